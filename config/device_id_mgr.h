@@ -1,0 +1,32 @@
+// One device-ID group of AudioConfig.cfg: hardware IDs whose code deciphers to themselves.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "config/ini_mgr.h"
+
+namespace DEVICEID_MGR {
+
+class CDeviceIdMgr {
+ public:
+  // 0 loaded; 1 the file cannot be read (the group keeps what it had); 2 no such section;
+  // 3 the section has no entries; 4 an entry with an empty hardware ID or code.
+  int OpenFromFile(const std::wstring& configPath, const std::wstring& section);
+  void Clear();
+  // Publishes the group as "1", "2", ... under HKLM\SOFTWARE\<keyName>. Always 0.
+  int SaveToRegistry(const std::wstring& keyName) const;
+  // An upper-case X in an entry matches any character; the device side is upper-cased.
+  bool IsMatch(const std::wstring& hardwareId) const;
+
+  // Hardware ID to code, ordered by hardware ID, equal IDs kept in insertion order.
+  const std::multimap<std::wstring, std::wstring>& Ids() const { return ids_; }
+
+ private:
+  REGINI_MGR::CIniMgr ini_;
+  std::vector<std::wstring> entries_;
+  std::multimap<std::wstring, std::wstring> ids_;
+};
+
+}  // namespace DEVICEID_MGR

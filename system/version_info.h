@@ -1,0 +1,26 @@
+// Windows version classification and the file version of an executable.
+#pragma once
+
+#include <string>
+
+namespace VERSIONINFO_MGR {
+
+// Family codes: 0 NT4, 1 WIN2000, 2 WINXP (5.1/5.2), 3 VISTA, 4 WIN7, 5 WIN8 (6.2/6.3),
+// 6 WIN10 (major 10), -1 anything else. Version codes: major * 256 + minor for the listed
+// versions, else -1.
+class CVersionInfoMgr {
+ public:
+  // 0 success, 1 RtlGetVersion not found, 2 it failed. Outputs are written only on success and
+  // only where an address is given. Traces the major and minor version.
+  int GetWindowsVersion(int* family, int* versionCode, int* servicePackMajor);
+  void LogWindowsVersion(const int* family, const int* versionCode, const int* servicePackMajor);
+};
+
+}  // namespace VERSIONINFO_MGR
+
+// The same rules as CVersionInfoMgr::GetWindowsVersion, without the trace line.
+int GetWindowsVersion(int* family, int* versionCode, int* servicePackMajor);
+
+// 0 success (text written when the fixed-information signature is present), 1 no version
+// resource, 2 reading it failed, 3 root block not queried, 4 root block empty.
+int GetFileVersionText(const std::wstring& path, std::wstring& text);
