@@ -1,0 +1,58 @@
+// One user-interface text of Language.ini with the optional looks of the label that shows it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+struct LanguageText {
+  // Longer texts and font names are cut to these lengths.
+  static constexpr size_t kMaxText = 127;
+  static constexpr size_t kMaxFontName = 63;
+
+  std::wstring text;
+  int colour = 0;
+  int reserved = 0;
+  std::wstring fontName;
+  int fontSize = 0;
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  // Set once a field was present; never reset, also across language changes.
+  bool hasColour = false;
+  bool hasReserved = false;
+  bool hasFontName = false;
+  bool hasFontSize = false;
+  bool hasLeft = false;
+  bool hasTop = false;
+  bool hasWidth = false;
+  bool hasHeight = false;
+};
+
+// The keys of the Setup section of Language.ini, in the order they are loaded.
+enum class TextKey : size_t {
+  LabelBackBtn,
+  LabelNextBtn,
+  LabelFinishBtn,
+  LabelCancelBtn,
+  LabelSelectLang,
+  LabelVersion,
+  LabelAudioExt,
+  LabelInstall,
+  LabelReboot,
+  LabelRebootRadioBtn,
+  LabelNoRebootRadioBtn,
+  LabelTitle,
+  LabelWarning1,
+  LabelWarning2,
+  LabelWarning3,
+  LabelWarning4,
+  AntivirusTip,
+  KB3033929Tip,
+  Count
+};
+
+constexpr size_t kTextCount = static_cast<size_t>(TextKey::Count);
+
+// The key name in Language.ini.
+const wchar_t* TextKeyName(TextKey key);

@@ -1,0 +1,86 @@
+// The wizard window and the state of one setup run.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <string>
+
+#include "app/language_text.h"
+#include "config/audio_config.h"
+#include "config/device_id_mgr.h"
+#include "system/install_mgr.h"
+#include "system/registry.h"
+#include "system/version_info.h"
+
+class TBackgroundForm;
+
+class TMainForm {
+ public:
+  // programPath is the full path of the running setup program; its folder is the source
+  // folder of the distribution.
+  TMainForm(TBackgroundForm& owner, const std::wstring& programPath);
+  ~TMainForm();
+  TMainForm(const TMainForm&) = delete;
+  TMainForm& operator=(const TMainForm&) = delete;
+
+  // ---- install worker (app/install_worker.cpp) ----
+  void Install();
+  int PrepareInstall();
+
+  // ---- install steps (install/) ----
+  DWORD Install_FilterDriver();      // STEP1
+  DWORD Install_Service();           // STEP2
+  DWORD Install_APP();               // STEP3
+  DWORD Install_Uninstall();         // STEP4
+  DWORD Copy_InstallFiles();         // STEP5
+  DWORD Copy_UserManual();           // STEP6
+  DWORD Copy_Plugin();               // STEP7
+  DWORD Install_EffectAPP();         // STEP8
+  DWORD Install_SoundEffectAPP();    // STEP8.1
+  DWORD Install_KB3033929();         // STEP10
+  DWORD Copy_KB3033929();
+  int FindFirstFileName(const std::wstring& folder, std::wstring& name) const;
+  int Save_DeviceIdGroup(DEVICEID_MGR::CDeviceIdMgr& group, const std::wstring& registryKey,
+                         const std::wstring& section, const std::wstring& configFileName);
+  int Save_AudioDefaults();
+
+  // ---- language (app/language.cpp) ----
+  std::wstring ReadDefaultLanguage() const;
+  void SaveDefaultLanguage(const std::wstring& name) const;
+
+  // Posts WM_INSTALL_PROGRESS; the worker's only way to move the bar.
+  void PostProgress(int position) const;
+  // The setup's message box: caption "Install", one OK button, owned by the wizard window.
+  void ShowInstallMessage(const std::wstring& text) const;
+
+  const LanguageText& Text(TextKey key) const { return Texts[static_cast<size_t>(key)]; }
+  HWND Handle() const { return window_; }
+
+  // ---- state of the run ----
+  int IsWow64 = 0;
+  std::wstring SetupVersion;
+  int WindowsFamily = 2;
+  int WindowsVersionCode = 0;
+  int ServicePackMajor = 0;
+  int RebootRequired = 0;
+  int ShowRebootScreen = 0;
+  int MultiDisplaySetting = 0;
+  std::wstring ResolutionFolder;
+  std::wstring ProfileFolder;
+  int PluginEnabled = 0;
+  int DesktopShortcutEnable = 0;
+  int InstallWindowsKB = 0;
+  DEVICEID_MGR::CDeviceIdMgr UsbDeviceIds;
+  DEVICEID_MGR::CDeviceIdMgr HidDeviceIds;
+  DEVICEID_MGR::CDeviceIdMgr ProbeDeviceIds;
+  AudioConfig Config;
+  INSTALL_MGR::_REG_UNINSTALL_INFO UninstallInfo;
+  std::array<LanguageText, kTextCount> Texts{};
+  INSTALL_MGR::CInstallMgr InstallMgr;
+  VERSIONINFO_MGR::CVersionInfoMgr VersionInfoMgr;
+  bool AntivirusTipShown = false;
+
+ private:
+  HWND window_ = nullptr;
+};
