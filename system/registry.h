@@ -1,0 +1,38 @@
+// Registry writes of the installation under HKEY_LOCAL_MACHINE\SOFTWARE: software values, the
+// start-up (Run) entry and the entry in the list of installed programs. All of them go to the
+// setup's own view of the software hive (kSetupSoftwareView).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace INSTALL_MGR {
+
+// The entry in the Windows list of installed programs; KeyPath is relative to
+// HKEY_LOCAL_MACHINE, the other fields are the REG_SZ values of the same names.
+struct _REG_UNINSTALL_INFO {
+  std::wstring KeyPath;
+  std::wstring DisplayName;
+  std::wstring UninstallString;
+  std::wstring DisplayIcon;
+  std::wstring DisplayVersion;
+  std::wstring Publisher;
+};
+
+}  // namespace INSTALL_MGR
+
+// HKEY_LOCAL_MACHINE\SOFTWARE\<subkey> (created with every missing level), value `name`.
+// 0 written, otherwise the status of the registry call that failed.
+LONG WriteSoftwareString(const std::wstring& subkey, const std::wstring& name,
+                         const std::wstring& data);
+LONG WriteSoftwareDword(const std::wstring& subkey, const std::wstring& name, DWORD data);
+
+// The value `name` = `commandLine` under SOFTWARE\Microsoft\Windows\CurrentVersion\Run.
+// 0 when the key was opened (the write's own result is not examined), 1 when it could not be.
+int AddRunEntry(const std::wstring& name, const std::wstring& commandLine);
+
+// Opens or creates the key and writes DisplayName, UninstallString, DisplayIcon,
+// DisplayVersion and Publisher; other values of the key stay. True when the key was opened or
+// created (the value writes are not examined).
+bool WriteUninstallEntry(const INSTALL_MGR::_REG_UNINSTALL_INFO& info);
