@@ -1,0 +1,130 @@
+// Windows update KB3033929: the conditions under which the setup installs it, its detection in
+// the component-servicing data of 64-bit Windows, and the run of its standalone package.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+#include "base/trace.h"
+#include "system/handles.h"
+#include "system/install_mgr.h"
+#include "system/registry_view.h"
+
+namespace INSTALL_MGR {
+
+namespace {
+
+constexpr wchar_t kPackagesKey[] =
+    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Component Based Servicing\\Packages";
+constexpr wchar_t kApplicabilityCacheKey[] =
+    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Component Based Servicing\\"
+    L"ApplicabilityEvaluationCache\\";
+constexpr wchar_t kUpdateIdentity[] = L"Package_for_KB3033929~31bf3856ad364e35~amd64~~6.1.1.1";
+constexpr wchar_t kUpdateName[] = L"KB3033929";
+constexpr wchar_t kUpdatePackageFile[] = L"Windows6.1-KB3033929-x64.msu";
+constexpr int kWindows7Family = 4;
+
+// Only the ASCII letters fold: servicing package names are ASCII, and a locale-dependent
+// comparison could take a different update for this one.
+wchar_t FoldAscii(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c; }
+
+bool StartsWithIgnoringAsciiCase(const wchar_t* name, size_t nameLength,
+                                 const std::wstring& prefix) {
+  if (nameLength < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (FoldAscii(name[i]) != FoldAscii(prefix[i])) return false;
+  }
+  return true;
+}
+
+RegKey OpenNativeKey(const std::wstring& path) {
+  RegKey key;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | kNativeView,
+                    key.Receive()) != ERROR_SUCCESS) {
+    return RegKey();
+  }
+  return key;
+}
+
+}  // namespace
+
+int CInstallMgr::InstallWindowsUpdate() {
+  if (Is64BitWindows == 0) {
+    Trace(L"##### The OS is 32-Bit #####\n");
+    return 0;
+  }
+  if (WindowsFamily != kWindows7Family) {
+    Trace(L"##### The OS is not Win7 #####\n");
+    return 0;
+  }
+  if (ServicePackMajor == 0) {
+    Trace(L"##### The OS is Win7, but not install the service pack! #####\n");
+    return 0;
+  }
+  if (IsUpdateApplicabilityCached(kUpdateIdentity)) return 0;
+  if (IsUpdatePackageInstalled(kUpdateName)) return 0;
+
+  Trace(L"***** Service pack KDB3033929 not EXIST! *****\n");
+  if (RunAndWait(SystemFolder + kUpdatePackageFile) != 0) {
+    Trace(L"***** InstallKB3033929 *****\n");
+    return 1;
+  }
+  return 0;
+}
+
+bool CInstallMgr::IsUpdatePackageInstalled(const std::wstring& updateName) {
+  RegKey packages = OpenNativeKey(kPackagesKey);
+  if (!packages) return false;
+
+  DWORD subkeyCount = 0;
+  DWORD longestName = 0;
+  if (RegQueryInfoKeyW(packages.Get(), nullptr, nullptr, nullptr, &subkeyCount, &longestName,
+                       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
+      subkeyCount == 0) {
+    return false;
+  }
+
+  const std::wstring prefix = L"Package_for_" + updateName + L"~";
+  // Sized from the key itself; a subkey added while listing reports ERROR_MORE_DATA and the
+  // buffer grows to the registry's limit for a key name.
+  std::vector<wchar_t> name(static_cast<size_t>(longestName) + 1);
+  for (DWORD index = 0; index < subkeyCount; ++index) {
+    DWORD nameLength = static_cast<DWORD>(name.size());
+    LSTATUS status = RegEnumKeyExW(packages.Get(), index, name.data(), &nameLength, nullptr,
+                                   nullptr, nullptr, nullptr);
+    if (status == ERROR_MORE_DATA && name.size() < 256) {
+      name.resize(256);
+      nameLength = static_cast<DWORD>(name.size());
+      status = RegEnumKeyExW(packages.Get(), index, name.data(), &nameLength, nullptr, nullptr,
+                             nullptr, nullptr);
+    }
+    if (status != ERROR_SUCCESS) continue;
+    if (StartsWithIgnoringAsciiCase(name.data(), nameLength, prefix)) return true;
+  }
+  return false;
+}
+
+bool CInstallMgr::IsUpdateApplicabilityCached(const std::wstring& packageIdentity) {
+  return OpenNativeKey(kApplicabilityCacheKey + packageIdentity).Valid();
+}
+
+int CInstallMgr::RunAndWait(const std::wstring& path) {
+  // The shell may hand the default action to an extension that lives in COM.
+  ComApartment com = InitializeComApartment();
+
+  SHELLEXECUTEINFOW execute{};
+  execute.cbSize = sizeof(execute);
+  execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+  execute.lpFile = path.c_str();
+  execute.nShow = SW_HIDE;
+  if (!ShellExecuteExW(&execute)) return 1;
+
+  // A start handed over through DDE, or to a program that was already running, succeeds with
+  // no process handle: there is then nothing to wait for.
+  KernelHandle process(execute.hProcess);
+  if (process) WaitForSingleObject(process.Get(), INFINITE);
+  return 0;
+}
+
+}  // namespace INSTALL_MGR
