@@ -1,0 +1,33 @@
+// The configuration record of a run, filled from AudioConfig.cfg beside the setup program.
+#pragma once
+
+#include <string>
+
+struct AudioConfig {
+  std::wstring SourceAppFileName;
+  std::wstring LanguageFolderName;
+  std::wstring SkinFolderName;
+  std::wstring InstallAppTitle;
+  std::wstring InstallIconFileName;
+  std::wstring InstallFolderName;
+  std::wstring ShortcutFolderName;
+  std::wstring ShortcutFolderNameUp;
+  std::wstring AppShortcutName;
+  std::wstring UninstallShortcutName;
+  std::wstring Publisher;
+  std::wstring UninstallDisplayName;
+  std::wstring SourceFolderFullPath;  // ends in a backslash
+  std::wstring InstallPath;           // ends in a backslash
+  std::wstring APPFileName;
+  std::wstring UninstallFileName;
+  std::wstring UserManualShortcutName;
+  std::wstring SystemFolder;  // ends in a backslash
+  std::wstring EffectAPPFileName;
+  std::wstring PluginFolderName;
+  std::wstring SoundEffectAPPFileName;
+};
+
+// configFileName is the bare name ("AudioConfig.cfg"), read from the folder of programPath.
+// Missing keys leave their fields empty.
+void LoadAudioConfig(const std::wstring& configFileName, const std::wstring& programPath,
+                     AudioConfig& config);
