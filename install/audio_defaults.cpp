@@ -1,0 +1,85 @@
+// Settings from AudioConfig.cfg that the wizard publishes in the registry for the installed
+// software as soon as it is shown: the device-ID groups, the effect level map and the default
+// audio settings.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "app/main_form.h"
+#include "base/trace.h"
+#include "config/profile.h"
+#include "config/text.h"
+#include "system/registry.h"
+
+namespace {
+
+constexpr const wchar_t* kConfigFileName = L"AudioConfig.cfg";
+constexpr const wchar_t* kSoftwareKey = L"NVQ 73xx Software";
+constexpr const wchar_t* kLevelMapSection = L"EncValueMap";
+constexpr const wchar_t* kDefaultsSection = L"DefaultSet";
+// The level map has the keys "1" to "19".
+constexpr int kLevelMapEntries = 19;
+
+struct DefaultSetting {
+  const wchar_t* configKey;
+  const wchar_t* registryValue;
+  bool zeroWhenMissing;
+  const wchar_t* failureTrace;  // %d: the registry status
+};
+
+// In the order they are written.
+constexpr DefaultSetting kDefaultSettings[] = {
+    {L"EncEnable", L"EncEnable", true, L"***** Save REG_ENC_ENABLE to registry FAIL!, %d *****"},
+    {L"VoiceMagicEnable", L"VoiceMagicEnable", false,
+     L"***** Save REG_VOICE_MAGIC_ENABLE FAIL!, %d *****"},
+    {L"VoiceMagicLevel", L"VoiceMagicLevel", false,
+     L"***** Save REG_VOICE_MAGIC_LEVEL to registry FAIL!, %d *****"},
+    {L"V7ch1Scalar", L"Virtual7ch1Scalar", false,
+     L"***** Save REG_V7ch1_SCALAR to registry FAIL!, %d *****"},
+    {L"EncScalar", L"EncScalar", false, L"***** Save REG_ENC_SCALAR to registry FAIL!, %d *****"},
+    {L"EncGpio", L"EncGpio", false, L"***** Save REG_ENC_GPIO to registry FAIL!, %d *****"},
+};
+
+// The installed software reads the levels as DWORDs; a negative level keeps its bits.
+DWORD LevelBits(const std::wstring& text) { return static_cast<DWORD>(TextToIntLenient(text)); }
+
+}  // namespace
+
+int TMainForm::Save_DeviceIdGroup(DEVICEID_MGR::CDeviceIdMgr& group,
+                                  const std::wstring& registryKey, const std::wstring& section,
+                                  const std::wstring& configFileName) {
+  if (group.OpenFromFile(Config.SourceFolderFullPath + configFileName, section) != 0) return 1;
+  group.SaveToRegistry(registryKey);
+  return 0;
+}
+
+int TMainForm::Save_AudioDefaults() {
+  const std::wstring configPath = Config.SourceFolderFullPath + kConfigFileName;
+  const std::wstring levelMapKey = std::wstring(kSoftwareKey) + L"\\" + kLevelMapSection;
+
+  for (int entry = 1; entry <= kLevelMapEntries; ++entry) {
+    std::wstring value;
+    ReadProfileString(configPath, kLevelMapSection, std::to_wstring(entry), value);
+    std::vector<std::wstring> fields;
+    if (SplitList(value, fields) < 2) continue;
+    if (WriteSoftwareDword(levelMapKey, fields[0], LevelBits(fields[1])) != ERROR_SUCCESS) {
+      Trace(L"***** Save level to registry FAIL! *****");
+    }
+  }
+
+  for (const DefaultSetting& setting : kDefaultSettings) {
+    std::wstring value;
+    DWORD data = 0;
+    if (ReadProfileString(configPath, kDefaultsSection, setting.configKey, value) == 0) {
+      std::vector<std::wstring> fields;
+      SplitList(value, fields);
+      data = LevelBits(fields[0]);
+    } else if (!setting.zeroWhenMissing) {
+      continue;
+    }
+    const LONG status = WriteSoftwareDword(kSoftwareKey, setting.registryValue, data);
+    if (status != ERROR_SUCCESS) Trace(setting.failureTrace, static_cast<int>(status));
+  }
+  return 0;
+}

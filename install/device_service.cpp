@@ -1,0 +1,151 @@
+// STEP2: the device service Velmorix. The running service is stopped and the applications are
+// asked to exit, the service program for this bitness is written into the system directory and
+// run once in its installation mode, the command lines with which the service starts the three
+// applications are recorded, and the service is started.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "app/install_messages.h"
+#include "app/main_form.h"
+#include "base/trace.h"
+#include "system/handles.h"
+#include "system/install_mgr.h"
+#include "system/registry.h"
+#include "system/resources.h"
+#include "system/services.h"
+#include "install/step_trace.h"
+
+namespace {
+
+constexpr const wchar_t* kServiceName = L"Velmorix";
+constexpr const wchar_t* kServiceResourceType = L"Service";
+constexpr WORD kServiceResource32 = 105;
+constexpr WORD kServiceResource64 = 106;
+constexpr const wchar_t* kSoftwareKey = L"NVQ 73xx Software";
+
+constexpr DWORD kServiceStart = 0;
+constexpr DWORD kServiceStop = 1;
+// The installation run registers the service and ends; it gets this long.
+constexpr DWORD kInstallRunTimeoutMs = 100000;
+
+constexpr DWORD kServiceResourceMissing = 0x80000201;
+constexpr DWORD kServiceWriteFailed = 0x80000202;
+constexpr DWORD kInstallRunTimedOut = 0x80000203;
+constexpr DWORD kInstallRunNotStarted = 0x80000204;
+
+// The service's value names for one application, in the order they are written: three start
+// commands (user, admin, system), then two boot commands (system, admin).
+struct PrivilegeValueNames {
+  const wchar_t* userStart;
+  const wchar_t* adminStart;
+  const wchar_t* systemStart;
+  const wchar_t* systemBoot;
+  const wchar_t* adminBoot;
+};
+
+constexpr PrivilegeValueNames kMainAppValues = {
+    L"UserPrivilegeExecution_C0", L"AdminPrivilegeExecution_C1", L"SystemPrivilegeExecution_C2",
+    L"SystemPrivilegeExecutionOnBoot_C3", L"AdminPrivilegeExecutionOnBoot_C4"};
+constexpr PrivilegeValueNames kEffectAppValues = {
+    L"UserPrivilegeExecution_B0", L"AdminPrivilegeExecution_B1", L"SystemPrivilegeExecution_B2",
+    L"SystemPrivilegeExecutionOnBoot_B3", L"AdminPrivilegeExecutionOnBoot_B4"};
+constexpr PrivilegeValueNames kSoundEffectAppValues = {
+    L"UserPrivilegeExecution_D0", L"AdminPrivilegeExecution_D1", L"SystemPrivilegeExecution_D2",
+    L"SystemPrivilegeExecutionOnBoot_D3", L"AdminPrivilegeExecutionOnBoot_D4"};
+
+void WritePrivilegeValues(const PrivilegeValueNames& names, const std::wstring& appPath) {
+  const std::wstring quoted = L"\"" + appPath + L"\"";
+  const std::wstring startCommand = quoted + L" -servicestart";
+  const std::wstring bootCommand = quoted + L" -serviceboot";
+  // Not checked: the service falls back to not starting an application it has no command for.
+  WriteSoftwareString(kSoftwareKey, names.userStart, startCommand);
+  WriteSoftwareString(kSoftwareKey, names.adminStart, startCommand);
+  WriteSoftwareString(kSoftwareKey, names.systemStart, startCommand);
+  WriteSoftwareString(kSoftwareKey, names.systemBoot, bootCommand);
+  WriteSoftwareString(kSoftwareKey, names.adminBoot, bootCommand);
+}
+
+// Runs the service program once with " /Service" and waits for its primary thread. The program
+// is named as the application and quoted on the command line, so a system folder with spaces
+// cannot make Windows start a different program from a leading part of the path.
+// 0 ended in time; kInstallRunNotStarted; kInstallRunTimedOut.
+DWORD RunServiceInstallation(const std::wstring& servicePath) {
+  const std::wstring commandText = L"\"" + servicePath + L"\" /Service";
+  // CreateProcessW may write into the command line; it gets its own copy.
+  std::vector<wchar_t> commandLine(commandText.begin(), commandText.end());
+  commandLine.push_back(L'\0');
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION started{};
+  if (!CreateProcessW(servicePath.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                      HIGH_PRIORITY_CLASS, nullptr, nullptr, &startup, &started)) {
+    Trace(L"***** Run %ls FAIL!, %lu *****\n", servicePath.c_str(), GetLastError());
+    return kInstallRunNotStarted;
+  }
+  // Declared in this order so that the thread handle is closed before the process handle.
+  KernelHandle process(started.hProcess);
+  KernelHandle thread(started.hThread);
+
+  if (WaitForSingleObject(thread.Get(), kInstallRunTimeoutMs) != WAIT_OBJECT_0) {
+    Trace(L"***** Wait for %ls FAIL! *****\n", servicePath.c_str());
+    return kInstallRunTimedOut;
+  }
+  return 0;
+}
+
+}  // namespace
+
+DWORD TMainForm::Install_Service() {
+  // The service may not exist yet (a first installation).
+  ControlNamedService(kServiceName, kServiceStop);
+  BroadcastAppExit();
+  PostProgress(30);
+
+  {
+    // On 64-bit Windows the 64-bit service program goes into, and runs from, the real system
+    // directory.
+    INSTALL_MGR::FsRedirectionSwitch redirection =
+        INSTALL_MGR::SwitchOffFsRedirection(IsWow64 != 0);
+
+    const WORD resourceId = IsWow64 != 0 ? kServiceResource64 : kServiceResource32;
+    DWORD size = 0;
+    const void* service = LoadPayloadResource(resourceId, kServiceResourceType, &size);
+    if (service == nullptr) {
+      TracePayloadMissing(kServiceResourceType, resourceId);
+      return kServiceResourceMissing;
+    }
+
+    const std::wstring servicePath = Config.SystemFolder + kServiceName + L".exe";
+    const int written = WriteBufferToFile(servicePath, service, size);
+    if (written != 0) {
+      TraceFileWriteFailed(servicePath, written);
+      return kServiceWriteFailed;
+    }
+    PostProgress(40);
+
+    const DWORD runResult = RunServiceInstallation(servicePath);
+    if (runResult != 0) return runResult;
+
+    const std::wstring mainAppPath = Config.InstallPath + Config.APPFileName + L".exe";
+    Trace(L"%ls", mainAppPath.c_str());
+    const std::wstring pluginPath = Config.InstallPath + Config.PluginFolderName + L"\\";
+    const std::wstring effectAppPath = pluginPath + Config.EffectAPPFileName + L"\\" +
+                                       Config.EffectAPPFileName + L".exe";
+    Trace(L"%ls", effectAppPath.c_str());
+    const std::wstring soundEffectAppPath = pluginPath + Config.SoundEffectAPPFileName + L"\\" +
+                                            Config.SoundEffectAPPFileName + L".exe";
+    Trace(L"%ls", soundEffectAppPath.c_str());
+
+    WritePrivilegeValues(kMainAppValues, mainAppPath);
+    WritePrivilegeValues(kEffectAppValues, effectAppPath);
+    WritePrivilegeValues(kSoundEffectAppValues, soundEffectAppPath);
+  }
+  PostProgress(50);
+
+  ControlNamedService(kServiceName, kServiceStart);
+  PostProgress(60);
+  return 0;
+}
