@@ -1,0 +1,93 @@
+// e2e_driver: runs Setup.exe under a small debugger and drives its wizard as a user would.
+//
+//   e2e_driver --setup <Setup.exe> [--report <file>] [--language <display name>]
+//              [--scenario install|cancel] [--snap-dir <folder>] [--timeout <seconds>]
+//
+// Prints the report lines to standard output as well. With --snap-dir it pauses on each page
+// after printing "SNAP <page>" until "<folder>\<page>.done" exists, so that a script can take a
+// screenshot of the screen in between. Exit code: 0 the scenario ran to its end within its
+// bounds, 1 a step timed out or failed, 2 usage or start error.
+#include <windows.h>
+
+#include <cwchar>
+#include <string>
+#include <thread>
+
+#include "tests/e2e/driver/debug_session.h"
+#include "tests/e2e/driver/report.h"
+#include "tests/e2e/driver/ui_driver.h"
+
+namespace {
+
+struct Arguments {
+  std::wstring setup;
+  std::wstring report;
+  UiOptions ui;
+  DWORD timeoutMs = 300000;
+  bool valid = true;
+};
+
+Arguments Parse(int argc, wchar_t** argv) {
+  Arguments args;
+  for (int i = 1; i < argc; ++i) {
+    std::wstring name = argv[i];
+    if (i + 1 >= argc) {
+      args.valid = false;
+      break;
+    }
+    std::wstring value = argv[++i];
+    if (name == L"--setup") {
+      args.setup = value;
+    } else if (name == L"--report") {
+      args.report = value;
+    } else if (name == L"--language") {
+      args.ui.language = value;
+    } else if (name == L"--snap-dir") {
+      args.ui.snapFolder = value;
+    } else if (name == L"--timeout") {
+      args.timeoutMs = static_cast<DWORD>(wcstoul(value.c_str(), nullptr, 10)) * 1000;
+    } else if (name == L"--scenario" && (value == L"install" || value == L"cancel")) {
+      args.ui.scenario = value == L"cancel" ? Scenario::kCancel : Scenario::kInstall;
+    } else {
+      args.valid = false;
+    }
+  }
+  if (args.setup.empty() || args.timeoutMs == 0) args.valid = false;
+  // The UI waits end before the debug loop gives up on the setup.
+  if (args.ui.installTimeoutMs + 60000 > args.timeoutMs && args.timeoutMs > 60000) {
+    args.ui.installTimeoutMs = args.timeoutMs - 60000;
+  }
+  return args;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  Arguments args = Parse(argc, argv);
+  if (!args.valid) {
+    std::fputs("usage: e2e_driver --setup <Setup.exe> [--report <file>] [--language <name>] "
+               "[--scenario install|cancel] [--snap-dir <folder>] [--timeout <seconds>]\n",
+               stderr);
+    return 2;
+  }
+  Report report(args.report);
+  if (!args.report.empty() && !report.IsOpen()) {
+    std::fputs("e2e_driver: cannot write the report file\n", stderr);
+    return 2;
+  }
+  DebugSession session(report);
+  DebuggeeStart start = session.Start(args.setup);
+  if (!start.started) return 2;
+
+  bool uiOk = false;
+  HANDLE process = start.process.Get();
+  DWORD processId = start.processId;
+  std::thread ui([&report, &args, &uiOk, processId, process] {
+    UiDriver driver(report, args.ui, processId, process);
+    uiOk = driver.Run();
+  });
+  bool ended = session.RunUntilExit(args.timeoutMs);
+  ui.join();
+  report.Line(L"RESULT", ended && uiOk ? L"ok" : L"failed");
+  return ended && uiOk ? 0 : 1;
+}

@@ -1,0 +1,56 @@
+// Drives the setup's windows as a user would, from a thread of its own: waits for the wizard,
+// picks a language, presses Next, answers message boxes, waits for the finish page and presses
+// Finish (or Cancel). Every wait is bounded; every observation goes to the report.
+#pragma once
+
+#include <windows.h>
+
+#include <set>
+#include <string>
+
+#include "tests/e2e/driver/report.h"
+
+enum class Scenario { kInstall, kCancel };
+
+struct UiOptions {
+  Scenario scenario = Scenario::kInstall;
+  std::wstring language;  // display name in the combo box; empty keeps the preselected one
+  std::wstring snapFolder;  // where the screenshot taker leaves "<page>.done"; empty: no pauses
+  DWORD windowTimeoutMs = 30000;
+  DWORD installTimeoutMs = 240000;
+};
+
+class UiDriver {
+ public:
+  UiDriver(Report& report, const UiOptions& options, DWORD processId, HANDLE process)
+      : report_(report), options_(options), processId_(processId), process_(process) {}
+
+  // Runs the scenario; returns true when every step happened within its bound, or the setup
+  // ended by itself before the wizard was shown (reported as "NOWINDOW").
+  bool Run();
+
+ private:
+  enum class Page { kNone, kLanguage, kInstall, kFinish };
+
+  bool ProcessEnded() const;
+  HWND FindWizard() const;
+  HWND Control(int id) const;
+  Page CurrentPage() const;
+  // Answers every message box of the setup that is up; returns how many it answered.
+  int AnswerMessageBoxes();
+  void ReportPage(const wchar_t* name);
+  void ReportControls();
+  bool SelectLanguage();
+  void Press(int id);
+  void Snap(const wchar_t* name);
+  bool WaitForEnd(DWORD timeoutMs);
+  void SamplePoll();
+
+  Report& report_;
+  UiOptions options_;
+  DWORD processId_;
+  HANDLE process_;
+  HWND wizard_ = nullptr;
+  std::set<HWND> answered_;
+  int lastProgress_ = -1;
+};
