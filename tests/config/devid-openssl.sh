@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Checks that setup-devid's codes are DES-CBC with a zero IV and PKCS #5 padding, byte for byte
 # what OpenSSL makes with the same key. Exit 77 (skipped) when OpenSSL lacks DES.
-#   devid-openssl.sh <openssl> <wine-exec.sh> <setup-devid.exe> <key hex>
+#   devid-openssl.sh <openssl> <wine-exec.sh> <setup-devid.exe> <generated group key header>
+# The key is taken from the generated header so that it never appears on a command line.
 set -euo pipefail
-openssl=$1 wine_exec=$2 tool=$3 key=$4
+openssl=$1 wine_exec=$2 tool=$3 header=$4
+key=$(grep -o '0x[0-9A-Fa-f][0-9A-Fa-f]' "$header" | sed 's/^0x//' | tr -d '\n')
+[ ${#key} -eq 16 ] || { echo "no 8-byte key in $header"; exit 1; }
 des() {
   printf '%s' "$1" | "$openssl" enc -des-cbc -K "$key" -iv 0000000000000000 \
     -provider legacy -provider default -base64 -A
