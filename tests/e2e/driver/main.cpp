@@ -2,7 +2,10 @@
 //
 //   e2e_driver --setup <Setup.exe> [--report <file>] [--language <display name>]
 //              [--scenario install|cancel] [--snap-dir <folder>] [--timeout <seconds>]
+//              [--reboot later|keep]
 //
+// On the finish page it picks "No, reboot later" unless --reboot keep is given (a reboot ends
+// every process of the prefix).
 // Prints the report lines to standard output as well. With --snap-dir it pauses on each page
 // after printing "SNAP <page>" until "<folder>\<page>.done" exists, so that a script can take a
 // screenshot of the screen in between. Exit code: 0 the scenario ran to its end within its
@@ -46,6 +49,8 @@ Arguments Parse(int argc, wchar_t** argv) {
       args.ui.snapFolder = value;
     } else if (name == L"--timeout") {
       args.timeoutMs = static_cast<DWORD>(wcstoul(value.c_str(), nullptr, 10)) * 1000;
+    } else if (name == L"--reboot" && (value == L"keep" || value == L"later")) {
+      args.ui.keepRebootChoice = value == L"keep";
     } else if (name == L"--scenario" && (value == L"install" || value == L"cancel")) {
       args.ui.scenario = value == L"cancel" ? Scenario::kCancel : Scenario::kInstall;
     } else {
@@ -66,7 +71,8 @@ int wmain(int argc, wchar_t** argv) {
   Arguments args = Parse(argc, argv);
   if (!args.valid) {
     std::fputs("usage: e2e_driver --setup <Setup.exe> [--report <file>] [--language <name>] "
-               "[--scenario install|cancel] [--snap-dir <folder>] [--timeout <seconds>]\n",
+               "[--scenario install|cancel] [--snap-dir <folder>] [--timeout <seconds>] "
+               "[--reboot later|keep]\n",
                stderr);
     return 2;
   }

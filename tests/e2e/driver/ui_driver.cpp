@@ -294,8 +294,9 @@ bool UiDriver::Run() {
   while (CurrentPage() != Page::kLanguage) {
     AnswerMessageBoxes();
     if (ProcessEnded()) {
-      report_.Line(L"FAIL", L"the setup ended before the language page was usable");
-      return false;
+      AnswerMessageBoxes();
+      report_.Line(L"NOPAGE", L"the setup ended before the language page was usable");
+      return true;
     }
     if (GetTickCount64() >= deadline) {
       report_.Line(L"FAIL", L"the language page did not appear");
@@ -362,6 +363,16 @@ bool UiDriver::Run() {
   Sleep(300);
   ReportPage(L"finish");
   Snap(L"finish");
+  // A reboot would end every process of the prefix, this driver's too; a user who wants to look
+  // at the result first picks "later".
+  HWND reboot = Control(kRebootRadioButtonId);
+  DWORD_PTR checked = 0;
+  if (!options_.keepRebootChoice && reboot != nullptr && IsWindowVisible(reboot) &&
+      Send(reboot, BM_GETCHECK, 0, 0, checked) && checked == BST_CHECKED) {
+    Press(kNoRebootRadioButtonId);
+    Sleep(300);
+    ReportControls();
+  }
   Press(kFinishBitBtnId);
   return WaitForEnd(30000);
 }

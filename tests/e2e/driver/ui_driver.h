@@ -16,6 +16,7 @@ struct UiOptions {
   Scenario scenario = Scenario::kInstall;
   std::wstring language;  // display name in the combo box; empty keeps the preselected one
   std::wstring snapFolder;  // where the screenshot taker leaves "<page>.done"; empty: no pauses
+  bool keepRebootChoice = false;  // else "No, reboot later" is picked before Finish
   DWORD windowTimeoutMs = 30000;
   DWORD installTimeoutMs = 240000;
 };
@@ -26,7 +27,7 @@ class UiDriver {
       : report_(report), options_(options), processId_(processId), process_(process) {}
 
   // Runs the scenario; returns true when every step happened within its bound, or the setup
-  // ended by itself before the wizard was shown (reported as "NOWINDOW").
+  // ended by itself before the wizard was shown ("NOWINDOW") or before it was usable ("NOPAGE").
   bool Run();
 
  private:

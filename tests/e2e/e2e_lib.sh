@@ -1,0 +1,150 @@
+# Shared pieces of the end-to-end cases (sourced by e2e_cases.sh): a fresh prefix copy per case,
+# a distribution inside it, the driver run, and checks on files, registry and services.
+#
+# Environment (set by CTest): SETUP_TEST_PREFIX, E2E_SOURCE_DIR, E2E_DIST, E2E_GROUP_KEY,
+# E2E_DRIVER, E2E_PROBE, E2E_SETUP, E2E_STANDIN, E2E_WORK.
+
+failures=0
+pass() { echo "ok:   $*"; }
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+check() {  # <description> <command...>
+  local what=$1; shift
+  if "$@"; then pass "$what"; else fail "$what"; fi
+}
+
+wine64_bin=/usr/lib/wine/wine64
+[ -x "$wine64_bin" ] || wine64_bin=$(command -v wine64)
+
+# A fresh copy of the run's prefix for this case; removed again when the case ends.
+prepare_prefix() {  # <case>
+  work=$E2E_WORK/$1
+  rm -rf "$work"
+  mkdir -p "$work"
+  # The run's prefix must be at rest while it is copied.
+  WINEPREFIX=$SETUP_TEST_PREFIX timeout 30 wineserver -w 2>/dev/null || true
+  cp -a "$SETUP_TEST_PREFIX" "$work/prefix"
+  export WINEPREFIX=$work/prefix WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
+  drive_c=$WINEPREFIX/drive_c
+  user_dir=$(ls -d "$drive_c/users/"*/ | grep -v '/Public/$' | head -n 1)
+  user_dir=${user_dir%/}
+  trap finish_case EXIT
+}
+
+finish_case() {
+  local status=$?
+  if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || true; fi
+  if [ "$failures" -eq 0 ] && [ "$status" -eq 0 ]; then
+    rm -rf "$work"
+  else
+    rm -rf "$work/prefix"  # keep the reports and logs of a failed case
+    echo "Reports kept in $work"
+  fi
+}
+
+# The 64-bit test build of the setup sees the 64-bit Program Files; the 32-bit product, under
+# WOW64, the "(x86)" one.
+setup_is_x64() {
+  local pe machine
+  pe=$(od -An -tu4 -j60 -N4 "$E2E_SETUP" | tr -d ' ')
+  machine=$(od -An -tx2 -j$((pe + 4)) -N2 "$E2E_SETUP" | tr -d ' ')
+  [ "$machine" = 8664 ]
+}
+
+win_path() {  # <unix path inside drive_c> -> C:\...
+  local rel=${1#"$drive_c"}
+  echo "C:${rel//\//\\}"
+}
+
+# Copies the sample distribution to <folder> (a unix path inside drive_c) with Setup.exe beside.
+make_dist() {  # <folder>
+  mkdir -p "$1"
+  cp -a "$E2E_DIST/." "$1/"
+  cp "$E2E_SETUP" "$1/Setup.exe"
+}
+
+set_cfg() {  # <dist folder> <key> <value>: replaces the key's line in AudioConfig.cfg
+  sed -i "s|^$2=.*\r\$|$2=$3\r|" "$1/AudioConfig.cfg"
+}
+drop_cfg() {  # <dist folder> <key>: removes the key's line
+  sed -i "/^$2=/d" "$1/AudioConfig.cfg"
+}
+
+set_windows_version() {  # <win10|win7|...>: what Setup.exe is told at its start
+  wine_reg add 'HKCU\Software\Wine\AppDefaults\Setup.exe' /v Version /d "$1" /f /reg:64 >/dev/null
+}
+
+wine_reg() { "$wine64_bin" reg "$@" 2>/dev/null | tr -d '\r'; }
+
+# Runs the driver on <setup> (a unix path) and leaves its report in $report.
+run_setup() {  # <setup> <name> [driver options...]
+  local setup=$1 name=$2; shift 2
+  report=$work/$name.report
+  local status=0
+  "$wine64_bin" "$E2E_DRIVER" --setup "$(win_path "$setup")" \
+      --report "Z:${report//\//\\}" --timeout 280 "$@" > "$work/$name.log" 2>&1 || status=$?
+  echo "driver ($name) exit $status; report $report"
+  driver_status=$status
+}
+
+has_line() { grep -qxF -- "$1" "$report"; }
+has_match() { grep -qE -- "$1" "$report"; }
+lacks_match() { ! grep -qE -- "$1" "$report"; }
+final_progress() { grep '^PROGRESS ' "$report" | tail -n 1 | cut -d' ' -f2; }
+trace_steps() {  # the step trace lines in order, joined by spaces
+  sed -n 's/^TRACE ===== Install \(STEP[0-9.]*\) =====$/\1/p' "$report" | tr '\n' ' ' | sed 's/ $//'
+}
+boxes() { grep -c '^BOX ' "$report" || true; }
+
+# reg_get <view 32|64> <key> <name>: prints "TYPE|DATA", nothing when missing.
+reg_get() {
+  wine_reg query "$2" /v "$3" "/reg:$1" |
+    sed -n "s/^    $(printf '%s' "$3" | sed 's/[][\.*^$/]/\\&/g')    \(REG_[A-Z_]*\)    \(.*\)\$/\1|\2/p" | head -n 1
+}
+reg_get_default() { # as reg_get but the whole key's values, "name|TYPE|DATA" per line
+  wine_reg query "$2" "/reg:$1" | sed -n 's/^    \(.*\)    \(REG_[A-Z_]*\)    \(.*\)$/\1|\2|\3/p'
+}
+expect_reg() {  # <view> <key> <name> <type> <data>
+  local got
+  got=$(reg_get "$1" "$2" "$3")
+  if [ "$got" = "$4|$5" ]; then pass "reg:$1 $2 \\ $3 = $4 $5"; else fail "reg:$1 $2 \\ $3: want '$4|$5', got '$got'"; fi
+}
+key_exists() { "$wine64_bin" reg query "$2" "/reg:$1" >/dev/null 2>&1; }
+expect_key() { check "reg:$1 key $2 exists" key_exists "$1" "$2"; }
+expect_no_key() { if key_exists "$1" "$2"; then fail "reg:$1 key $2 should be absent"; else pass "reg:$1 key $2 absent"; fi; }
+
+probe() { "$wine64_bin" "$E2E_PROBE" "$@" 2>/dev/null | tr -d '\r'; }
+expect_link() {  # <unix path of .lnk> <Windows target>
+  local got
+  if [ ! -f "$1" ]; then fail "shortcut $1 missing"; return; fi
+  got=$(probe lnk "$(win_path "$1")")
+  if [ "$got" = "LNK $2" ]; then pass "shortcut ${1#"$drive_c"} -> $2"; else fail "shortcut $1: want $2, got '$got'"; fi
+}
+expect_service() {  # <name> <STATE>
+  local got
+  got=$(probe service "$1")
+  if [ "$got" = "SERVICE $2" ]; then pass "service $1 $2"; else fail "service $1: want $2, got '$got'"; fi
+}
+expect_attr() {  # <unix path> <0x........>
+  local got
+  got=$(probe attr "$(win_path "$1")")
+  if [ "$got" = "ATTR $2" ]; then pass "attributes of ${1#"$drive_c"} $2"; else fail "attributes of $1: want $2, got '$got'"; fi
+}
+expect_file() { check "file ${1#"$drive_c"}" test -f "$1"; }
+expect_no_path() { check "no ${1#"$drive_c"}" test ! -e "$1"; }
+expect_same_file() { check "${2#"$drive_c"} is a copy of the distribution's file" cmp -s "$1" "$2"; }
+
+# The UTF-16 or ANSI value of one INI key, as text.
+ini_value() {  # <file> <key>
+  local text
+  if [ "$(head -c 2 "$1" | od -An -tx1 | tr -d ' ')" = fffe ]; then
+    text=$(iconv -f UTF-16 -t UTF-8 "$1")
+  else
+    text=$(cat "$1")
+  fi
+  printf '%s\n' "$text" | tr -d '\r' | sed -n "s/^$2=//p" | head -n 1
+}
+
+finish_checks() {
+  echo "$failures failed check(s)"
+  [ "$failures" -eq 0 ]
+}
