@@ -1,0 +1,196 @@
+// Folder paths, folder trees and long paths on the prefix's file system.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "system/files.h"
+#include "system/resources.h"
+#include "tests/support/trace_capture.h"
+#include "tests/system/core/core_test_support.h"
+
+namespace {
+
+using core_test::Attributes;
+using core_test::Exists;
+using core_test::kRestrictingAttributes;
+using core_test::ReadText;
+using core_test::ScratchFolder;
+using core_test::WriteText;
+
+// <root>Name\a.txt, Name\sub\b.txt, Name\sub\deeper\c.txt
+void MakeTree(const std::wstring& folder) {
+  CreateDirectoryPath(folder + L"\\sub\\deeper\\");
+  WriteText(folder + L"\\a.txt", "a");
+  WriteText(folder + L"\\sub\\b.txt", "b");
+  WriteText(folder + L"\\sub\\deeper\\c.txt", "c");
+}
+
+void ExpectTree(const std::wstring& folder, const std::string& suffix = "") {
+  EXPECT_EQ(ReadText(folder + L"\\a.txt"), "a" + suffix);
+  EXPECT_EQ(ReadText(folder + L"\\sub\\b.txt"), "b" + suffix);
+  EXPECT_EQ(ReadText(folder + L"\\sub\\deeper\\c.txt"), "c" + suffix);
+}
+
+struct NameRuleCase {
+  const wchar_t* source;       // folder under <scratch>src\ .
+  const wchar_t* destination;  // existing folder under <scratch>dst\ .
+  bool sourceBackslash;        // the paths end with a backslash
+  bool destinationBackslash;
+  const wchar_t* copiedInto;   // where the tree lands, under <scratch>dst\ .
+};
+
+TEST(CopyDirectory, CopiesIntoASubfolderUnlessTheLastNamesAgree) {
+  const NameRuleCase cases[] = {
+      {L"Skin", L"App", true, true, L"App\\Skin"},  // names differ: a subfolder of that name
+      {L"Skin", L"App", false, false, L"App\\Skin"},
+      {L"Plugin", L"Plugin", true, true, L"Plugin"},  // same name: into the destination itself
+      {L"Plugin", L"Plugin", false, false, L"Plugin"},
+      {L"Plugin", L"plugin", false, false, L"plugin\\Plugin"},  // case counts
+      // A final backslash belongs to the last name, so "Plugin\\" and "Plugin" differ.
+      {L"Plugin", L"Plugin", true, false, L"Plugin\\Plugin"},
+  };
+  for (const NameRuleCase& rule : cases) {
+    ScratchFolder scratch(L"namerule");
+    const std::wstring source =
+        scratch.Path() + L"src\\" + rule.source + (rule.sourceBackslash ? L"\\" : L"");
+    const std::wstring destination =
+        scratch.Path() + L"dst\\" + rule.destination + (rule.destinationBackslash ? L"\\" : L"");
+    SCOPED_TRACE(::testing::PrintToString(source + L" -> " + destination));
+    MakeTree(scratch.Path() + L"src\\" + rule.source);
+    CreateDirectoryPath(scratch.Path() + L"dst\\" + rule.destination + L"\\");
+
+    TraceCapture capture;
+    EXPECT_EQ(CopyDirectory(source, destination), 1);
+    const std::wstring target = scratch.Path() + L"dst\\" + rule.copiedInto;
+    ExpectTree(target);
+    std::vector<std::wstring> lines = capture.Lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], L"##### Create Directory = " + target + L"\n");
+    EXPECT_TRUE(capture.Contains(L"##### Create Directory = " + target + L"\\sub\n"));
+    EXPECT_TRUE(capture.Contains(L"##### Create Directory = " + target + L"\\sub\\deeper\n"));
+  }
+}
+
+TEST(CopyDirectory, PathsWithoutAUsableBackslashCopyNothing) {
+  ScratchFolder scratch(L"nobackslash");
+  MakeTree(scratch.Path() + L"Skin");
+  EXPECT_EQ(CopyDirectory(L"Skin", scratch.Path() + L"App\\"), 0);
+  EXPECT_EQ(CopyDirectory(scratch.Path() + L"Skin\\", L"App\\"), 0);
+  EXPECT_EQ(CopyDirectory(scratch.Path() + L"Skin\\", L"\\"), 0);
+  EXPECT_FALSE(Exists(scratch.Path() + L"App"));
+}
+
+TEST(CopyDirectory, OverwritesAnExistingTreeAndLeavesWritableCopies) {
+  ScratchFolder scratch(L"overwrite");
+  CreateDirectoryPath(scratch.Path() + L"App\\");
+  const std::wstring source = scratch.Path() + L"Skin";
+  MakeTree(source);
+  SetFileAttributesW(core_test::Long(source + L"\\a.txt").c_str(),
+                     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+  SetFileAttributesW(core_test::Long(source + L"\\sub\\b.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+  const std::wstring target = scratch.Path() + L"App\\Skin";
+
+  ASSERT_EQ(CopyDirectory(source + L"\\", scratch.Path() + L"App\\"), 1);
+  ExpectTree(target);
+
+  // A second run over the existing copies: new contents, creation failures only traced.
+  for (const wchar_t* file : {L"\\a.txt", L"\\sub\\b.txt", L"\\sub\\deeper\\c.txt"}) {
+    SetFileAttributesW(core_test::Long(source + file).c_str(), FILE_ATTRIBUTE_NORMAL);
+    WriteText(source + file, ReadText(source + file) + "2");
+  }
+  SetFileAttributesW(core_test::Long(source + L"\\a.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+  TraceCapture capture;
+  EXPECT_EQ(CopyDirectory(source + L"\\", scratch.Path() + L"App\\"), 1);
+  ExpectTree(target, "2");
+  EXPECT_TRUE(capture.Contains(L"***** Create Directory FAIL! *****\n"));
+
+  for (const wchar_t* path : {L"\\a.txt", L"\\sub\\b.txt", L"\\sub\\deeper\\c.txt"}) {
+    EXPECT_EQ(Attributes(target + path) & kRestrictingAttributes, 0u);
+  }
+  for (const wchar_t* path : {L"", L"\\sub", L"\\sub\\deeper"}) {
+    EXPECT_EQ(Attributes(target + path) & (kRestrictingAttributes | FILE_ATTRIBUTE_DIRECTORY),
+              static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+  }
+}
+
+TEST(CopyDirectory, AMissingSourceStillCreatesTheDestination) {
+  ScratchFolder scratch(L"nosource");
+  CreateDirectoryPath(scratch.Path() + L"App\\");
+  EXPECT_EQ(CopyDirectory(scratch.Path() + L"Absent\\", scratch.Path() + L"App\\"), 1);
+  EXPECT_TRUE(Exists(scratch.Path() + L"App\\Absent"));
+}
+
+TEST(CreateDirectoryPath, CreatesEveryLevelFollowedByABackslash) {
+  ScratchFolder scratch(L"dirpath");
+  CreateDirectoryPath(scratch.Path() + L"one\\two\\three\\");
+  EXPECT_TRUE(Exists(scratch.Path() + L"one\\two\\three"));
+  CreateDirectoryPath(scratch.Path() + L"one\\two\\three\\");  // existing levels cost nothing
+  EXPECT_TRUE(Exists(scratch.Path() + L"one\\two\\three"));
+
+  CreateDirectoryPath(scratch.Path() + L"four\\five");
+  EXPECT_TRUE(Exists(scratch.Path() + L"four"));
+  EXPECT_FALSE(Exists(scratch.Path() + L"four\\five"));
+}
+
+TEST(CopyFileOverwrite, ReplacesAnExistingFile) {
+  ScratchFolder scratch(L"copyfile");
+  WriteText(scratch.Path() + L"from.txt", "new");
+  WriteText(scratch.Path() + L"to.txt", "old");
+  EXPECT_NE(CopyFileOverwrite(scratch.Path() + L"from.txt", scratch.Path() + L"to.txt"), 0);
+  EXPECT_EQ(ReadText(scratch.Path() + L"to.txt"), "new");
+  EXPECT_EQ(CopyFileOverwrite(scratch.Path() + L"absent.txt", scratch.Path() + L"to.txt"), 0);
+}
+
+// Paths well past MAX_PATH: created, written, copied file by file and as a tree.
+TEST(LongPaths, AreCreatedWrittenAndCopiedWhole) {
+  ScratchFolder scratch(L"long");
+  const std::wstring level(60, L'L');
+  std::wstring deep = scratch.Path() + L"Deep";
+  for (int i = 0; i < 5; ++i) deep += L"\\" + level + std::to_wstring(i);
+  ASSERT_GE(deep.size(), 300u);
+
+  CreateDirectoryPath(deep + L"\\");
+  ASSERT_TRUE(Exists(deep));
+  EXPECT_EQ(WriteBufferToFile(deep + L"\\file.txt", "deep", 4), 0);
+  EXPECT_EQ(ReadText(deep + L"\\file.txt"), "deep");
+  EXPECT_NE(CopyFileOverwrite(deep + L"\\file.txt", deep + L"\\copy.txt"), 0);
+  EXPECT_EQ(ReadText(deep + L"\\copy.txt"), "deep");
+
+  CreateDirectoryPath(scratch.Path() + L"Copy\\");
+  TraceCapture capture;
+  EXPECT_EQ(CopyDirectory(scratch.Path() + L"Deep\\", scratch.Path() + L"Copy\\"), 1);
+  std::wstring copied = scratch.Path() + L"Copy\\Deep" + deep.substr(scratch.Path().size() + 4);
+  EXPECT_EQ(ReadText(copied + L"\\file.txt"), "deep");
+  EXPECT_EQ(ReadText(copied + L"\\copy.txt"), "deep");
+  // Trace lines are cut at their 256 characters, never overflowed.
+  for (const std::wstring& line : capture.Lines()) {
+    EXPECT_LE(line.size(), 255u);
+    EXPECT_EQ(line.back(), L'\n');
+  }
+}
+
+}  // namespace
+
+// Wine accepts classic paths past MAX_PATH, Windows does not: the form handed to the system is
+// checked directly.
+TEST(ExtendedLengthPath, PrefixesOnlyLongPathsAndNormalisesThemFirst) {
+  const std::wstring name(100, L'N');
+  const std::wstring longTail = name + L"\\" + name + L"\\" + name;
+  struct Case {
+    std::wstring given;
+    std::wstring expected;
+  };
+  const Case cases[] = {
+      {L"C:\\short\\path\\", L"C:\\short\\path\\"},
+      {L"C:\\" + longTail, L"\\\\?\\C:\\" + longTail},
+      {L"C:/" + name + L"/x/../" + name + L"/" + name, L"\\\\?\\C:\\" + longTail},
+      {L"\\\\server\\share\\" + longTail, L"\\\\?\\UNC\\server\\share\\" + longTail},
+      {L"\\\\?\\C:\\" + longTail, L"\\\\?\\C:\\" + longTail},
+  };
+  for (const Case& check : cases) {
+    EXPECT_EQ(ExtendedLengthPath(check.given), check.expected);
+  }
+}

@@ -1,0 +1,72 @@
+// The install manager in this 64-bit test process on the prefix's 64-bit Windows 7 SP1, and the
+// WOW64 redirection switch.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "system/install_mgr.h"
+#include "tests/support/trace_capture.h"
+
+namespace {
+
+TEST(CInstallMgr, KnowsArchitectureVersionAndSystemFolderAndTracesTheVersion) {
+  TraceCapture capture;
+  INSTALL_MGR::CInstallMgr manager;
+
+  EXPECT_EQ(manager.Is64BitWindows, 1);
+  EXPECT_EQ(manager.WindowsFamily, 4);
+  EXPECT_EQ(manager.WindowsVersionCode, 0x601);
+  EXPECT_EQ(manager.ServicePackMajor, 1);
+  const std::vector<std::wstring> expected = {
+      L"GetWindowsVersion: Major = 0x00000006, Minor = 0x00000001\n",
+      L"##### The OS is WIN7 #####\n", L"##### The service pack version = 1 #####\n"};
+  EXPECT_EQ(capture.Lines(), expected);
+
+  wchar_t system[MAX_PATH + 1] = {};
+  UINT length = GetSystemDirectoryW(system, MAX_PATH + 1);
+  ASSERT_GT(length, 0u);
+  EXPECT_EQ(manager.SystemFolder, std::wstring(system, length) + L"\\");
+  ASSERT_GE(manager.SystemFolder.size(), 2u);
+  EXPECT_NE(manager.SystemFolder[manager.SystemFolder.size() - 2], L'\\');
+}
+
+TEST(CInstallMgr, QueryNativeBitnessSetsTheFlagForX64) {
+  INSTALL_MGR::CInstallMgr manager;
+  manager.Is64BitWindows = -1;
+  int flag = -1;
+  EXPECT_EQ(manager.QueryNativeBitness(&flag), 0);
+  EXPECT_EQ(flag, 1);
+  EXPECT_EQ(manager.Is64BitWindows, 1);
+}
+
+// A 64-bit process has no redirection to switch; what the system answers is recorded, and the
+// owner reverts exactly when the switch-off was reported done.
+TEST(FsRedirection, OwnerRevertsOnlyWhatWasSwitchedOff) {
+  PVOID saved = nullptr;
+  int disabled = INSTALL_MGR::DisableFsRedirection(&saved);
+  int reverted = disabled ? INSTALL_MGR::RevertFsRedirection(saved) : -1;
+  RecordProperty("Wow64DisableWow64FsRedirection", disabled);
+  RecordProperty("Wow64RevertWow64FsRedirection", reverted);
+  std::printf("64-bit process: disable -> %d, revert -> %d\n", disabled, reverted);
+  if (disabled) {
+    EXPECT_NE(reverted, 0);
+  }
+
+  EXPECT_FALSE(INSTALL_MGR::SwitchOffFsRedirection(false).Valid());
+
+  INSTALL_MGR::FsRedirectionSwitch off = INSTALL_MGR::SwitchOffFsRedirection(true);
+  EXPECT_EQ(off.Valid(), disabled != 0);
+  INSTALL_MGR::FsRedirectionSwitch moved = std::move(off);
+  EXPECT_FALSE(off.Valid());
+  EXPECT_EQ(moved.Valid(), disabled != 0);
+  // Still switched on for this thread: the system folder is listed as usual.
+  moved.Reset();
+  EXPECT_NE(GetFileAttributesW(L"C:\\windows\\system32\\kernel32.dll"), INVALID_FILE_ATTRIBUTES);
+}
+
+}  // namespace

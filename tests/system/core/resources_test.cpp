@@ -1,0 +1,81 @@
+// Payload resources of this test program (payloads.rc): lookup by type name in any case,
+// writing buffers to files, and the extraction of the update package.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "system/install_mgr.h"
+#include "system/resources.h"
+#include "tests/system/core/core_test_support.h"
+
+namespace {
+
+using core_test::ReadText;
+using core_test::ScratchFolder;
+
+const std::string kServiceBytes("service-x86\0", 12);
+const std::string kPatchBytes = "MSCF update package bytes";
+constexpr wchar_t kPackageFile[] = L"Windows6.1-KB3033929-x64.msu";
+
+struct Lookup {
+  WORD id;
+  const wchar_t* type;
+  const std::string* bytes;  // nullptr: no resource
+};
+
+TEST(LoadPayloadResource, FindsStoredTypesInAnyCaseAndNothingElse) {
+  const Lookup cases[] = {
+      {105, L"Service", &kServiceBytes},     {105, L"SERVICE", &kServiceBytes},
+      {110, L"WindowPatch", &kPatchBytes},   {110, L"windowpatch", &kPatchBytes},
+      {106, L"Service", nullptr},            {105, L"DRIVER", nullptr},
+      {121, L"EmptyPayload", nullptr},  // present but empty
+  };
+  for (const Lookup& lookup : cases) {
+    SCOPED_TRACE(std::to_string(lookup.id));
+    DWORD size = 0xDEAD;
+    const void* data = LoadPayloadResource(lookup.id, lookup.type, &size);
+    if (!lookup.bytes) {
+      EXPECT_EQ(data, nullptr);
+      EXPECT_EQ(size, 0xDEADu);  // written only on success
+      continue;
+    }
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(data), size), *lookup.bytes);
+  }
+}
+
+TEST(WriteBufferToFile, CreatesTruncatesAndReportsAnUnopenableFile) {
+  ScratchFolder folder(L"write");
+  const std::wstring path = folder.Path() + L"payload.bin";
+  EXPECT_EQ(WriteBufferToFile(path, "first, longer content", 21), 0);
+  EXPECT_EQ(ReadText(path), "first, longer content");
+  EXPECT_EQ(WriteBufferToFile(path, "second", 6), 0);
+  EXPECT_EQ(ReadText(path), "second");
+  EXPECT_EQ(WriteBufferToFile(path, "", 0), 0);
+  EXPECT_EQ(ReadText(path), "");
+
+  EXPECT_EQ(WriteBufferToFile(folder.Path() + L"missing\\payload.bin", "x", 1), 1);
+  CreateDirectoryW((folder.Path() + L"folder").c_str(), nullptr);
+  EXPECT_EQ(WriteBufferToFile(folder.Path() + L"folder", "x", 1), 1);
+}
+
+TEST(ExtractUpdatePackage, WritesThePackageIntoTheSystemFolderEveryTime) {
+  ScratchFolder folder(L"extract");
+  INSTALL_MGR::CInstallMgr manager;
+  manager.SystemFolder = folder.Path();
+  const std::wstring package = folder.Path() + kPackageFile;
+
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(manager.ExtractUpdatePackage(110, L"WindowPatch"), 0);
+    EXPECT_EQ(ReadText(package), kPatchBytes);
+    EXPECT_EQ(core_test::Attributes(package) & core_test::kRestrictingAttributes, 0u);
+  }
+
+  EXPECT_EQ(manager.ExtractUpdatePackage(111, L"WindowPatch"), 1);
+  manager.SystemFolder = folder.Path() + L"missing\\";
+  EXPECT_EQ(manager.ExtractUpdatePackage(110, L"WindowPatch"), 2);
+}
+
+}  // namespace
