@@ -1,0 +1,45 @@
+#include "payloads/common/run_log.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "system/handles.h"
+
+std::wstring OwnModulePath() {
+  // GetModuleFileNameW cuts the path to the buffer without saying so except through the result
+  // equal to the buffer size, so the buffer grows until the whole path fits.
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD capacity = static_cast<DWORD>(buffer.size());
+    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), capacity);
+    if (length == 0) return std::wstring();
+    if (length < capacity) return std::wstring(buffer.data(), length);
+    if (buffer.size() >= 32768) return std::wstring();
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::wstring LogPathBeside(const std::wstring& modulePath) {
+  const size_t slash = modulePath.find_last_of(L"\\/");
+  const size_t dot = modulePath.find_last_of(L'.');
+  const bool hasExtension = dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash);
+  return (hasExtension ? modulePath.substr(0, dot) : modulePath) + L".log";
+}
+
+void AppendLogLine(const std::wstring& logPath, const std::wstring& line) {
+  if (logPath.empty()) return;
+  const std::wstring text = line + L"\r\n";
+  const int wideLength = static_cast<int>(text.size());
+  const int byteCount =
+      WideCharToMultiByte(CP_UTF8, 0, text.c_str(), wideLength, nullptr, 0, nullptr, nullptr);
+  if (byteCount <= 0) return;
+  std::string bytes(static_cast<size_t>(byteCount), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), wideLength, &bytes[0], byteCount, nullptr, nullptr);
+
+  FileHandle file(CreateFileW(logPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return;
+  DWORD written = 0;
+  WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}

@@ -1,0 +1,38 @@
+// Helpers shared by the payload tests: resource bytes, files and folders of a test.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// A Linux path of the build as the Wine prefix sees it, through its drive Z:.
+std::wstring BuildPathInWine(const char* linuxPath);
+
+std::vector<char> ReadWholeFile(const std::wstring& path);
+std::string ReadTextFile(const std::wstring& path);
+
+// The bytes of a resource of this test program; empty when it is missing.
+std::vector<char> OwnResource(const wchar_t* type, unsigned short id);
+
+// Writes a resource of this test program to `path`; false when it is missing or not written.
+bool WriteOwnResource(const wchar_t* type, unsigned short id, const std::wstring& path);
+
+// A fresh folder under the temporary folder, removed with everything in it at the end.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const std::wstring& name);
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  // The folder's path, ending in a backslash.
+  const std::wstring& Path() const { return path_; }
+
+ private:
+  std::wstring path_;
+};
+
+// Runs `commandLine`, waits for the process to end; its exit code, or -1 when it could not be
+// started or did not end.
+long RunAndWait(const std::wstring& commandLine);
