@@ -1,0 +1,30 @@
+#include "ui/font.h"
+
+#include "base/trace.h"
+
+namespace ui {
+
+int PointsToPixels(int points) {
+  ScreenDc screen;
+  const int dpi = screen.Get() != nullptr ? GetDeviceCaps(screen.Get(), LOGPIXELSY) : 96;
+  return MulDiv(points, dpi, 72);
+}
+
+FontHandle CreateFontFor(const FontSpec& spec) {
+  LOGFONTW description{};
+  // A negative height asks for the character (em) height rather than the cell height.
+  description.lfHeight = -spec.height;
+  description.lfWeight = spec.bold ? FW_BOLD : FW_NORMAL;
+  description.lfCharSet = DEFAULT_CHARSET;
+  description.lfOutPrecision = OUT_DEFAULT_PRECIS;
+  description.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+  description.lfQuality = DEFAULT_QUALITY;
+  description.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
+  // LOGFONTW holds LF_FACESIZE characters with the terminator; longer names are cut.
+  spec.name.copy(description.lfFaceName, LF_FACESIZE - 1);
+  FontHandle font(CreateFontIndirectW(&description));
+  if (!font) Trace(L"***** Create Font FAIL! (%ls, %d) *****\n", spec.name.c_str(), spec.height);
+  return font;
+}
+
+}  // namespace ui

@@ -1,0 +1,126 @@
+// The base of every window of the layer: forms, pages, the page container and the controls.
+//
+// Threads: a window and everything in it belong to the thread that created it (the user
+// interface thread). No method of this layer may be called from another thread. A worker
+// thread reaches a form only by posting a message to its handle (PostMessageW(form.Handle(),
+// ...)), which the form's handler for that message number (Form::OnMessage) receives on the
+// user interface thread; message boxes owned by the form (ui::ShowMessage) may also be shown
+// from a worker.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "ui/font.h"
+#include "ui/gdi_handles.h"
+
+namespace ui {
+
+// A place in the parent's client area (or on the screen for a form): left, top, width, height.
+struct Rect {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+};
+
+class Window {
+ public:
+  Window() = default;
+  virtual ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  HWND Handle() const noexcept { return handle_; }
+
+  // The object of a window made by this layer; null for any other window.
+  static Window* FromHandle(HWND handle) noexcept;
+
+  void SetText(const std::wstring& text);  // then TextChanged
+  std::wstring Text() const;
+
+  void SetVisible(bool visible);
+  bool Visible() const;
+  void SetEnabled(bool enabled);
+  bool Enabled() const;
+
+  // For a child, client coordinates of the parent; for a form, the outer window on the screen.
+  virtual void SetBounds(const Rect& bounds);
+  Rect Bounds() const;
+  void SetLeft(int left);
+  void SetTop(int top);
+  void SetWidth(int width);
+  void SetHeight(int height);
+
+  // Redraws at once.
+  void Repaint();
+
+  // Keeps a child sized to its parent's whole client area (the VCL's alClient).
+  void SetAlignClient(bool align);
+
+  // The font of the window and, at their creation, of its children.
+  void SetFont(const FontSpec& spec);
+  const FontSpec& Font() const noexcept { return fontSpec_; }
+  void SetFontName(const std::wstring& name);
+  // Character height in pixels, and in points at the screen's DPI.
+  void SetFontHeight(int pixels);
+  void SetFontSize(int points);
+  void SetFontBold(bool bold);
+
+  // The background colour of the window and, at their creation, of its children.
+  COLORREF Colour() const noexcept { return colour_; }
+  virtual void SetColour(COLORREF colour);
+  HBRUSH BackgroundBrush() const noexcept { return brush_.Get(); }
+
+ protected:
+  // Makes the window and attaches this object to it; throws ui::Error on failure. Children
+  // take the parent's font and colour.
+  // A child (WS_CHILD in `style`) gets `parent` as its parent and a control id of its own;
+  // a top-level window gets `owner` as its owner.
+  void CreateHandle(const wchar_t* className, DWORD exStyle, DWORD style,
+                    const std::wstring& text, const Rect& bounds, Window* parent,
+                    HWND owner = nullptr);
+
+  // A message of this window. Return true when handled, with the result in `result`;
+  // false passes it on to the window's own procedure. A C++ exception thrown here is shown by
+  // ReportError and the message counts as handled with result 0.
+  virtual bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+
+  // A notification from the parent about this child (WM_COMMAND code).
+  virtual void HandleCommand(WORD code);
+  // WM_CTLCOLORSTATIC / WM_CTLCOLORBTN for this child: colours in `dc`, brush to paint with.
+  virtual HBRUSH HandleColour(HDC dc);
+
+  // What a window that holds controls does with their notifications; true when handled.
+  bool RouteChildMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+
+  // Shows an error of a handler of this window; by default the top-level window's display.
+  virtual void ReportError(const std::wstring& message);
+
+  // The font has changed: applied to the window already; labels resize themselves.
+  virtual void FontChanged() {}
+  // The text has changed.
+  virtual void TextChanged() {}
+
+  HFONT CurrentFont() const noexcept { return font_.Get(); }
+
+  // The one class for the windows the layer draws itself (forms, pages, images).
+  static const wchar_t* OwnClassName();
+
+ private:
+  static LRESULT CALLBACK Procedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam,
+                                    UINT_PTR id, DWORD_PTR self);
+  void ApplyFont();
+
+  HWND handle_ = nullptr;
+  FontSpec fontSpec_;
+  FontHandle font_;
+  COLORREF colour_ = GetSysColor(COLOR_BTNFACE);
+  BrushHandle brush_;
+  bool paintsBackground_ = false;  // a window of the layer's own class fills its background
+  bool alignClient_ = false;
+  int nextChildId_ = 100;
+};
+
+}  // namespace ui
