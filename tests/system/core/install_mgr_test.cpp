@@ -49,10 +49,12 @@ TEST(CInstallMgr, QueryNativeBitnessSetsTheFlagForX64) {
 TEST(FsRedirection, OwnerRevertsOnlyWhatWasSwitchedOff) {
   PVOID saved = nullptr;
   int disabled = INSTALL_MGR::DisableFsRedirection(&saved);
+  const unsigned long disableError = disabled ? 0 : GetLastError();
   int reverted = disabled ? INSTALL_MGR::RevertFsRedirection(saved) : -1;
   RecordProperty("Wow64DisableWow64FsRedirection", disabled);
   RecordProperty("Wow64RevertWow64FsRedirection", reverted);
-  std::printf("64-bit process: disable -> %d, revert -> %d\n", disabled, reverted);
+  std::printf("64-bit process: disable -> %d (error %lu), revert -> %d\n", disabled, disableError,
+              reverted);
   if (disabled) {
     EXPECT_NE(reverted, 0);
   }
