@@ -1,0 +1,92 @@
+#include "system/services.h"
+
+#include <windows.h>
+#include <winsvc.h>
+
+#include "system/handles.h"
+
+namespace {
+
+constexpr DWORD kStartControl = 0;
+constexpr DWORD kStopControl = 1;
+constexpr int kStatusPolls = 30;
+constexpr DWORD kStatusPollMs = 300;
+
+constexpr int kDone = 0;
+constexpr int kManagerNotOpened = 1;
+constexpr int kServiceNotOpened = 2;
+constexpr int kStatusNotQueried = 3;
+constexpr int kStopRequestFailed = 4;
+constexpr int kNotStopped = 5;
+constexpr int kStartRequestFailed = 6;
+constexpr int kNotRunning = 7;
+
+const wchar_t kServicesKey[] = L"SYSTEM\\CurrentControlSet\\Services\\";
+const wchar_t kDriversFolder[] = L"System32\\DRIVERS\\";
+
+// A failing query counts as "not yet": a service that is just changing state may briefly not
+// answer.
+bool WaitForState(SC_HANDLE service, DWORD state) {
+  for (int poll = 0; poll < kStatusPolls; ++poll) {
+    SERVICE_STATUS status = {};
+    if (QueryServiceStatus(service, &status) && status.dwCurrentState == state) return true;
+    Sleep(kStatusPollMs);
+  }
+  return false;
+}
+
+void WriteDword(HKEY key, const wchar_t* name, DWORD data) {
+  RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof(data));
+}
+
+// An empty name would put the driver's values on the Services key itself, and a backslash
+// would create a nested key that no service reads.
+bool IsSingleKeyName(const std::wstring& name) {
+  return !name.empty() && name.find(L'\\') == std::wstring::npos;
+}
+
+}  // namespace
+
+int ControlNamedService(const std::wstring& serviceName, DWORD control) {
+  ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+  if (!manager) return kManagerNotOpened;
+  ServiceHandle service(OpenServiceW(manager.Get(), serviceName.c_str(), SERVICE_ALL_ACCESS));
+  if (!service) return kServiceNotOpened;
+  SERVICE_STATUS status = {};
+  if (!QueryServiceStatus(service.Get(), &status)) return kStatusNotQueried;
+
+  if (control == kStopControl) {
+    if (status.dwCurrentState == SERVICE_STOPPED) return kDone;
+    if (!ControlService(service.Get(), SERVICE_CONTROL_STOP, &status)) return kStopRequestFailed;
+    return WaitForState(service.Get(), SERVICE_STOPPED) ? kDone : kNotStopped;
+  }
+  if (control == kStartControl) {
+    if (status.dwCurrentState == SERVICE_RUNNING) return kDone;
+    if (!StartServiceW(service.Get(), 0, nullptr)) return kStartRequestFailed;
+    return WaitForState(service.Get(), SERVICE_RUNNING) ? kDone : kNotRunning;
+  }
+  // A stopped service, or one that does not know the code, refuses it; the caller does not
+  // depend on the service acting on it.
+  ControlService(service.Get(), control, &status);
+  return kDone;
+}
+
+int WriteDriverServiceKey(const std::wstring& driverName) {
+  if (!IsSingleKeyName(driverName)) return 1;
+  const std::wstring keyPath = kServicesKey + driverName;
+  const std::wstring imagePath = kDriversFolder + driverName + L".sys";
+
+  RegKey key;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      KEY_ALL_ACCESS, nullptr, key.Receive(), nullptr) != ERROR_SUCCESS) {
+    return 1;
+  }
+  WriteDword(key.Get(), L"ErrorControl", SERVICE_ERROR_NORMAL);
+  WriteDword(key.Get(), L"Start", SERVICE_DEMAND_START);
+  WriteDword(key.Get(), L"Type", SERVICE_KERNEL_DRIVER);
+  const DWORD imageBytes = static_cast<DWORD>((imagePath.size() + 1) * sizeof(wchar_t));
+  RegSetValueExW(key.Get(), L"ImagePath", 0, REG_EXPAND_SZ,
+                 reinterpret_cast<const BYTE*>(imagePath.c_str()), imageBytes);
+  RegFlushKey(key.Get());
+  return 0;
+}
