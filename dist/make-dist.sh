@@ -68,11 +68,16 @@ picture "$staging/Background.png" 800 600 'Setup folder'
 # A BMP as well: the background window loads either format.
 convert "$staging/Skin/960x540/Background.png" -type TrueColor "BMP3:$staging/Skin/960x540/Background.bmp"
 
-# The icon named by InstallIconFileName: a blue tile with a white speaker, in three sizes.
-convert -size 48x48 xc:none -fill '#1f5fa0' -draw 'roundrectangle 1,1 46,46 8,8' \
-        -fill white -draw 'polygon 10,18 18,18 28,8 28,40 18,30 10,30' \
-        -stroke white -strokewidth 3 -fill none -draw 'arc 22,14 40,34 -60,60' \
-        -define icon:auto-resize=48,32,16 "$staging/Setup.ico"
+# The icon named by InstallIconFileName: the setup program's own icon, or, where the resources
+# have none, a blue tile with a white speaker in three sizes.
+if [ -f "$src/../resources/setup.ico" ]; then
+  cp "$src/../resources/setup.ico" "$staging/Setup.ico"
+else
+  convert -size 48x48 xc:none -fill '#1f5fa0' -draw 'roundrectangle 1,1 46,46 8,8' \
+          -fill white -draw 'polygon 10,18 18,18 28,8 28,40 18,30 10,30' \
+          -stroke white -strokewidth 3 -fill none -draw 'arc 22,14 40,34 -60,60' \
+          -define icon:auto-resize=48,32,16 "$staging/Setup.ico"
+fi
 
 # bee.wav: 0.1 s of a 500 Hz square wave, 8 kHz, 8-bit mono PCM.
 le32() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8 & 255)))\\x$(printf %02x $(($1 >> 16 & 255)))\\x$(printf %02x $(($1 >> 24 & 255)))"; }

@@ -176,6 +176,19 @@ case_full_install() {
   check_plugins_installed
   check_app_shortcuts "NVQ/NVQ 7.1 USB Audio"
   expect_link "$user_dir/Desktop/NVQ Audio Center.lnk" "$inst_win\\NvqAudioCenter.exe"
+  check "Finish started the main application with its own path" wait_for_app_start
+}
+
+# The stand-in application logs each start beside itself; Finish passes it its own full path.
+wait_for_app_start() {
+  local i
+  for i in $(seq 1 40); do
+    if [ -f "$inst/NvqAudioCenter.log" ] && tr -d '\r' < "$inst/NvqAudioCenter.log" | grep -aqxF "started: $inst_win\\NvqAudioCenter.exe"; then
+      return 0
+    fi
+    sleep 0.25
+  done
+  return 1
 }
 
 case_options_set() {
