@@ -18,7 +18,10 @@ namespace {
 
 constexpr DWORD kRestartPauseMs = 1000;
 
-wchar_t UpperAscii(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c; }
+// Only a to z change case: the comparison must not depend on the locale of the computer.
+wchar_t UpperAscii(wchar_t c) {
+  return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+}
 
 std::wstring UpperAscii(const std::wstring& text) {
   std::wstring upper(text);
