@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <utility>
 #include <vector>
 
 #include "ui/error.h"
@@ -18,11 +19,14 @@ constexpr const wchar_t* kObjectProperty = L"SetupUi.Window";
 
 }  // namespace
 
-Window::~Window() {
-  if (handle_ != nullptr && FromHandle(handle_) == this) {
-    RemoveWindowSubclass(handle_, Procedure, kSubclassId);
-    RemovePropW(handle_, kObjectProperty);
-    DestroyWindow(handle_);
+Window::~Window() { DestroyHandle(); }
+
+void Window::DestroyHandle() {
+  HWND handle = std::exchange(handle_, nullptr);
+  if (handle != nullptr && FromHandle(handle) == this) {
+    RemoveWindowSubclass(handle, Procedure, kSubclassId);
+    RemovePropW(handle, kObjectProperty);
+    DestroyWindow(handle);
   }
 }
 
@@ -58,9 +62,12 @@ void Window::CreateHandle(const wchar_t* className, DWORD exStyle, DWORD style,
       throw Error(L"A control needs a parent window.");
     }
     parentHandle = parent->handle_;
-    // For a child the menu argument is its control id, which IsDialogMessage and
-    // DM_GETDEFID use to name the default button.
-    childId = reinterpret_cast<HMENU>(static_cast<INT_PTR>(parent->nextChildId_++));
+    // For a child the menu argument is its control id, which DM_GETDEFID uses to name the
+    // default button. Ids are unique in the whole form: Wine's IsDialogMessage looks the
+    // default id up through every level of children and takes the first match.
+    Window* root = FromHandle(GetAncestor(parent->handle_, GA_ROOT));
+    Window* numbering = root != nullptr ? root : parent;
+    childId = reinterpret_cast<HMENU>(static_cast<INT_PTR>(numbering->nextChildId_++));
     fontSpec_ = parent->fontSpec_;
     colour_ = parent->colour_;
   }

@@ -34,6 +34,11 @@ class Window {
 
   HWND Handle() const noexcept { return handle_; }
 
+  // Destroys the window without running any handler of this object (the destructor does the
+  // same). A class derived from Form calls it first in its destructor, so that no message of
+  // the dying window reaches members that are already gone.
+  void DestroyHandle();
+
   // The object of a window made by this layer; null for any other window.
   static Window* FromHandle(HWND handle) noexcept;
 

@@ -154,6 +154,25 @@ TEST_F(FormTest, ClickReachesHandler) {
   EXPECT_EQ(changes, 1);
 }
 
+TEST_F(FormTest, EnterPressesTheDefaultButton) {
+  ui::Button next;
+  next.Create(form, L"Next >", ui::Rect{120, 119, 75, 25});
+  ui::ComboBox languages;
+  languages.Create(notebook.PageAt(0), ui::Rect{16, 74, 153, 21});
+  int clicks = 0;
+  next.OnClick = [&] { ++clicks; };
+  form.SetDefaultButton(next);
+  form.Show();
+  SetFocus(languages.Handle());
+  PostMessageW(languages.Handle(), WM_KEYDOWN, VK_RETURN, 1);
+  ui::Application::ProcessMessages();
+  EXPECT_EQ(clicks, 1);
+  next.SetEnabled(false);  // a disabled default button is not pressed
+  PostMessageW(languages.Handle(), WM_KEYDOWN, VK_RETURN, 1);
+  ui::Application::ProcessMessages();
+  EXPECT_EQ(clicks, 1);
+}
+
 struct ThrownCase {
   const char* name;
   void (*raise)();
