@@ -4,7 +4,9 @@
 #include <windows.h>
 
 #include <array>
+#include <atomic>
 #include <string>
+#include <vector>
 
 #include "app/language_text.h"
 #include "config/audio_config.h"
@@ -12,17 +14,36 @@
 #include "system/install_mgr.h"
 #include "system/registry.h"
 #include "system/version_info.h"
+#include "ui/application.h"
+#include "ui/controls.h"
+#include "ui/form.h"
+#include "ui/notebook.h"
 
 class TBackgroundForm;
 
-class TMainForm {
+class TMainForm : public ui::Form {
  public:
   // programPath is the full path of the running setup program; its folder is the source
-  // folder of the distribution.
-  TMainForm(TBackgroundForm& owner, const std::wstring& programPath);
-  ~TMainForm();
-  TMainForm(const TMainForm&) = delete;
-  TMainForm& operator=(const TMainForm&) = delete;
+  // folder of the distribution. Throws ui::Error when the configured icon cannot be loaded.
+  // The application takes the configured icon and title.
+  TMainForm(TBackgroundForm& owner, const std::wstring& programPath,
+            ui::Application& application);
+  ~TMainForm() override;
+
+  // ---- window (app/main_form.cpp) ----
+  void FormShow();
+  void NextBitBtnClick();
+  void FinishBitBtnClick();
+  void CancelBitBtnClick();
+  bool FormCloseQuery();
+  void FormClose();
+  void OnInstallProgress(WPARAM position);
+  void OnInstallDone();
+  int ReadInstallOptions();
+
+  // A close during the installation waits for the running step; the worker checks this before
+  // each further step.
+  bool CloseRequested() const { return closeRequested_.load(); }
 
   // ---- install worker (app/install_worker.cpp) ----
   void Install();
@@ -48,6 +69,15 @@ class TMainForm {
   // ---- language (app/language.cpp) ----
   std::wstring ReadDefaultLanguage() const;
   void SaveDefaultLanguage(const std::wstring& name) const;
+  int FillLanguageList(const std::wstring& defaultName);
+  void LoadLanguageTexts(const std::wstring& folderName);
+  void LoadLanguageText(TextKey key, const std::wstring& folderPart, LanguageText& record);
+  static size_t ParseLanguageText(LanguageText& record, const std::vector<std::wstring>& fields);
+  void ApplyLanguageTexts();
+  static void ApplyLabelText(const LanguageText& record, ui::Label& label);
+  void ComboBoxChange();
+  // Clears ResolutionFolder when the default language has no text file at the screen size.
+  void CheckDefaultLanguageFile(const std::wstring& defaultName);
 
   // Posts WM_INSTALL_PROGRESS; the worker's only way to move the bar.
   void PostProgress(int position) const;
@@ -55,7 +85,7 @@ class TMainForm {
   void ShowInstallMessage(const std::wstring& text) const;
 
   const LanguageText& Text(TextKey key) const { return Texts[static_cast<size_t>(key)]; }
-  HWND Handle() const { return window_; }
+  std::wstring ConfigFilePath() const { return Config.SourceFolderFullPath + L"AudioConfig.cfg"; }
 
   // ---- state of the run ----
   int IsWow64 = 0;
@@ -82,5 +112,32 @@ class TMainForm {
   bool AntivirusTipShown = false;
 
  private:
-  HWND window_ = nullptr;
+  void CreateControls();
+  std::wstring LanguageFilePath(const std::wstring& folderPart) const;
+  std::wstring TitleText() const;
+  void StartInstall();
+
+  TBackgroundForm& background_;
+  std::wstring programPath_;
+  bool installing_ = false;
+  std::atomic<bool> closeRequested_{false};
+
+  ui::Button BackBitBtn;
+  ui::Button NextBitBtn;
+  ui::Button FinishBitBtn;
+  ui::Button CancelBitBtn;
+  ui::Notebook Notebook;
+  ui::Label SelectLangLabel;
+  ui::Label VersionLabel;
+  ui::Label AudioExtLabel;
+  ui::ComboBox ComboBox;
+  ui::Label InstallLabel;
+  ui::ProgressBar ProgressBar;
+  ui::Label RebootLabel;
+  ui::RadioButton RebootRadioButton;
+  ui::RadioButton NoRebootRadioButton;
+  ui::ComboBox OriginalComboBox;
 };
+
+// The worker thread's routine; its one argument is the wizard window.
+DWORD WINAPI InstallThread(LPVOID form);

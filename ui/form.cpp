@@ -37,7 +37,9 @@ void Form::Create(const FormDesign& design) {
   AdjustWindowRectEx(&area, frame.style, FALSE, frame.exStyle);
   const Rect outer{0, 0, area.right - area.left, area.bottom - area.top};
   SetColour(design.colour);
-  CreateHandle(OwnClassName(), frame.exStyle, frame.style, design.caption, outer, nullptr,
+  const wchar_t* className =
+      design.className != nullptr ? RegisterOwnClass(design.className) : OwnClassName();
+  CreateHandle(className, frame.exStyle, frame.style, design.caption, outer, nullptr,
                design.owner);
   if (design.centred) CentreOnScreen();
   if (OnCreate) OnCreate();

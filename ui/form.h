@@ -19,6 +19,8 @@ enum class BorderStyle {
 };
 
 struct FormDesign {
+  // The window class, so that other programs can find the form; null for the layer's own.
+  const wchar_t* className = nullptr;
   std::wstring caption;
   int clientWidth = 0;
   int clientHeight = 0;

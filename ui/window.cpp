@@ -36,19 +36,28 @@ Window* Window::FromHandle(HWND handle) noexcept {
 }
 
 const wchar_t* Window::OwnClassName() {
-  static const wchar_t* const name = [] {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = DefWindowProcW;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.lpszClassName = L"SetupUiWindow";
-    // The class lives as long as the process; a second registration (none here) would fail
-    // with ERROR_CLASS_ALREADY_EXISTS and leave the first in place.
-    RegisterClassExW(&windowClass);
-    return windowClass.lpszClassName;
-  }();
+  static const wchar_t* const name = RegisterOwnClass(L"SetupUiWindow");
   return name;
+}
+
+const wchar_t* Window::RegisterOwnClass(const wchar_t* name) {
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof(windowClass);
+  windowClass.lpfnWndProc = DefWindowProcW;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.lpszClassName = name;
+  // The class lives as long as the process; registering it again fails with
+  // ERROR_CLASS_ALREADY_EXISTS and leaves the first registration in place.
+  RegisterClassExW(&windowClass);
+  return name;
+}
+
+bool Window::IsOwnClass(const wchar_t* className) {
+  WNDCLASSEXW info{};
+  info.cbSize = sizeof(info);
+  return GetClassInfoExW(GetModuleHandleW(nullptr), className, &info) &&
+         info.lpfnWndProc == DefWindowProcW;
 }
 
 void Window::CreateHandle(const wchar_t* className, DWORD exStyle, DWORD style,
@@ -85,7 +94,7 @@ void Window::CreateHandle(const wchar_t* className, DWORD exStyle, DWORD style,
     throw Error(L"Cannot attach to a window.");
   }
   handle_ = handle;
-  paintsBackground_ = className == OwnClassName();
+  paintsBackground_ = IsOwnClass(className);
   ApplyFont();
 }
 

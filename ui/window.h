@@ -112,6 +112,9 @@ class Window {
 
   // The one class for the windows the layer draws itself (forms, pages, images).
   static const wchar_t* OwnClassName();
+  // Registers a class of that name drawn by the layer (once per process) and returns the name.
+  static const wchar_t* RegisterOwnClass(const wchar_t* name);
+  static bool IsOwnClass(const wchar_t* className);
 
  private:
   static LRESULT CALLBACK Procedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam,
