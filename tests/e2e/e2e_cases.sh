@@ -19,7 +19,7 @@ prepare_prefix "$case_name"
 
 if setup_is_x64; then pf="Program Files"; sysdir=$drive_c/windows/system32; else
   pf="Program Files (x86)"; sysdir=$drive_c/windows/syswow64; fi
-inst=$drive_c/$pf/NVQ 7.1 USB Audio
+inst="$drive_c/$pf/NVQ 7.1 USB Audio"
 inst_win="C:\\$pf\\NVQ 7.1 USB Audio"
 programs="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
 profile="$user_dir/AppData/Roaming/NVQ 7.1 USB Audio"
@@ -102,7 +102,7 @@ check_core_install() {  # <language folder> <manual file>
 
   # STEP5: data files with normal attributes (the source's AudioConfig.cfg is read-only).
   expect_same_file "$dist/AudioConfig.cfg" "$inst/AudioConfig.cfg"
-  expect_attr "$inst/AudioConfig.cfg" 0x00000080
+  expect_readonly "$inst/AudioConfig.cfg" 0
   expect_same_file "$dist/Setup.ico" "$inst/Setup.ico"
   expect_same_file "$dist/bee.wav" "$inst/bee.wav"
   expect_same_file "$dist/DLLNQ_UsbAudio73xx_x32.dll" "$inst/DLLNQ_UsbAudio73xx_x32.dll"
@@ -117,7 +117,7 @@ check_core_install() {  # <language folder> <manual file>
   # The per-user copy of the configuration keeps the chosen language.
   check "profile copy remembers $language" [ "$(ini_value "$profile/AudioConfig.cfg" DefaultLanguage)" = "$language" ]
   expect_same_file "$dist/DefaultProfile.ini" "$profile/DefaultProfile.ini"
-  expect_attr "$profile/AudioConfig.cfg" 0x00000080
+  expect_readonly "$profile/AudioConfig.cfg" 0
 }
 
 check_plugins_installed() {
@@ -132,6 +132,11 @@ check_plugins_installed() {
 check_app_shortcuts() {  # <Start-menu folder below Programs>
   expect_link "$programs/$1/NVQ Audio Center.lnk" "$inst_win\\NvqAudioCenter.exe"
   expect_link "$programs/$1/Uninstall NVQ 7.1 USB Audio.lnk" "$inst_win\\NvqUninstall.exe"
+}
+
+# The 64-bit test build is no WOW64 process, so its update step stops at the bitness check.
+update_skip_reason() {  # <reason of the 32-bit product>
+  if setup_is_x64; then echo "32-Bit"; else echo "$1"; fi
 }
 
 # ---- the cases ----
@@ -159,6 +164,7 @@ case_full_install() {
   # Windows 10, every option set, plug-ins, German chosen on the language page.
   make_dist "$dist"
   chmod a-w "$dist/AudioConfig.cfg"
+  expect_readonly "$dist/AudioConfig.cfg" 1
   set_windows_version win10
   run_setup "$dist/Setup.exe" full --language Deutsch
   check_wizard_reached_finish
@@ -167,7 +173,7 @@ case_full_install() {
   check "title from the German file" has_match '^TITLE NVQ 7\.1 USB-Audio Setup \(V[0-9.]+\)$'
   check "no box (German has no tip)" [ "$(boxes)" -eq 0 ]
   check "steps 1 to 10 in order" [ "$(trace_steps)" = "STEP1 STEP2 STEP3 STEP4 STEP5 STEP6 STEP7 STEP8 STEP8.1 STEP9 STEP10" ]
-  check "Windows 10 is not Win7" has_line "TRACE ##### The OS is not Win7 #####"
+  check "update step skipped on this Windows" has_line "TRACE ##### The OS is $(update_skip_reason "not Win7") #####"
   check "progress ends at 100" [ "$(final_progress)" = 100 ]
   check "reboot choice shown and preset after the update step" \
       has_match '^CONTROL rebootradio shown=1 enabled=1 checked=1 text=Ja – jetzt neu starten$'
@@ -179,11 +185,12 @@ case_full_install() {
   check "Finish started the main application with its own path" wait_for_app_start
 }
 
-# The stand-in application logs each start beside itself; Finish passes it its own full path.
+# The stand-in application logs each start beside itself; Finish passes it its own full path
+# (quoted or not: one argument either way).
 wait_for_app_start() {
   local i
   for i in $(seq 1 40); do
-    if [ -f "$inst/NvqAudioCenter.log" ] && tr -d '\r' < "$inst/NvqAudioCenter.log" | grep -aqxF "started: $inst_win\\NvqAudioCenter.exe"; then
+    if [ -f "$inst/NvqAudioCenter.log" ] && tr -d '\r' < "$inst/NvqAudioCenter.log" | tr -d '"' | grep -aqxF "started: $inst_win\\NvqAudioCenter.exe"; then
       return 0
     fi
     sleep 0.25
@@ -255,10 +262,19 @@ case_plugin_missing() {
 
 case_win7_update() {
   # Windows 7 SP1 x64 without KB3033929: STEP10 starts the package through the shell, and no
-  # program is associated with .msu here.
+  # program is associated with .msu here. Only the 32-bit product runs under WOW64 and gets
+  # there; the 64-bit test build stops at the bitness check and goes on as on 32-bit Windows.
   make_dist "$dist"
   run_setup "$dist/Setup.exe" win7 --language Deutsch
   check_wizard_reached_finish
+  check "the update's package file is written on every Windows" test -f "$sysdir/Windows6.1-KB3033929-x64.msu"
+  if setup_is_x64; then
+    check "64-bit build: update step stops at the bitness check" has_line "TRACE ##### The OS is 32-Bit #####"
+    check "no box" [ "$(boxes)" -eq 0 ]
+    check "progress ends at 100" [ "$(final_progress)" = 100 ]
+    check_core_install Deutsch Benutzerhandbuch.txt
+    return
+  fi
   check "update absent traced" has_line "TRACE ***** Service pack KDB3033929 not EXIST! *****"
   check "failure box with the update step's code" has_line \
       "BOX owner=TMainForm caption=Install text=Die Installation ist fehlgeschlagen. Bitte starten Sie Windows neu und führen Sie das Setup erneut aus.(Code = 0x80000006)"

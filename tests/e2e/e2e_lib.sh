@@ -36,7 +36,8 @@ finish_case() {
   if [ "$failures" -eq 0 ] && [ "$status" -eq 0 ]; then
     rm -rf "$work"
   else
-    rm -rf "$work/prefix"  # keep the reports and logs of a failed case
+    # Keep the reports and logs of a failed case (and its prefix with E2E_KEEP_PREFIX=1).
+    [ "${E2E_KEEP_PREFIX:-0}" = 1 ] || rm -rf "$work/prefix"
     echo "Reports kept in $work"
   fi
 }
@@ -124,10 +125,17 @@ expect_service() {  # <name> <STATE>
   got=$(probe service "$1")
   if [ "$got" = "SERVICE $2" ]; then pass "service $1 $2"; else fail "service $1: want $2, got '$got'"; fi
 }
-expect_attr() {  # <unix path> <0x........>
+attributes() { probe attr "$(win_path "$1")" | sed -n 's/^ATTR //p'; }
+# Wine keeps only the read-only bit of the attributes a program sets; FILE_ATTRIBUTE_NORMAL
+# therefore shows as a file without FILE_ATTRIBUTE_READONLY (0x1).
+expect_readonly() {  # <unix path> <0|1>
   local got
-  got=$(probe attr "$(win_path "$1")")
-  if [ "$got" = "ATTR $2" ]; then pass "attributes of ${1#"$drive_c"} $2"; else fail "attributes of $1: want $2, got '$got'"; fi
+  got=$(attributes "$1")
+  if [[ $got == 0x* ]] && [ $(( got & 1 )) -eq "$2" ]; then
+    pass "read-only bit of ${1#"$drive_c"} is $2 ($got)"
+  else
+    fail "read-only bit of $1: want $2, attributes '$got'"
+  fi
 }
 expect_file() { check "file ${1#"$drive_c"}" test -f "$1"; }
 expect_no_path() { check "no ${1#"$drive_c"}" test ! -e "$1"; }
