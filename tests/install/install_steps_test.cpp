@@ -1,0 +1,397 @@
+// The install steps run one by one on a wizard built from a scratch distribution, against the
+// prefix's real file system, registry, service manager and shell.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <cstring>
+#include <cwchar>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "system/handles.h"
+#include "system/registry.h"
+#include "system/registry_view.h"
+#include "tests/install/install_test_support.h"
+#include "tests/install/step_fixture.h"
+#include "tests/support/trace_capture.h"
+
+namespace {
+
+using install_test::Attributes;
+using install_test::DeleteKeyTree;
+using install_test::Exists;
+using install_test::PayloadBytes;
+using install_test::ReadString;
+using install_test::ReadText;
+using install_test::StepFixture;
+using install_test::UniqueName;
+using install_test::WriteText;
+using Positions = std::vector<int>;
+
+std::wstring CommonPrograms() {
+  wchar_t folder[MAX_PATH] = {};
+  SHGetFolderPathW(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, folder);
+  return std::wstring(folder) + L"\\";
+}
+
+void MakeFolders(const std::wstring& base, std::initializer_list<const wchar_t*> names) {
+  for (const wchar_t* name : names) CreateDirectoryW((base + name).c_str(), nullptr);
+}
+
+bool ReadOnly(const std::wstring& path) {
+  return (Attributes(path) & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+// ---- STEP1 ----
+
+class FilterDriverTest : public ::testing::Test {
+ protected:
+  ~FilterDriverTest() override { DeleteKeyTree(kServiceKey, 0); }
+  static constexpr const wchar_t* kServiceKey = L"SYSTEM\\CurrentControlSet\\Services\\Tolvex";
+};
+
+TEST_F(FilterDriverTest, WritesTheDriverOfThisBitnessAfterItsServiceKey) {
+  StepFixture step;
+  const std::wstring drivers = step.Form().Config.SystemFolder + L"drivers\\";
+  CreateDirectoryW(drivers.c_str(), nullptr);
+  WriteText(drivers + L"Tolvex.sys", "an older driver");
+  TraceCapture trace;
+
+  EXPECT_EQ(0u, step.Form().Install_FilterDriver());
+  EXPECT_EQ(PayloadBytes(102, L"DRIVER"), ReadText(drivers + L"Tolvex.sys"));
+  EXPECT_EQ(Positions({10, 20}), step.TakeProgress());
+  EXPECT_TRUE(trace.Contains(L"==> TMainForm::Install_FilterDriver\n"));
+  EXPECT_TRUE(install_test::KeyExists(kServiceKey, 0));
+}
+
+TEST_F(FilterDriverTest, FailuresAfterTheServiceKeyKeepIt) {
+  struct Case {
+    int isWow64;
+    bool driversFolder;
+    DWORD result;
+  };
+  // The 64-bit driver is not among this program's payloads.
+  for (const Case& c : {Case{1, true, 0x80000102u}, Case{0, false, 0x80000103u}}) {
+    StepFixture step;
+    if (c.driversFolder) {
+      CreateDirectoryW((step.Form().Config.SystemFolder + L"drivers").c_str(), nullptr);
+    }
+    step.Form().IsWow64 = c.isWow64;
+    EXPECT_EQ(c.result, step.Form().Install_FilterDriver());
+    EXPECT_EQ(Positions({10}), step.TakeProgress());
+    EXPECT_TRUE(install_test::KeyExists(kServiceKey, 0));
+    DeleteKeyTree(kServiceKey, 0);
+  }
+}
+
+// ---- STEP2 ----
+
+class DeviceServiceTest : public ::testing::Test {
+ protected:
+  ~DeviceServiceTest() override {
+    DeleteKeyTree(L"SOFTWARE\\NVQ 73xx Software", kSetupSoftwareView);
+    SetEnvironmentVariableW(L"NVQ_INSTALL_RUN_RECORD", nullptr);
+  }
+};
+
+std::vector<std::wstring> RecordedRuns(const std::wstring& recordPath) {
+  const std::string bytes = ReadText(recordPath);
+  std::vector<std::wstring> runs;
+  if (bytes == "<missing>") return runs;
+  std::wstring text(bytes.size() / sizeof(wchar_t), L'\0');
+  memcpy(text.data(), bytes.data(), text.size() * sizeof(wchar_t));
+  size_t start = 0;
+  for (size_t end; (end = text.find(L'\n', start)) != std::wstring::npos; start = end + 1) {
+    runs.push_back(text.substr(start, end - start));
+  }
+  return runs;
+}
+
+TEST_F(DeviceServiceTest, RunsTheServiceProgramByItsQuotedPathAndRecordsTheCommands) {
+  StepFixture step;
+  TMainForm& form = step.Form();
+  form.Config.PluginFolderName = L"Plugin";
+  form.Config.EffectAPPFileName = L"Effect";
+  form.Config.SoundEffectAPPFileName = L"Sound";
+  // "<scratch>\sys tem\Velmorix.exe" unquoted would first start "<scratch>\sys.exe".
+  const std::wstring servicePath = form.Config.SystemFolder + L"Velmorix.exe";
+  app_test::WriteFile(step.Scratch() + L"sys.exe", PayloadBytes(105, L"SERVICE"));
+  const std::wstring record = step.Scratch() + L"runs.txt";
+  SetEnvironmentVariableW(L"NVQ_INSTALL_RUN_RECORD", record.c_str());
+
+  ASSERT_EQ(0u, form.Install_Service());
+
+  EXPECT_EQ(PayloadBytes(105, L"SERVICE"), ReadText(servicePath));
+  const std::vector<std::wstring> runs = RecordedRuns(record);
+  ASSERT_EQ(1u, runs.size());
+  EXPECT_EQ(0, _wcsicmp((servicePath + L"|\"" + servicePath + L"\" /Service").c_str(),
+                        runs[0].c_str()))
+      << std::string(runs[0].begin(), runs[0].end());
+  EXPECT_EQ(Positions({30, 40, 50, 60}), step.TakeProgress());
+
+  const std::wstring app = L"\"" + step.Install() + L"NvqApp.exe\"";
+  const std::wstring effect = L"\"" + step.Install() + L"Plugin\\Effect\\Effect.exe\"";
+  const std::wstring sound = L"\"" + step.Install() + L"Plugin\\Sound\\Sound.exe\"";
+  struct Value {
+    const wchar_t* name;
+    std::wstring data;
+  };
+  const Value values[] = {
+      {L"UserPrivilegeExecution_C0", app + L" -servicestart"},
+      {L"AdminPrivilegeExecution_C1", app + L" -servicestart"},
+      {L"SystemPrivilegeExecution_C2", app + L" -servicestart"},
+      {L"SystemPrivilegeExecutionOnBoot_C3", app + L" -serviceboot"},
+      {L"AdminPrivilegeExecutionOnBoot_C4", app + L" -serviceboot"},
+      {L"UserPrivilegeExecution_B0", effect + L" -servicestart"},
+      {L"SystemPrivilegeExecutionOnBoot_B3", effect + L" -serviceboot"},
+      {L"AdminPrivilegeExecution_D1", sound + L" -servicestart"},
+      {L"AdminPrivilegeExecutionOnBoot_D4", sound + L" -serviceboot"},
+  };
+  for (const Value& value : values) {
+    EXPECT_EQ(std::optional<std::wstring>(value.data),
+              ReadString(L"SOFTWARE\\NVQ 73xx Software", value.name, kSetupSoftwareView))
+        << std::string(value.data.begin(), value.data.end());
+  }
+}
+
+TEST_F(DeviceServiceTest, AMissingServicePayloadStopsBeforeTheRun) {
+  StepFixture step;
+  step.Form().IsWow64 = 1;  // asks for the 64-bit program, which this test program lacks
+  EXPECT_EQ(0x80000201u, step.Form().Install_Service());
+  EXPECT_EQ(Positions({30}), step.TakeProgress());
+  EXPECT_FALSE(Exists(step.Form().Config.SystemFolder + L"Velmorix.exe"));
+}
+
+// ---- STEP3, STEP8, STEP8.1 ----
+
+TEST(ApplicationsTest, MainApplicationGetsItsFolderRunEntryAndShortcut) {
+  StepFixture step;
+  TMainForm& form = step.Form();
+  form.Config.APPFileName = UniqueName(L"App");
+  form.Config.ShortcutFolderName = L"Audio";
+  form.Config.ShortcutFolderNameUp = UniqueName(L"Vendor");
+  form.Config.AppShortcutName = L"NVQ Audio";
+  const std::wstring appPath = step.Install() + form.Config.APPFileName + L".exe";
+  const std::wstring runKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+  const std::wstring vendorFolder = CommonPrograms() + form.Config.ShortcutFolderNameUp;
+
+  EXPECT_EQ(0u, form.Install_APP());
+
+  EXPECT_EQ(PayloadBytes(107, L"APP"), ReadText(appPath));
+  EXPECT_EQ(std::optional<std::wstring>(L"\"" + appPath + L"\" -boot"),
+            ReadString(runKey, form.Config.APPFileName, kSetupSoftwareView));
+  EXPECT_TRUE(Exists(vendorFolder + L"\\Audio\\NVQ Audio.lnk"));
+  EXPECT_EQ(Positions({70}), step.TakeProgress());
+
+  install_test::RemoveTree(vendorFolder);
+  RegKey run;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, runKey.c_str(), 0, KEY_SET_VALUE | kSetupSoftwareView,
+                    run.Receive()) == ERROR_SUCCESS) {
+    RegDeleteValueW(run.Get(), form.Config.APPFileName.c_str());
+  }
+}
+
+TEST(ApplicationsTest, PluginApplicationsNeedTheirSubfolderAndTheirPayload) {
+  StepFixture step;
+  TMainForm& form = step.Form();
+  form.Config.PluginFolderName = L"Plugin";
+  form.Config.EffectAPPFileName = L"Effect";
+  form.Config.SoundEffectAPPFileName = L"Sound";
+  step.CreateInstallFolder();
+  MakeFolders(step.Install(), {L"Plugin", L"Plugin\\Sound"});
+
+  // No Plugin\Effect\ from the plug-in folder copy.
+  EXPECT_EQ(0x80000302u, form.Install_EffectAPP());
+  EXPECT_TRUE(step.TakeProgress().empty());
+
+  MakeFolders(step.Install(), {L"Plugin\\Effect"});
+  EXPECT_EQ(0u, form.Install_EffectAPP());
+  EXPECT_EQ(PayloadBytes(111, L"APP"), ReadText(step.Install() + L"Plugin\\Effect\\Effect.exe"));
+  EXPECT_EQ(Positions({98}), step.TakeProgress());
+
+  // The sound-effect application is not among this program's payloads.
+  EXPECT_EQ(0x80000301u, form.Install_SoundEffectAPP());
+  EXPECT_FALSE(Exists(step.Install() + L"Plugin\\Sound\\Sound.exe"));
+}
+
+// ---- STEP4 ----
+
+TEST(UninstallerTest, WritesTheUninstallerAndItsEntryKeepingOtherValues) {
+  StepFixture step;
+  TMainForm& form = step.Form();
+  const std::wstring key =
+      L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + UniqueName(L"Entry");
+  form.UninstallInfo.KeyPath = key;
+  form.Config.ShortcutFolderName = UniqueName(L"Audio");
+  form.Config.UninstallShortcutName = L"Uninstall NVQ";
+  const std::wstring uninstaller = form.UninstallInfo.UninstallString;
+  ASSERT_EQ(step.Install() + L"NvqUninstall.exe", uninstaller);
+  WriteSoftwareString(key.substr(std::wstring(L"SOFTWARE\\").size()), L"Comments", L"kept");
+
+  // The install folder comes from the main application's step.
+  EXPECT_EQ(0x80000402u, form.Install_Uninstall());
+  EXPECT_TRUE(step.TakeProgress().empty());
+
+  step.CreateInstallFolder();
+  EXPECT_EQ(0u, form.Install_Uninstall());
+  EXPECT_EQ(PayloadBytes(108, L"UNINSTALL"), ReadText(uninstaller));
+  EXPECT_EQ(std::optional<std::wstring>(uninstaller),
+            ReadString(key, L"UninstallString", kSetupSoftwareView));
+  EXPECT_EQ(std::optional<std::wstring>(uninstaller),
+            ReadString(key, L"DisplayIcon", kSetupSoftwareView));
+  EXPECT_EQ(std::optional<std::wstring>(L"NVQ Audio"),
+            ReadString(key, L"DisplayName", kSetupSoftwareView));
+  EXPECT_EQ(std::optional<std::wstring>(L"kept"), ReadString(key, L"Comments", kSetupSoftwareView));
+  const std::wstring shortcutFolder = CommonPrograms() + form.Config.ShortcutFolderName;
+  EXPECT_TRUE(Exists(shortcutFolder + L"\\Uninstall NVQ.lnk"));
+  EXPECT_EQ(Positions({80}), step.TakeProgress());
+
+  install_test::RemoveTree(shortcutFolder);
+  DeleteKeyTree(key, kSetupSoftwareView);
+}
+
+// ---- STEP5, STEP6, STEP7 ----
+
+TEST(DataFilesTest, InstallFilesAreCopiedWritableAndTheUpdatePackageIsTriedTwice) {
+  StepFixture step;
+  TMainForm& form = step.Form();
+  form.Config.SkinFolderName = L"Skin";
+  MakeFolders(step.Dist(), {L"Skin", L"Language", L"Language\\English"});
+  WriteText(step.Dist() + L"Skin\\back.bmp", "picture");
+  WriteText(step.Dist() + L"Language\\English\\Language.ini", "[Setup]\r\n");
+  WriteText(step.Dist() + L"bee.wav", "new sound");
+  const std::string config = ReadText(step.Dist() + L"AudioConfig.cfg");
+  SetFileAttributesW((step.Dist() + L"AudioConfig.cfg").c_str(), FILE_ATTRIBUTE_READONLY);
+  step.CreateInstallFolder();
+  WriteText(step.Install() + L"bee.wav", "old sound");
+  TraceCapture trace;
+
+  EXPECT_EQ(0u, form.Copy_InstallFiles());
+
+  const std::wstring install = step.Install();
+  EXPECT_EQ("picture", ReadText(install + L"Skin\\back.bmp"));
+  EXPECT_EQ("[Setup]\r\n", ReadText(install + L"Language\\English\\Language.ini"));
+  EXPECT_EQ(config, ReadText(install + L"AudioConfig.cfg"));
+  EXPECT_FALSE(ReadOnly(install + L"AudioConfig.cfg"));
+  EXPECT_TRUE(Exists(install + L"Setup.ico"));
+  EXPECT_EQ("new sound", ReadText(install + L"bee.wav"));
+  EXPECT_FALSE(Exists(install + L"DLLNQ_UsbAudio73xx_x32.dll"));  // none beside the setup
+  EXPECT_EQ(Positions({90}), step.TakeProgress());
+  // This program carries no update package: one retry, then the step goes on.
+  size_t packageCalls = 0;
+  for (const std::wstring& line : trace.Lines()) {
+    if (line == L"NVQAudioControlSetup:  ==> TMainForm::Copy_KB3033929\n") ++packageCalls;
+  }
+  EXPECT_EQ(2u, packageCalls);
+  SetFileAttributesW((step.Dist() + L"AudioConfig.cfg").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(DataFilesTest, ManualOfTheChosenLanguageNeedsAFile) {
+  struct Case {
+    const char* name;
+    bool folder;
+    bool subfolder;
+    bool file;
+  };
+  for (const Case& c : {Case{"no folder", false, false, false},
+                        Case{"only a subfolder", true, true, false},
+                        Case{"a file", true, true, true}}) {
+    SCOPED_TRACE(c.name);
+    StepFixture step;
+    TMainForm& form = step.Form();
+    form.Config.ShortcutFolderName = UniqueName(L"Audio");
+    form.Config.ShortcutFolderNameUp = UniqueName(L"Vendor");  // not applied to the manual
+    form.Config.UserManualShortcutName = L"Manual";
+    WriteText(form.ProfileFolder + L"AudioConfig.cfg", "[Language]\r\nDefaultLanguage=English\r\n");
+    if (c.folder) MakeFolders(step.Dist(), {L"Manual", L"Manual\\English"});
+    if (c.subfolder) MakeFolders(step.Dist(), {L"Manual\\English\\pictures"});
+    if (c.file) WriteText(step.Dist() + L"Manual\\English\\guide.pdf", "manual");
+    step.CreateInstallFolder();
+
+    EXPECT_EQ(0u, form.Copy_UserManual());
+
+    const std::wstring shortcutFolder = CommonPrograms() + form.Config.ShortcutFolderName;
+    EXPECT_EQ(c.file, Exists(step.Install() + L"Manual"));
+    EXPECT_EQ(c.file, Exists(shortcutFolder + L"\\Manual.lnk"));
+    EXPECT_FALSE(Exists(CommonPrograms() + form.Config.ShortcutFolderNameUp));
+    if (c.file) {
+      EXPECT_EQ("manual", ReadText(step.Install() + L"Manual\\English\\guide.pdf"));
+      EXPECT_TRUE(Exists(step.Install() + L"Manual\\English\\pictures"));
+    }
+    EXPECT_TRUE(step.TakeProgress().empty());
+    install_test::RemoveTree(shortcutFolder);
+  }
+}
+
+TEST(DataFilesTest, PluginFolderIsCopiedIntoItsNamesake) {
+  StepFixture step;
+  TMainForm& form = step.Form();
+  form.Config.PluginFolderName = L"Plugin";
+  MakeFolders(step.Dist(), {L"Plugin", L"Plugin\\Effect"});
+  WriteText(step.Dist() + L"Plugin\\Effect\\effect.dat", "effect");
+  WriteText(step.Dist() + L"Plugin\\readme.txt", "readme");
+  SetFileAttributesW((step.Dist() + L"Plugin\\readme.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+  step.CreateInstallFolder();
+
+  EXPECT_EQ(0u, form.Copy_Plugin());
+
+  EXPECT_EQ("effect", ReadText(step.Install() + L"Plugin\\Effect\\effect.dat"));
+  EXPECT_EQ("readme", ReadText(step.Install() + L"Plugin\\readme.txt"));
+  EXPECT_FALSE(ReadOnly(step.Install() + L"Plugin\\readme.txt"));
+  EXPECT_FALSE(Exists(step.Install() + L"Plugin\\Plugin"));
+  EXPECT_EQ(Positions({95}), step.TakeProgress());
+}
+
+TEST(DataFilesTest, FirstFileNameSkipsFoldersAndDotNames) {
+  StepFixture step;
+  const std::wstring folder = step.Scratch() + L"listing\\";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  std::wstring name = L"unchanged";
+  EXPECT_EQ(0, step.Form().FindFirstFileName(folder, name));
+  EXPECT_EQ(0, step.Form().FindFirstFileName(step.Scratch() + L"absent\\", name));
+  MakeFolders(folder, {L"sub"});
+  WriteText(folder + L".hidden", "");
+  EXPECT_EQ(0, step.Form().FindFirstFileName(folder, name));
+  EXPECT_EQ(L"unchanged", name);
+
+  WriteText(folder + L"guide.pdf", "");
+  EXPECT_EQ(1, step.Form().FindFirstFileName(folder, name));
+  EXPECT_EQ(L"guide.pdf", name);
+}
+
+// ---- STEP10 ----
+
+TEST(WindowsUpdateTest, OnlySixtyFourBitWindows7WithAServicePackAsksForTheUpdate) {
+  struct Case {
+    int isWow64;
+    int family;
+    int servicePack;
+    const wchar_t* line;
+    DWORD result;
+  };
+  // The last case reaches the install manager, which finds no package file to start.
+  const Case cases[] = {
+      {0, 4, 1, L"##### The OS is 32-Bit #####\n", 0},
+      {1, 6, 0, L"##### The OS is not Win7 #####\n", 0},
+      {1, 4, 0, L"##### The OS is Win7, but not install the service pack! #####\n", 0},
+      {1, 4, 1, L"***** Service pack KDB3033929 not EXIST! *****\n", 0x80000501u},
+  };
+  StepFixture step;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.line, c.line + wcslen(c.line)));
+    step.Form().IsWow64 = c.isWow64;
+    step.Form().WindowsFamily = c.family;
+    step.Form().ServicePackMajor = c.servicePack;
+    TraceCapture trace;
+    EXPECT_EQ(c.result, step.Form().Install_KB3033929());
+    EXPECT_TRUE(trace.Contains(L"NVQAudioControlSetup:  ==> TMainForm::Install_KB3033929\n"));
+    EXPECT_TRUE(trace.Contains(c.line));
+  }
+  EXPECT_EQ(0x10000701u, step.Form().Copy_KB3033929());
+}
+
+}  // namespace
