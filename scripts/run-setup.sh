@@ -4,11 +4,14 @@
 # the end-to-end driver and saving a screenshot of each page.
 #
 #   scripts/run-setup.sh [--language <display name>] [--windows <win10|win7|...>] [--keep-prefix]
+#                        [--desktop]
 #
 # The product is the 32-bit build (<build>/i686, with its distribution in <build>/i686/dist).
 # Where this kernel cannot run 32-bit Linux processes (scripts/host-arch.sh), the run uses the
 # 64-bit build of the same sources. With $DISPLAY the wizard appears on that display; without
-# one it runs under Xvfb (1366x768) in a Wine virtual desktop, which gives the windows frames.
+# one it runs under Xvfb (1366x768), where no window manager draws frames. --desktop runs it in a
+# Wine virtual desktop instead, which draws them; there Wine 8 keeps the wizard behind the
+# background picture until the first page change, so the first screenshot misses it.
 # Builds go to $SETUP_BUILD_DIR (default: build/ in the source tree).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,6 +19,7 @@ builds=${SETUP_BUILD_DIR:-$root/build}
 language=""
 windows_version=win10
 keep_prefix=0
+virtual_desktop=0
 on_display=0
 [ "${1:-}" = "--on-display" ] && { on_display=1; shift; }  # internal: the part under Xvfb
 while [ "$on_display" = 0 ] && [ $# -gt 0 ]; do
@@ -23,7 +27,8 @@ while [ "$on_display" = 0 ] && [ $# -gt 0 ]; do
     --language) language=${2:?}; shift 2 ;;
     --windows) windows_version=${2:?}; shift 2 ;;
     --keep-prefix) keep_prefix=1; shift ;;
-    *) echo "usage: run-setup.sh [--language <name>] [--windows <version>] [--keep-prefix]" >&2; exit 2 ;;
+    --desktop) virtual_desktop=1; shift ;;
+    *) echo "usage: run-setup.sh [--language <name>] [--windows <version>] [--keep-prefix] [--desktop]" >&2; exit 2 ;;
   esac
 done
 
@@ -96,9 +101,10 @@ fi
 if [ -n "${DISPLAY:-}" ]; then
   drive "$run" "$builds/$run_arch" "$language" "$keep_prefix"
 else
-  # Xvfb has no window manager: a Wine virtual desktop of the screen's size draws the frames.
-  "$wine64_bin" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-  "$wine64_bin" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1366x768 /f >/dev/null 2>&1
+  if [ "$virtual_desktop" = 1 ]; then
+    "$wine64_bin" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+    "$wine64_bin" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1366x768 /f >/dev/null 2>&1
+  fi
   wineserver -w 2>/dev/null || true
   xvfb-run -a -s "-screen 0 1366x768x24" "$0" --on-display "$run" "$builds/$run_arch" "$language" "$keep_prefix"
 fi
