@@ -306,6 +306,12 @@ bool UiDriver::Run() {
   }
   Sleep(300);
   AnswerMessageBoxes();
+  // A wizard that is being torn down (a device-ID group that cannot be loaded ends the program
+  // while the wizard is shown) can pass for the language page for a moment.
+  if (ProcessEnded() || CurrentPage() != Page::kLanguage || Control(kNextBitBtnId) == nullptr) {
+    report_.Line(L"NOPAGE", L"the language page went away before it was usable");
+    return WaitForEnd(30000);
+  }
   ReportPage(L"language");
   Snap(L"language");
 
