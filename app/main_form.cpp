@@ -32,6 +32,9 @@ void SetControlId(ui::Window& control, int id) {
 }
 
 int QueryIsWow64() {
+  // A 64-bit build of the setup (the test build on machines without 32-bit Wine) runs on
+  // 64-bit Windows just as the 32-bit setup does under WOW64, and takes the same paths.
+  if (sizeof(void*) == 8) return 1;
   using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
   // Looked up by name: kernel32 of older Windows lacks it.
   HMODULE kernel = GetModuleHandleW(L"kernel32");

@@ -30,15 +30,15 @@ struct DefaultSetting {
 
 // In the order they are written.
 constexpr DefaultSetting kDefaultSettings[] = {
-    {L"EncEnable", L"EncEnable", true, L"***** Save REG_ENC_ENABLE to registry FAIL!, %d *****"},
+    {L"EncEnable", L"EncEnable", true, L"***** Save REG_ENC_ENABLE to registry FAIL!, %d *****\n"},
     {L"VoiceMagicEnable", L"VoiceMagicEnable", false,
-     L"***** Save REG_VOICE_MAGIC_ENABLE FAIL!, %d *****"},
+     L"***** Save REG_VOICE_MAGIC_ENABLE FAIL!, %d *****\n"},
     {L"VoiceMagicLevel", L"VoiceMagicLevel", false,
-     L"***** Save REG_VOICE_MAGIC_LEVEL to registry FAIL!, %d *****"},
+     L"***** Save REG_VOICE_MAGIC_LEVEL to registry FAIL!, %d *****\n"},
     {L"V7ch1Scalar", L"Virtual7ch1Scalar", false,
-     L"***** Save REG_V7ch1_SCALAR to registry FAIL!, %d *****"},
-    {L"EncScalar", L"EncScalar", false, L"***** Save REG_ENC_SCALAR to registry FAIL!, %d *****"},
-    {L"EncGpio", L"EncGpio", false, L"***** Save REG_ENC_GPIO to registry FAIL!, %d *****"},
+     L"***** Save REG_V7ch1_SCALAR to registry FAIL!, %d *****\n"},
+    {L"EncScalar", L"EncScalar", false, L"***** Save REG_ENC_SCALAR to registry FAIL!, %d *****\n"},
+    {L"EncGpio", L"EncGpio", false, L"***** Save REG_ENC_GPIO to registry FAIL!, %d *****\n"},
 };
 
 // The installed software reads the levels as DWORDs; a negative level keeps its bits.
@@ -64,7 +64,7 @@ int TMainForm::Save_AudioDefaults() {
     std::vector<std::wstring> fields;
     if (SplitList(value, fields) < 2) continue;
     if (WriteSoftwareDword(levelMapKey, fields[0], LevelBits(fields[1])) != ERROR_SUCCESS) {
-      Trace(L"***** Save level to registry FAIL! *****");
+      Trace(L"***** Save level to registry FAIL! *****\n");
     }
   }
 

@@ -65,7 +65,7 @@ TEST_F(AudioDefaultsTest, WritesLevelMapAndDefaultsAsConfigured) {
     EXPECT_EQ(expected.value, ReadDword(expected.key, expected.name, kSetupSoftwareView))
         << std::string(expected.name, expected.name + wcslen(expected.name));
   }
-  EXPECT_FALSE(trace.Contains(L"***** Save level to registry FAIL! *****"));
+  EXPECT_FALSE(trace.Contains(L"***** Save level to registry FAIL! *****\n"));
 }
 
 TEST_F(AudioDefaultsTest, ValuesLandInTheWow64BranchOnly) {

@@ -1,0 +1,59 @@
+// A wizard built as Setup.exe builds it, from a distribution folder that a test writes into a
+// scratch folder: the configuration (with valid device-ID groups), the icon, and whatever else
+// the test lays beside them. The per-user profile folder lies in the scratch folder too.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/background_form.h"
+#include "app/main_form.h"
+#include "ui/application.h"
+
+namespace app_test {
+
+// "USB\VID_0D5E&PID_73XX&REV_0100&MI_00,<code>" lines made with the build's group key.
+std::wstring GroupEntry(const std::string& hardwareId);
+
+// A configuration with every section the wizard needs to come up; `extra` is appended (later
+// keys of a repeated section are read from the first occurrence by the profile functions, so
+// tests pass sections that the base text does not have).
+std::string BaseConfig(const std::string& installFolderName);
+
+class WizardFixture {
+ public:
+  // Makes <scratch>\dist\ with AudioConfig.cfg = `config` and the icon, and points APPDATA at
+  // <scratch>\appdata\.
+  WizardFixture(const std::wstring& scratch, const std::string& config);
+  ~WizardFixture();
+
+  // Builds the two windows (the constructors run here). Errors that the forms would show in a
+  // message box are collected instead, so that no test waits on a modal box.
+  void Create();
+  // Shows the background window as the message loop does, which shows the wizard; returns
+  // once FormShow has run.
+  void Show();
+  // Handles what is waiting in the queue for up to `milliseconds`.
+  void Pump(unsigned milliseconds);
+
+  const std::wstring& Dist() const { return dist_; }
+  const std::wstring& AppData() const { return appData_; }
+  TMainForm& Wizard() { return *wizard_; }
+  TBackgroundForm& Background() { return *background_; }
+  ui::Application& Application() { return application_; }
+  const std::vector<std::wstring>& Errors() const { return errors_; }
+
+ private:
+  std::wstring dist_;
+  std::wstring appData_;
+  std::wstring savedAppData_;
+  ui::Application application_;
+  std::unique_ptr<TBackgroundForm> background_;
+  std::unique_ptr<TMainForm> wizard_;
+  std::vector<std::wstring> errors_;
+};
+
+void WriteFile(const std::wstring& path, const std::string& bytes);  // replaces the file
+
+}  // namespace app_test
