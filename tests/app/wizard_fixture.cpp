@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "system/handles.h"
+#include "tests/install/install_test_support.h"
 #include "tools/devid_codec.h"
 
 namespace app_test {
@@ -75,6 +76,11 @@ WizardFixture::WizardFixture(const std::wstring& scratch, const std::string& con
 WizardFixture::~WizardFixture() {
   wizard_.reset();
   background_.reset();
+  // What showing a wizard publishes under the setup's own keys.
+  for (const wchar_t* key : {L"SOFTWARE\\NVQ USB DeviceId Group", L"SOFTWARE\\NVQ HID DeviceId Group",
+                             L"SOFTWARE\\NVQ 73xx Software"}) {
+    install_test::DeleteKeyTree(key, KEY_WOW64_32KEY);
+  }
   SetEnvironmentVariableW(L"APPDATA", savedAppData_.empty() ? nullptr : savedAppData_.c_str());
 }
 

@@ -134,11 +134,6 @@ check_app_shortcuts() {  # <Start-menu folder below Programs>
   expect_link "$programs/$1/Uninstall NVQ 7.1 USB Audio.lnk" "$inst_win\\NvqUninstall.exe"
 }
 
-# The 64-bit test build is no WOW64 process, so its update step stops at the bitness check.
-update_skip_reason() {  # <reason of the 32-bit product>
-  if setup_is_x64; then echo "32-Bit"; else echo "$1"; fi
-}
-
 # ---- the cases ----
 
 case_driver_standin() {
@@ -173,7 +168,7 @@ case_full_install() {
   check "title from the German file" has_match '^TITLE NVQ 7\.1 USB-Audio Setup \(V[0-9.]+\)$'
   check "no box (German has no tip)" [ "$(boxes)" -eq 0 ]
   check "steps 1 to 10 in order" [ "$(trace_steps)" = "STEP1 STEP2 STEP3 STEP4 STEP5 STEP6 STEP7 STEP8 STEP8.1 STEP9 STEP10" ]
-  check "update step skipped on this Windows" has_line "TRACE ##### The OS is $(update_skip_reason "not Win7") #####"
+  check "update step skipped on this Windows" has_line "TRACE ##### The OS is not Win7 #####"
   check "progress ends at 100" [ "$(final_progress)" = 100 ]
   check "reboot choice shown and preset after the update step" \
       has_match '^CONTROL rebootradio shown=1 enabled=1 checked=1 text=Ja – jetzt neu starten$'
@@ -262,19 +257,12 @@ case_plugin_missing() {
 
 case_win7_update() {
   # Windows 7 SP1 x64 without KB3033929: STEP10 starts the package through the shell, and no
-  # program is associated with .msu here. Only the 32-bit product runs under WOW64 and gets
-  # there; the 64-bit test build stops at the bitness check and goes on as on 32-bit Windows.
+  # program is associated with .msu here. The 64-bit test build takes the same path as the
+  # 32-bit product under WOW64.
   make_dist "$dist"
   run_setup "$dist/Setup.exe" win7 --language Deutsch
   check_wizard_reached_finish
   check "the update's package file is written on every Windows" test -f "$sysdir/Windows6.1-KB3033929-x64.msu"
-  if setup_is_x64; then
-    check "64-bit build: update step stops at the bitness check" has_line "TRACE ##### The OS is 32-Bit #####"
-    check "no box" [ "$(boxes)" -eq 0 ]
-    check "progress ends at 100" [ "$(final_progress)" = 100 ]
-    check_core_install Deutsch Benutzerhandbuch.txt
-    return
-  fi
   check "update absent traced" has_line "TRACE ***** Service pack KDB3033929 not EXIST! *****"
   check "failure box with the update step's code" has_line \
       "BOX owner=TMainForm caption=Install text=Die Installation ist fehlgeschlagen. Bitte starten Sie Windows neu und führen Sie das Setup erneut aus.(Code = 0x80000006)"

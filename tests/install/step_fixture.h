@@ -27,6 +27,9 @@ class StepFixture {
     form.ProfileFolder = scratch_.Path() + L"profile\\";
     form.UninstallInfo.UninstallString = form.Config.InstallPath + L"NvqUninstall.exe";
     form.UninstallInfo.DisplayIcon = form.UninstallInfo.UninstallString;
+    // This program carries the payloads of 32-bit Windows; tests that want the 64-bit choice
+    // set the flag themselves.
+    form.IsWow64 = 0;
     CreateDirectoryW(form.Config.SystemFolder.c_str(), nullptr);
     CreateDirectoryW(form.ProfileFolder.c_str(), nullptr);
     TakeProgress();
