@@ -12,13 +12,10 @@
 #include "system/resources.h"
 #include "system/shortcuts.h"
 #include "install/step_trace.h"
+#include "resources/resource_ids.h"
 
 namespace {
 
-constexpr const wchar_t* kAppResourceType = L"APP";
-constexpr WORD kMainAppResource = 107;
-constexpr WORD kEffectAppResource = 111;
-constexpr WORD kSoundEffectAppResource = 112;
 
 constexpr DWORD kAppResourceMissing = 0x80000301;
 constexpr DWORD kAppWriteFailed = 0x80000302;
@@ -28,9 +25,9 @@ constexpr DWORD kRunEntryFailed = 0x80000303;
 
 DWORD TMainForm::Install_APP() {
   DWORD size = 0;
-  const void* app = LoadPayloadResource(kMainAppResource, kAppResourceType, &size);
+  const void* app = LoadPayloadResource(kAppResourceId, kAppResourceType, &size);
   if (app == nullptr) {
-    TracePayloadMissing(kAppResourceType, kMainAppResource);
+    TracePayloadMissing(kAppResourceType, kAppResourceId);
     return kAppResourceMissing;
   }
 
@@ -83,7 +80,7 @@ DWORD InstallPluginApplication(const AudioConfig& config, WORD resourceId,
 
 DWORD TMainForm::Install_EffectAPP() {
   const DWORD result =
-      InstallPluginApplication(Config, kEffectAppResource, Config.EffectAPPFileName);
+      InstallPluginApplication(Config, kEffectAppResourceId, Config.EffectAPPFileName);
   if (result != 0) return result;
   PostProgress(98);
   return 0;
@@ -91,7 +88,7 @@ DWORD TMainForm::Install_EffectAPP() {
 
 DWORD TMainForm::Install_SoundEffectAPP() {
   const DWORD result =
-      InstallPluginApplication(Config, kSoundEffectAppResource, Config.SoundEffectAPPFileName);
+      InstallPluginApplication(Config, kSoundEffectAppResourceId, Config.SoundEffectAPPFileName);
   if (result != 0) return result;
   PostProgress(98);
   return 0;

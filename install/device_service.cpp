@@ -16,13 +16,11 @@
 #include "system/resources.h"
 #include "system/services.h"
 #include "install/step_trace.h"
+#include "resources/resource_ids.h"
 
 namespace {
 
 constexpr const wchar_t* kServiceName = L"Velmorix";
-constexpr const wchar_t* kServiceResourceType = L"Service";
-constexpr WORD kServiceResource32 = 105;
-constexpr WORD kServiceResource64 = 106;
 constexpr const wchar_t* kSoftwareKey = L"NVQ 73xx Software";
 
 constexpr DWORD kServiceStart = 0;
@@ -110,7 +108,7 @@ DWORD TMainForm::Install_Service() {
     INSTALL_MGR::FsRedirectionSwitch redirection =
         INSTALL_MGR::SwitchOffFsRedirection(IsWow64 != 0);
 
-    const WORD resourceId = IsWow64 != 0 ? kServiceResource64 : kServiceResource32;
+    const WORD resourceId = IsWow64 != 0 ? kServiceX64ResourceId : kServiceX86ResourceId;
     DWORD size = 0;
     const void* service = LoadPayloadResource(resourceId, kServiceResourceType, &size);
     if (service == nullptr) {

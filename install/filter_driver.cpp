@@ -10,13 +10,11 @@
 #include "system/resources.h"
 #include "system/services.h"
 #include "install/step_trace.h"
+#include "resources/resource_ids.h"
 
 namespace {
 
 constexpr const wchar_t* kDriverName = L"Tolvex";
-constexpr const wchar_t* kDriverResourceType = L"DRIVER";
-constexpr WORD kDriverResource32 = 102;
-constexpr WORD kDriverResource64 = 103;
 
 constexpr DWORD kServiceKeyFailed = 0x80000101;
 constexpr DWORD kDriverResourceMissing = 0x80000102;
@@ -39,7 +37,7 @@ DWORD TMainForm::Install_FilterDriver() {
     INSTALL_MGR::FsRedirectionSwitch redirection =
         INSTALL_MGR::SwitchOffFsRedirection(IsWow64 != 0);
 
-    const WORD resourceId = IsWow64 != 0 ? kDriverResource64 : kDriverResource32;
+    const WORD resourceId = IsWow64 != 0 ? kDriverX64ResourceId : kDriverX86ResourceId;
     DWORD size = 0;
     const void* driver = LoadPayloadResource(resourceId, kDriverResourceType, &size);
     if (driver == nullptr) {

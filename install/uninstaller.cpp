@@ -8,11 +8,10 @@
 #include "system/resources.h"
 #include "system/shortcuts.h"
 #include "install/step_trace.h"
+#include "resources/resource_ids.h"
 
 namespace {
 
-constexpr const wchar_t* kUninstallResourceType = L"UNINSTALL";
-constexpr WORD kUninstallResource = 108;
 
 constexpr DWORD kUninstallResourceMissing = 0x80000401;
 constexpr DWORD kUninstallWriteFailed = 0x80000402;
@@ -21,9 +20,9 @@ constexpr DWORD kUninstallWriteFailed = 0x80000402;
 
 DWORD TMainForm::Install_Uninstall() {
   DWORD size = 0;
-  const void* uninstaller = LoadPayloadResource(kUninstallResource, kUninstallResourceType, &size);
+  const void* uninstaller = LoadPayloadResource(kUninstallResourceId, kUninstallResourceType, &size);
   if (uninstaller == nullptr) {
-    TracePayloadMissing(kUninstallResourceType, kUninstallResource);
+    TracePayloadMissing(kUninstallResourceType, kUninstallResourceId);
     return kUninstallResourceMissing;
   }
 

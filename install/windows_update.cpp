@@ -7,13 +7,12 @@
 
 #include "app/main_form.h"
 #include "base/trace.h"
+#include "resources/resource_ids.h"
 #include "system/install_mgr.h"
 
 namespace {
 
 constexpr const char* kTracePrefix = "NVQAudioControlSetup: ";
-constexpr WORD kUpdatePackageResource = 110;
-constexpr const wchar_t* kUpdatePackageType = L"WindowPatch";
 constexpr int kWindows7Family = 4;
 
 constexpr DWORD kPackageNotWritten = 0x10000701;
@@ -30,7 +29,7 @@ void TraceUpdateEnter(const char* methodName) {
 DWORD TMainForm::Copy_KB3033929() {
   TraceUpdateEnter("TMainForm::Copy_KB3033929");
   const int extracted =
-      InstallMgr.ExtractUpdatePackage(kUpdatePackageResource, kUpdatePackageType);
+      InstallMgr.ExtractUpdatePackage(kWindowPatchResourceId, kWindowPatchResourceType);
   if (extracted != 0) {
     Trace(L"***** Write update package FAIL!, %d *****\n", extracted);
     return kPackageNotWritten;
