@@ -107,7 +107,8 @@ void TMainForm::Install() {
     Trace(L"%ls", step.traceLine);
     DWORD result = (this->*step.body)();
     if (result != 0 && step.failureCode != nullptr) {
-      ShowInstallMessage(failureText + step.failureCode);
+      // After a close the user has left: the windows are hidden and no box is shown.
+      if (!CloseRequested()) ShowInstallMessage(failureText + step.failureCode);
       return;
     }
   }
@@ -120,7 +121,7 @@ void TMainForm::Install() {
     if (CloseRequested()) return;
     Trace(L"===== Install STEP10 =====\n");
     if (Install_KB3033929() != 0) {
-      ShowInstallMessage(failureText + kWindowsUpdateFailureCode);
+      if (!CloseRequested()) ShowInstallMessage(failureText + kWindowsUpdateFailureCode);
       return;
     }
     RebootRequired = 1;
