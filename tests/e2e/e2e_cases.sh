@@ -274,6 +274,18 @@ case_win7_update() {
   check_core_install Deutsch Benutzerhandbuch.txt
 }
 
+case_cancel_install() {
+  # Cancel while the installation runs: the windows go at once, the running step finishes, no
+  # further step starts, no box is shown, and the program ends by itself.
+  make_dist "$dist"
+  run_setup "$dist/Setup.exe" cancel --scenario cancel-install
+  check "ended by itself" [ "$driver_status" -eq 0 ]
+  check "the install page was reached" has_match '^PAGE install'
+  check "no finish page" lacks_match '^PAGE finish'
+  check "no failure box" lacks_match '^BOX .*\(Code = '
+  check "the sequence stopped before STEP9" lacks_match '^TRACE ===== Install STEP9 ====='
+}
+
 case_bad_group() {
   # A USB group entry with an empty code: the program ends while the wizard is shown, without
   # any box, before anything is published. Then a missing HID section: the USB group is

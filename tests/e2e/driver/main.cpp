@@ -51,8 +51,11 @@ Arguments Parse(int argc, wchar_t** argv) {
       args.timeoutMs = static_cast<DWORD>(wcstoul(value.c_str(), nullptr, 10)) * 1000;
     } else if (name == L"--reboot" && (value == L"keep" || value == L"later")) {
       args.ui.keepRebootChoice = value == L"keep";
-    } else if (name == L"--scenario" && (value == L"install" || value == L"cancel")) {
-      args.ui.scenario = value == L"cancel" ? Scenario::kCancel : Scenario::kInstall;
+    } else if (name == L"--scenario" &&
+               (value == L"install" || value == L"cancel" || value == L"cancel-install")) {
+      args.ui.scenario = value == L"cancel"           ? Scenario::kCancel
+                         : value == L"cancel-install" ? Scenario::kCancelInstall
+                                                      : Scenario::kInstall;
     } else {
       args.valid = false;
     }

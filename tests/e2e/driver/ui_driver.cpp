@@ -352,6 +352,10 @@ bool UiDriver::Run() {
       installReported = true;
       ReportPage(L"install");
       Snap(L"install");
+      if (options_.scenario == Scenario::kCancelInstall) {
+        Press(kCancelBitBtnId);
+        return WaitForEnd(120000);
+      }
     }
     SamplePoll();
     AnswerMessageBoxes();

@@ -10,7 +10,8 @@
 
 #include "tests/e2e/driver/report.h"
 
-enum class Scenario { kInstall, kCancel };
+// kCancel presses Cancel on the language page; kCancelInstall once the install page shows.
+enum class Scenario { kInstall, kCancel, kCancelInstall };
 
 struct UiOptions {
   Scenario scenario = Scenario::kInstall;
