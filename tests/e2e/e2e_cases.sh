@@ -274,6 +274,22 @@ case_win7_update() {
   check_core_install Deutsch Benutzerhandbuch.txt
 }
 
+case_win7_update_present() {
+  # Windows 7 SP1 x64 with KB3033929 already in the servicing data (64-bit view): STEP10 finds
+  # it, runs nothing, and the finish page offers the reboot.
+  make_dist "$dist"
+  wine_reg add 'HKLM\Software\Microsoft\Windows\CurrentVersion\Component Based Servicing\Packages\Package_for_KB3033929~31bf3856ad364e35~amd64~~6.1.1.1' /f /reg:64 >/dev/null
+  run_setup "$dist/Setup.exe" win7 --language Deutsch
+  check "driver ran to the end of the install" has_line "PAGE finish"
+  # The step writes its "not EXIST" line before it asks; the manager, finding the update,
+  # writes none and runs nothing.
+  check "update present: not run" [ "$(grep -c 'KDB3033929 not EXIST' "$report")" -eq 1 ]
+  check "no box" [ "$(boxes)" -eq 0 ]
+  check "all steps ran" [ "$(trace_steps)" = "STEP1 STEP2 STEP3 STEP4 STEP5 STEP6 STEP7 STEP8 STEP8.1 STEP9 STEP10" ]
+  check "progress ends at 100" [ "$(final_progress)" = 100 ]
+  check "reboot preset" has_match '^CONTROL rebootradio shown=1 enabled=1 checked=1 '
+}
+
 case_cancel_install() {
   # Cancel while the installation runs: the windows go at once, the running step finishes, no
   # further step starts, no box is shown, and the program ends by itself.
