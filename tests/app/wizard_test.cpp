@@ -258,3 +258,35 @@ TEST(Wizard, WorkerMessagesMoveTheBarAndOpenTheFinishPage) {
     EXPECT_FALSE(Shown(FindControl(window, kCancelBitBtnId)));
   }
 }
+
+TEST(Background, AreaAndPictureFallbacks) {
+  struct Case {
+    const char* keys;
+    bool configuredSize;
+  } cases[] = {
+      {"BackgroundWidth=800\r\nBackgroundHeight=600\r\nInstallBackgroundFileName=missing.png\r\n",
+       true},
+      {"BackgroundWidth=800\r\nInstallBackgroundFileName=broken.png\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    ScratchFolder scratch(L"background");
+    std::string config = BaseConfig("NVQ Background");
+    config.insert(config.find("APPFileName"), c.keys);
+    WizardFixture fixture(scratch.Path(), config);
+    app_test::WriteFile(fixture.Dist() + L"broken.png", "not a picture");
+    fixture.Create();
+    fixture.Show();
+
+    RECT area{};
+    GetWindowRect(fixture.Background().Handle(), &area);
+    EXPECT_EQ(area.left, 0);
+    EXPECT_EQ(area.top, 0);
+    EXPECT_EQ(area.right, c.configuredSize ? 800 : GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(area.bottom, c.configuredSize ? 600 : GetSystemMetrics(SM_CYSCREEN));
+    // Without a usable picture the wizard still comes up, over a see-through background.
+    EXPECT_TRUE(IsWindowVisible(fixture.Wizard().Handle()));
+    EXPECT_NE(GetWindowLongW(fixture.Background().Handle(), GWL_EXSTYLE) & WS_EX_LAYERED, 0);
+    EXPECT_TRUE(fixture.Errors().empty());
+  }
+}
