@@ -320,7 +320,9 @@ void TMainForm::FinishBitBtnClick() {
     execute.lpFile = application.c_str();
     execute.lpParameters = parameters.c_str();
     execute.nShow = SW_HIDE;
-    if (ShellExecuteExW(&execute)) KernelHandle process(execute.hProcess);
+    if (ShellExecuteExW(&execute)) {
+      KernelHandle started(execute.hProcess);  // not waited for; only released
+    }
   }
   PostMessageW(Handle(), WM_CLOSE, 0, 0);
 }
