@@ -146,6 +146,17 @@ if [ "$on_display" = 1 ]; then
     t0=$(ms_now); cp -r "$drive_c/dist/Skin/bulk" "$work/cp-floor"; t1=$(ms_now)
     rm -rf "$work/cp-floor"
     record "x${scale}_cp_ms" $(( t1 - t0 ))
+    # The floor under Wine: its own xcopy (CopyFileW per file) of the same tree, less the start
+    # of a Wine program that does nothing.
+    "$wine64_bin" cmd /c exit >/dev/null 2>&1   # the first program of the prefix starts Wine
+    t0=$(ms_now); "$wine64_bin" cmd /c exit >/dev/null 2>&1; t1=$(ms_now)
+    record "x${scale}_winestart_ms" $(( t1 - t0 ))
+    t0=$(ms_now)
+    "$wine64_bin" xcopy 'C:\dist\Skin\bulk' 'C:\xcopy-floor\' /E /I /Q /Y >/dev/null 2>&1
+    t1=$(ms_now)
+    record "x${scale}_xcopy_ms" $(( t1 - t0 ))
+    record "x${scale}_xcopy_files" "$(find "$drive_c/xcopy-floor" -type f | wc -l)"
+    rm -rf "$drive_c/xcopy-floor"
     install_run "x$scale"
     end_prefix
   done

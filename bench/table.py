@@ -119,10 +119,26 @@ print("\nTimes come from Wine's relay trace of `Sleep` (with time stamps) in the
       "also counts the 100 ms at the end of FormShow (UI thread).\n")
 print("Copy of the data steps: the extra install work of a bulk tree of incompressible files in "
       "the skin folder (copied by STEP5) over the sample distribution, against the host's `cp -r` "
-      "of the same tree on the same file system (the floor; page cache warm for both).\n")
+      "of the same tree on the same file system (the floor; page cache warm for both), and against "
+      "Wine's own `xcopy /E` of the tree (the floor for `CopyFileW` under Wine; the start of an "
+      "empty Wine program is taken off).\n")
 print("| tree | extra install work | Setup throughput | `cp -r` (floor) | cp throughput | "
-      "ratio Setup / cp |")
-print("|---|---|---|---|---|---|")
+      "ratio Setup / cp | Wine `xcopy` (CopyFileW floor) | ratio Setup / xcopy |")
+print("|---|---|---|---|---|---|---|---|")
+def xcopy_ms(label):
+    x, start = num(f"{label}_xcopy_ms"), num(f"{label}_winestart_ms")
+    if x is None or start is None or num(f"{label}_xcopy_files") != num(f"{label}_files"):
+        return None
+    return max(x - start, 1)
+
+
+def xcopy_text(label):
+    ms = xcopy_ms(label)
+    if ms is None:
+        return "n/a"
+    return f"{ms:.0f} ms ({num(label + '_bytes') / 1048576 / ms * 1000:.0f} MiB/s)"
+
+
 for label in ("x1", "x10"):
     if label not in work or "small" not in work:
         continue
@@ -132,7 +148,8 @@ for label in ("x1", "x10"):
     tput = f"{size / 1048576 / (extra / 1000):.0f} MiB/s" if extra > 20 else "within noise"
     print(f"| {label}: {num(label + '_files'):.0f} files, {mib(size)} | {extra:.0f} ms | {tput} | "
           f"{cp:.0f} ms | {size / 1048576 / max(cp, 1) * 1000:.0f} MiB/s | "
-          f"**{ratio(extra, cp) if extra > 20 else 'n/a'}** |")
+          f"**{ratio(extra, cp) if extra > 20 else 'n/a'}** | {xcopy_text(label)} | "
+          f"{ratio(extra, xcopy_ms(label)) if extra > 20 else 'n/a'} |")
 if "x1" in work and "x10" in work:
     d = (num("x10_bytes") - num("x1_bytes")) / 1048576
     slope = (work["x10"] - work["x1"]) / d
