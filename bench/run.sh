@@ -59,7 +59,7 @@ startup_runs() {  # <label> <class> <windows command line>
 }
 
 install_run() {  # <label>: drives a full install of the distribution in C:\dist
-  local report=$work/$1.report line wall status ws pf pid
+  local report=$work/$1.report line wall status ws pf
   # Every Sleep of the setup is logged with a time stamp, so that the waits it actually made
   # (fixed pauses and the service polls that did wait) can be taken off the wall time.
   "$wine64_bin" reg add 'HKCU\Software\Wine\Debug' /v RelayInclude \
