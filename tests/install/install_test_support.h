@@ -7,30 +7,19 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/scratch_files.h"
+
 namespace install_test {
 
 // "NvqInstallTest_<tag>_<process id>": unique per test program run in the shared prefix.
 std::wstring UniqueName(const std::wstring& tag);
 
-bool Exists(const std::wstring& path);
-DWORD Attributes(const std::wstring& path);
-void WriteText(const std::wstring& path, const std::string& text);
-std::string ReadText(const std::wstring& path);
-void RemoveTree(const std::wstring& folder);
-
-// A fresh folder under the temporary folder, removed with everything in it at the end. The
-// tag may contain spaces.
-class ScratchFolder {
- public:
-  explicit ScratchFolder(const std::wstring& tag);
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::wstring& Path() const { return path_; }  // with a trailing backslash
-
- private:
-  std::wstring path_;
-};
+using test_files::Attributes;
+using test_files::Exists;
+using test_files::ReadText;
+using test_files::RemoveTree;
+using test_files::ScratchFolder;
+using test_files::WriteText;
 
 // HKEY_LOCAL_MACHINE values read through an explicit view (KEY_WOW64_32KEY or _64KEY).
 std::optional<DWORD> ReadDword(const std::wstring& key, const std::wstring& name, REGSAM view);
