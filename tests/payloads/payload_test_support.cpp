@@ -42,19 +42,6 @@ bool WriteOwnResource(const wchar_t* type, unsigned short id, const std::wstring
   return static_cast<bool>(file);
 }
 
-ScratchFolder::ScratchFolder(const std::wstring& name) {
-  std::error_code ignored;
-  const std::filesystem::path folder = std::filesystem::temp_directory_path(ignored) / name;
-  std::filesystem::remove_all(folder, ignored);
-  std::filesystem::create_directories(folder, ignored);
-  path_ = folder.wstring() + L"\\";
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(std::filesystem::path(path_), ignored);
-}
-
 long RunAndWait(const std::wstring& commandLine) {
   std::wstring writable = commandLine;
   STARTUPINFOW startup = {};

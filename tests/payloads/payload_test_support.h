@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_files.h"
+
 // A Linux path of the build as the Wine prefix sees it, through its drive Z:.
 std::wstring BuildPathInWine(const char* linuxPath);
 
@@ -18,20 +20,7 @@ std::vector<char> OwnResource(const wchar_t* type, unsigned short id);
 // Writes a resource of this test program to `path`; false when it is missing or not written.
 bool WriteOwnResource(const wchar_t* type, unsigned short id, const std::wstring& path);
 
-// A fresh folder under the temporary folder, removed with everything in it at the end.
-class ScratchFolder {
- public:
-  explicit ScratchFolder(const std::wstring& name);
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  // The folder's path, ending in a backslash.
-  const std::wstring& Path() const { return path_; }
-
- private:
-  std::wstring path_;
-};
+using test_files::ScratchFolder;
 
 // Runs `commandLine`, waits for the process to end; its exit code, or -1 when it could not be
 // started or did not end.

@@ -273,37 +273,37 @@ bool UiDriver::WaitForEnd(DWORD timeoutMs) {
   return true;
 }
 
-bool UiDriver::Run() {
-  ULONGLONG deadline = GetTickCount64() + options_.windowTimeoutMs;
-  while ((wizard_ = FindWizard()) == nullptr) {
+UiDriver::Wait UiDriver::WaitUntil(const std::function<bool()>& reached, ULONGLONG timeoutMs,
+                                   const wchar_t* endedTag, const wchar_t* endedText,
+                                   const wchar_t* failText) {
+  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  while (!reached()) {
     AnswerMessageBoxes();
     if (ProcessEnded()) {
       AnswerMessageBoxes();
-      report_.Line(L"NOWINDOW", L"the setup ended without showing the wizard");
-      return true;
+      report_.Line(endedTag, endedText);
+      return Wait::kEnded;
     }
     if (GetTickCount64() >= deadline) {
-      report_.Line(L"FAIL", L"the wizard was not shown");
-      return false;
+      report_.Line(L"FAIL", failText);
+      return Wait::kTimedOut;
     }
     Sleep(kPollMs);
   }
+  return Wait::kReached;
+}
+
+bool UiDriver::Run() {
+  Wait wait = WaitUntil([this] { return (wizard_ = FindWizard()) != nullptr; },
+                        options_.windowTimeoutMs, L"NOWINDOW",
+                        L"the setup ended without showing the wizard", L"the wizard was not shown");
+  if (wait != Wait::kReached) return wait == Wait::kEnded;
   report_.Line(L"WINDOW", L"TMainForm visible");
 
-  deadline = GetTickCount64() + 15000;
-  while (CurrentPage() != Page::kLanguage) {
-    AnswerMessageBoxes();
-    if (ProcessEnded()) {
-      AnswerMessageBoxes();
-      report_.Line(L"NOPAGE", L"the setup ended before the language page was usable");
-      return true;
-    }
-    if (GetTickCount64() >= deadline) {
-      report_.Line(L"FAIL", L"the language page did not appear");
-      return false;
-    }
-    Sleep(kPollMs);
-  }
+  wait = WaitUntil([this] { return CurrentPage() == Page::kLanguage; }, 15000, L"NOPAGE",
+                   L"the setup ended before the language page was usable",
+                   L"the language page did not appear");
+  if (wait != Wait::kReached) return wait == Wait::kEnded;
   Sleep(300);
   AnswerMessageBoxes();
   // A wizard that is being torn down (a device-ID group that cannot be loaded ends the program
@@ -328,7 +328,7 @@ bool UiDriver::Run() {
 
   Press(kNextBitBtnId);
   int presses = 1;
-  deadline = GetTickCount64() + 20000;
+  ULONGLONG deadline = GetTickCount64() + 20000;
   while (CurrentPage() == Page::kLanguage) {
     if (AnswerMessageBoxes() > 0) {
       Sleep(300);

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <set>
 #include <string>
 
@@ -33,6 +34,7 @@ class UiDriver {
 
  private:
   enum class Page { kNone, kLanguage, kInstall, kFinish };
+  enum class Wait { kReached, kEnded, kTimedOut };
 
   bool ProcessEnded() const;
   HWND FindWizard() const;
@@ -46,6 +48,10 @@ class UiDriver {
   void Press(int id);
   void Snap(const wchar_t* name);
   bool WaitForEnd(DWORD timeoutMs);
+  // Polls `reached`, answering message boxes meanwhile. The setup ending first is reported as
+  // `endedTag` `endedText`, the bound passing as a failure with `failText`.
+  Wait WaitUntil(const std::function<bool()>& reached, ULONGLONG timeoutMs,
+                 const wchar_t* endedTag, const wchar_t* endedText, const wchar_t* failText);
   void SamplePoll();
 
   Report& report_;
