@@ -1,12 +1,19 @@
-# Cross build for 32-bit Windows with Debian's MinGW-w64. The posix thread model, because
-# GoogleTest needs std::mutex, which GCC 12's win32 model lacks; the setup itself uses Win32
-# threads directly, and -static links what little of winpthread the runtime needs.
+# Cross build for 32-bit Windows with Debian's MinGW-w64.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 
 set(TOOLCHAIN_PREFIX i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${TOOLCHAIN_PREFIX}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${TOOLCHAIN_PREFIX}-g++-posix)
+# GoogleTest needs std::mutex, which GCC 12's win32 thread model lacks, so a build with tests
+# uses the posix model. The setup itself uses Win32 threads directly: a build without tests (the
+# shipped one) uses the win32 model and links no winpthread, about 30 KB less in front of the
+# payloads.
+if(DEFINED BUILD_TESTING AND NOT BUILD_TESTING)
+  set(SETUP_THREAD_MODEL win32)
+else()
+  set(SETUP_THREAD_MODEL posix)
+endif()
+set(CMAKE_C_COMPILER ${TOOLCHAIN_PREFIX}-gcc-${SETUP_THREAD_MODEL})
+set(CMAKE_CXX_COMPILER ${TOOLCHAIN_PREFIX}-g++-${SETUP_THREAD_MODEL})
 set(CMAKE_RC_COMPILER ${TOOLCHAIN_PREFIX}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${TOOLCHAIN_PREFIX})

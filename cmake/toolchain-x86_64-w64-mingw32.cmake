@@ -1,13 +1,21 @@
 # Cross build of the same sources for 64-bit Windows. The product is the 32-bit build; this one
 # exists for test machines whose kernel cannot run 32-bit Linux processes (and so cannot run
-# Wine's 32-bit half): there the tests run as 64-bit programs under wine64. The thread model is
-# the 32-bit build's, for the same reason.
+# Wine's 32-bit half): there the tests run as 64-bit programs under wine64.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR AMD64)
 
 set(TOOLCHAIN_PREFIX x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${TOOLCHAIN_PREFIX}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${TOOLCHAIN_PREFIX}-g++-posix)
+# GoogleTest needs std::mutex, which GCC 12's win32 thread model lacks, so a build with tests
+# uses the posix model. The setup itself uses Win32 threads directly: a build without tests (the
+# shipped one) uses the win32 model and links no winpthread, about 30 KB less in front of the
+# payloads.
+if(DEFINED BUILD_TESTING AND NOT BUILD_TESTING)
+  set(SETUP_THREAD_MODEL win32)
+else()
+  set(SETUP_THREAD_MODEL posix)
+endif()
+set(CMAKE_C_COMPILER ${TOOLCHAIN_PREFIX}-gcc-${SETUP_THREAD_MODEL})
+set(CMAKE_CXX_COMPILER ${TOOLCHAIN_PREFIX}-g++-${SETUP_THREAD_MODEL})
 set(CMAKE_RC_COMPILER ${TOOLCHAIN_PREFIX}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${TOOLCHAIN_PREFIX})

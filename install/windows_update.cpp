@@ -3,8 +3,6 @@
 // applies and is missing.
 #include <windows.h>
 
-#include <string>
-
 #include "app/main_form.h"
 #include "base/trace.h"
 #include "resources/resource_ids.h"
@@ -12,22 +10,19 @@
 
 namespace {
 
-constexpr const char* kTracePrefix = "NVQAudioControlSetup: ";
 constexpr int kWindows7Family = 4;
 
 constexpr DWORD kPackageNotWritten = 0x10000701;
 constexpr DWORD kUpdateNotStarted = 0x80000501;
 
-// The method names of these lines are kept as narrow text; they are plain ASCII.
-void TraceUpdateEnter(const char* methodName) {
-  std::string line = std::string(kTracePrefix) + " ==> " + methodName;
-  Trace(L"%ls\n", std::wstring(line.begin(), line.end()).c_str());
+void TraceUpdateEnter(const wchar_t* methodName) {
+  Trace(L"NVQAudioControlSetup:  ==> %ls\n", methodName);
 }
 
 }  // namespace
 
 DWORD TMainForm::Copy_KB3033929() {
-  TraceUpdateEnter("TMainForm::Copy_KB3033929");
+  TraceUpdateEnter(L"TMainForm::Copy_KB3033929");
   const int extracted =
       InstallMgr.ExtractUpdatePackage(kWindowPatchResourceId, kWindowPatchResourceType);
   if (extracted != 0) {
@@ -38,7 +33,7 @@ DWORD TMainForm::Copy_KB3033929() {
 }
 
 DWORD TMainForm::Install_KB3033929() {
-  TraceUpdateEnter("TMainForm::Install_KB3033929");
+  TraceUpdateEnter(L"TMainForm::Install_KB3033929");
   if (IsWow64 == 0) {
     Trace(L"##### The OS is 32-Bit #####\n");
     return 0;
