@@ -203,7 +203,7 @@ void TMainForm::FormShow() {
     return;
   }
   // The device probe acts on the devices of the USB group, whose filter is being replaced.
-  ProbeDeviceIds.OpenFromFile(ConfigFilePath(), L"USB_VID_PID");
+  ProbeDeviceIds.OpenFromFile(ConfigFilePath(), L"USB_VID_PID", DeviceIdDecipherer);
 
   Notebook.SetPageIndex(kLanguagePage);
   SetFocus(NextBitBtn.Handle());

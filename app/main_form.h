@@ -104,6 +104,8 @@ class TMainForm : public ui::Form {
   DEVICEID_MGR::CDeviceIdMgr UsbDeviceIds;
   DEVICEID_MGR::CDeviceIdMgr HidDeviceIds;
   DEVICEID_MGR::CDeviceIdMgr ProbeDeviceIds;
+  // One provider context for the codes of all three groups (see GroupCodeDecipherer).
+  GroupCodeDecipherer DeviceIdDecipherer;
   AudioConfig Config;
   INSTALL_MGR::_REG_UNINSTALL_INFO UninstallInfo;
   std::array<LanguageText, kTextCount> Texts{};

@@ -5,8 +5,17 @@
 
 #include "setup_group_key.h"
 
-int AcquireDesKey(const unsigned char* key, size_t keyLength, CryptProvider& provider,
-                  CryptKey& desKey) {
+namespace {
+
+int AcquireDesProvider(CryptProvider& provider) {
+  return CryptAcquireContextW(provider.Receive(), nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL,
+                              CRYPT_VERIFYCONTEXT)
+             ? kDesOk
+             : kDesNoContext;
+}
+
+int ImportDesKey(const CryptProvider& provider, const unsigned char* key, size_t keyLength,
+                 CryptKey& desKey) {
   // PLAINTEXTKEYBLOB: the blob header, the key size as a DWORD, then the key bytes.
   struct {
     BLOBHEADER header;
@@ -20,31 +29,17 @@ int AcquireDesKey(const unsigned char* key, size_t keyLength, CryptProvider& pro
   blob.header.aiKeyAlg = CALG_DES;
   blob.keySize = kDesKeyBytes;
   std::memcpy(blob.keyBytes, key, keyLength < kDesKeyBytes ? keyLength : kDesKeyBytes);
-
-  if (!CryptAcquireContextW(provider.Receive(), nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL,
-                            CRYPT_VERIFYCONTEXT)) {
-    return kDesNoContext;
-  }
   // No mode, IV or padding is set: a block-cipher key of this provider defaults to CBC, an IV
   // of eight zero bytes and PKCS #5 padding.
-  if (!CryptImportKey(provider.Get(), reinterpret_cast<const BYTE*>(&blob), sizeof(blob), 0, 0,
-                      desKey.Receive())) {
-    SecureZeroMemory(&blob, sizeof(blob));
-    return kDesBadKey;
-  }
+  const BOOL imported = CryptImportKey(provider.Get(), reinterpret_cast<const BYTE*>(&blob),
+                                       sizeof(blob), 0, 0, desKey.Receive());
   SecureZeroMemory(&blob, sizeof(blob));
-  return kDesOk;
+  return imported ? kDesOk : kDesBadKey;
 }
 
-int DecryptDes(const unsigned char* cipher, size_t length, unsigned char* output, size_t& size,
-               const unsigned char* key, size_t keyLength) {
-  // No cipher text is empty: PKCS #5 always adds at least one byte.
-  if (length == 0 || length % kDesBlockBytes != 0) return kDesBadLength;
-  CryptProvider provider;
-  CryptKey desKey;
-  const int acquired = AcquireDesKey(key, keyLength, provider, desKey);
-  if (acquired != kDesOk) return acquired;
-
+// DecryptDes with a key already imported.
+int DecryptBlocks(const CryptKey& desKey, const unsigned char* cipher, size_t length,
+                  unsigned char* output, size_t& size) {
   std::vector<BYTE> work(cipher, cipher + length);
   size_t plainLength = 0;
   for (size_t offset = 0; offset < length; offset += kDesBlockBytes) {
@@ -62,15 +57,48 @@ int DecryptDes(const unsigned char* cipher, size_t length, unsigned char* output
   return kDesOk;
 }
 
+// No cipher text is empty: PKCS #5 always adds at least one byte.
+bool IsCipherLength(size_t length) { return length != 0 && length % kDesBlockBytes == 0; }
+
+}  // namespace
+
+int AcquireDesKey(const unsigned char* key, size_t keyLength, CryptProvider& provider,
+                  CryptKey& desKey) {
+  const int acquired = AcquireDesProvider(provider);
+  if (acquired != kDesOk) return acquired;
+  return ImportDesKey(provider, key, keyLength, desKey);
+}
+
+int DecryptDes(const unsigned char* cipher, size_t length, unsigned char* output, size_t& size,
+               const unsigned char* key, size_t keyLength) {
+  if (!IsCipherLength(length)) return kDesBadLength;
+  CryptProvider provider;
+  CryptKey desKey;
+  const int acquired = AcquireDesKey(key, keyLength, provider, desKey);
+  if (acquired != kDesOk) return acquired;
+  return DecryptBlocks(desKey, cipher, length, output, size);
+}
+
 int DecipherConfigValue(const char* code, size_t length, unsigned char* output, size_t& size) {
+  GroupCodeDecipherer decipherer;
+  return decipherer.Decipher(code, length, output, size);
+}
+
+int GroupCodeDecipherer::Decipher(const char* code, size_t length, unsigned char* output,
+                                  size_t& size) {
   unsigned char decoded[kCodeBufferBytes] = {};
   size_t decodedLength = sizeof(decoded);
   if (DecodeBase64(code, length, decoded, decodedLength) != kBase64Ok) {
     return kDecipherBase64Failed;
   }
   std::memset(output, 0, size);
-  if (DecryptDes(decoded, decodedLength, output, size, kSetupGroupKey, sizeof(kSetupGroupKey)) !=
-      kDesOk) {
+  if (!IsCipherLength(decodedLength)) return kDecipherDesFailed;
+  if (!provider_ && AcquireDesProvider(provider_) != kDesOk) return kDecipherDesFailed;
+  // A fresh key per code: the key carries the chaining state, and a code that fails part way
+  // must not leave it to the next.
+  CryptKey desKey;
+  if (ImportDesKey(provider_, kSetupGroupKey, sizeof(kSetupGroupKey), desKey) != kDesOk ||
+      DecryptBlocks(desKey, decoded, decodedLength, output, size) != kDesOk) {
     return kDecipherDesFailed;
   }
   return kDecipherOk;

@@ -42,3 +42,15 @@ int DecryptDes(const unsigned char* cipher, size_t length, unsigned char* output
 // A group entry's code with the build's group key. size: capacity in (the output is zeroed
 // over it), plain length out. 0; 1 the Base64 step failed; 2 the DES step failed.
 int DecipherConfigValue(const char* code, size_t length, unsigned char* output, size_t& size);
+
+// DecipherConfigValue for a run of codes, all through one provider context. Acquiring the first
+// context loads the provider's libraries and releasing the last unloads them again, which costs
+// about 12 ms a pair under Wine: a context per code made a group of five cost 60 ms before the
+// wizard showed. The context is acquired with the first code and kept until destruction.
+class GroupCodeDecipherer {
+ public:
+  int Decipher(const char* code, size_t length, unsigned char* output, size_t& size);
+
+ private:
+  CryptProvider provider_;
+};

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "base/trace.h"
 #include "config/decipher.h"
@@ -15,8 +16,8 @@ namespace DEVICEID_MGR {
 namespace {
 
 // The code's UTF-16 units narrowed to their low bytes, as the Base64 step reads single bytes.
-std::string NarrowLowBytes(const std::wstring& text) {
-  std::string narrow(text.size(), '\0');
+std::vector<char> NarrowLowBytes(const std::wstring& text) {
+  std::vector<char> narrow(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     narrow[i] = static_cast<char>(static_cast<unsigned int>(text[i]) & 0xFFu);
   }
@@ -24,26 +25,28 @@ std::string NarrowLowBytes(const std::wstring& text) {
 }
 
 // The device ID a code stands for, or false when it does not decipher.
-bool DecipherCode(const std::wstring& code, std::wstring& plain) {
-  const std::string narrow = NarrowLowBytes(code);
-  std::string buffer(kPlainBufferBytes, '\0');
+bool DecipherCode(GroupCodeDecipherer& decipherer, const std::wstring& code, std::wstring& plain) {
+  const std::vector<char> narrow = NarrowLowBytes(code);
+  std::vector<unsigned char> buffer(kPlainBufferBytes);
   size_t length = buffer.size();
-  if (DecipherConfigValue(narrow.data(), narrow.size(),
-                          reinterpret_cast<unsigned char*>(buffer.data()),
-                          length) != kDecipherOk) {
+  if (decipherer.Decipher(narrow.data(), narrow.size(), buffer.data(), length) != kDecipherOk) {
     return false;
   }
-  buffer.resize(length);
-  const size_t nul = buffer.find('\0');
-  if (nul != std::string::npos) buffer.resize(nul);
+  // The ID ends at the first NUL of the plain text.
   plain.clear();
-  for (char ch : buffer) plain.push_back(WidenSignedByte(static_cast<unsigned char>(ch)));
+  for (size_t i = 0; i < length && buffer[i] != 0; ++i) plain.push_back(WidenSignedByte(buffer[i]));
   return true;
 }
 
 }  // namespace
 
 int CDeviceIdMgr::OpenFromFile(const std::wstring& configPath, const std::wstring& section) {
+  GroupCodeDecipherer decipherer;
+  return OpenFromFile(configPath, section, decipherer);
+}
+
+int CDeviceIdMgr::OpenFromFile(const std::wstring& configPath, const std::wstring& section,
+                               GroupCodeDecipherer& decipherer) {
   if (ini_.OpenFromFile(configPath) != REGINI_MGR::kIniOk) return 1;
   Clear();
   if (!ini_.HasSection(section)) return 2;
@@ -61,7 +64,7 @@ int CDeviceIdMgr::OpenFromFile(const std::wstring& configPath, const std::wstrin
     TrimChar(code, L' ');
     if (hardwareId.empty() || code.empty()) return 4;
     std::wstring plain;
-    if (!DecipherCode(code, plain) || plain != hardwareId) continue;
+    if (!DecipherCode(decipherer, code, plain) || plain != hardwareId) continue;
     ids_.emplace(hardwareId, code);
   }
   return 0;
@@ -84,7 +87,7 @@ int CDeviceIdMgr::SaveToRegistry(const std::wstring& keyName) const {
   }
   int number = 1;
   for (const auto& [hardwareId, code] : ids_) {
-    const std::wstring name = std::to_wstring(number);
+    const std::wstring name = DecimalText(number);
     const std::wstring data = hardwareId + L"," + code;
     const auto bytes = static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t));
     RegSetValueExW(key.Get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "config/decipher.h"
 #include "config/ini_mgr.h"
 
 namespace DEVICEID_MGR {
@@ -14,6 +15,9 @@ class CDeviceIdMgr {
   // 0 loaded; 1 the file cannot be read (the group keeps what it had); 2 no such section;
   // 3 the section has no entries; 4 an entry with an empty hardware ID or code.
   int OpenFromFile(const std::wstring& configPath, const std::wstring& section);
+  // The same, deciphering through a decipherer that several groups share.
+  int OpenFromFile(const std::wstring& configPath, const std::wstring& section,
+                   GroupCodeDecipherer& decipherer);
   void Clear();
   // Publishes the group as "1", "2", ... under HKLM\SOFTWARE\<keyName>. Always 0.
   int SaveToRegistry(const std::wstring& keyName) const;

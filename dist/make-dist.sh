@@ -58,7 +58,9 @@ picture() {  # <file> <width> <height> <label>
       -pointsize $(( $3 / 16 )) -annotate +$(( $2 / 20 ))+$(( $3 / 12 )) 'NVQ 7.1 USB Audio'
       -pointsize $(( $3 / 40 )) -annotate +$(( $2 / 20 ))+$(( $3 / 5 )) "$4")
   mkdir -p "$(dirname "$1")"
-  convert -size "$2x$3" gradient:'#0b2a4a-#2f7fbf' "${label[@]}" "$1"
+  # 8-bit RGB, as a packager's pictures are: ImageMagick's default of 16-bit RGBA is four times
+  # the pixel data and takes WIC's slow conversion path before the wizard can show.
+  convert -size "$2x$3" gradient:'#0b2a4a-#2f7fbf' "${label[@]}" -depth 8 "PNG24:$1"
 }
 picture "$staging/Skin/1920x1080/Background.png" 1920 1080 'Skin 1920x1080'
 picture "$staging/Skin/1366x768/Background.png" 1366 768 'Skin 1366x768'

@@ -49,7 +49,10 @@ DWORD LevelBits(const std::wstring& text) { return static_cast<DWORD>(TextToIntL
 int TMainForm::Save_DeviceIdGroup(DEVICEID_MGR::CDeviceIdMgr& group,
                                   const std::wstring& registryKey, const std::wstring& section,
                                   const std::wstring& configFileName) {
-  if (group.OpenFromFile(Config.SourceFolderFullPath + configFileName, section) != 0) return 1;
+  if (group.OpenFromFile(Config.SourceFolderFullPath + configFileName, section,
+                         DeviceIdDecipherer) != 0) {
+    return 1;
+  }
   group.SaveToRegistry(registryKey);
   return 0;
 }
@@ -60,7 +63,7 @@ int TMainForm::Save_AudioDefaults() {
 
   for (int entry = 1; entry <= kLevelMapEntries; ++entry) {
     std::wstring value;
-    ReadProfileString(configPath, kLevelMapSection, std::to_wstring(entry), value);
+    ReadProfileString(configPath, kLevelMapSection, DecimalText(entry), value);
     std::vector<std::wstring> fields;
     if (SplitList(value, fields) < 2) continue;
     if (WriteSoftwareDword(levelMapKey, fields[0], LevelBits(fields[1])) != ERROR_SUCCESS) {
