@@ -171,3 +171,29 @@ TEST(DecipherConfigValue, CodeOfAnotherKeyFailsOrGivesOtherText) {
     EXPECT_TRUE(result == kDecipherDesFailed || (result == kDecipherOk && plain != id)) << id;
   }
 }
+
+// One decipherer for a run of codes gives what a fresh one gives for each code, also right after
+// codes that failed part way (bad padding under another key, a cut cipher text).
+TEST(GroupCodeDecipherer, EachCodeAsIfAlone) {
+  const std::string first = EncipherDeviceId("USB\\VID_0D5E&PID_73XX&REV_0100&MI_00");
+  const std::string codes[] = {first,
+                               EncipherDeviceIdWithKey("HID\\VID_0D5E&PID_7301", kOtherKey),
+                               EncipherDeviceId("ABCDEFGH"),
+                               "QUJDRA==",
+                               EncipherDeviceIdWithKey("ABCDEFGH", kOtherKey),
+                               first.substr(0, 12),
+                               first};
+  GroupCodeDecipherer shared;
+  for (const std::string& code : codes) {
+    std::string alone;
+    const int aloneResult = Decipher(code, alone);
+
+    unsigned char output[kPlainBufferBytes];
+    size_t size = sizeof(output);
+    const int sharedResult = shared.Decipher(code.data(), code.size(), output, size);
+    ASSERT_EQ(sharedResult, aloneResult) << code;
+    if (sharedResult == kDecipherOk) {
+      EXPECT_EQ(Bytes(output, size), alone) << code;
+    }
+  }
+}
