@@ -54,26 +54,29 @@ print(f"# Setup.exe benchmarks ({v.get('date', '?')}, {v.get('nsis_version', 'NS
 
 # ---- size ----
 print("## 1. Stub size (i686 product build)\n")
-print("| what | bytes | ratio | goal |")
-print("|---|---|---|---|")
 exe = num("size_i686_exe")
 payload = num("size_i686_payload")
 stub = exe - payload if exe is not None and payload is not None else None
-stripped_stub = num("size_i686_stripped") - payload if stub is not None else None
-nsis = {m: num(f"size_nsis_{m}") for m in ("lzma", "zlib", "off")}
-print(f"| Setup.exe (i686) | {exe:,.0f} ({kib(exe)}) | | |")
-print(f"| embedded payload files (SETUP_PAYLOAD_*) | {payload:,.0f} ({kib(payload)}) | | |")
-print(f"| **Setup stub** = exe − payloads | {stub:,.0f} ({kib(stub)}) | 1.00 | |")
-print(f"| Setup stub if the exe were stripped (`strip` of a copy, for comparison) | "
-      f"{stripped_stub:,.0f} ({kib(stripped_stub)}) | {ratio(stripped_stub, stub)} | |")
-for mode, label in (("lzma", "`SetCompressor /SOLID lzma`"), ("zlib", "`SetCompressor zlib`"),
-                    ("off", "`SetCompress off`")):
-    print(f"| NSIS empty-section installer, {label} | {nsis[mode]:,.0f} ({kib(nsis[mode])}) | "
-          f"Setup stub / this = **{ratio(stub, nsis[mode])}** | "
-          f"≤ 1.00: {goal(stub <= nsis[mode])} |")
-x_exe, x_payload = num("size_x86_64_exe"), num("size_x86_64_payload")
-print(f"| (x86_64 build) Setup stub | {x_exe - x_payload:,.0f} ({kib(x_exe - x_payload)}) | | |")
-print(f"| (floor) one-window Win32 program, i686, stripped | {num('size_floor_i686'):,.0f} | | |")
+if stub is None:
+    print("Not measured in this run.")
+else:
+    print("| what | bytes | ratio | goal |")
+    print("|---|---|---|---|")
+    stripped_stub = num("size_i686_stripped") - payload
+    nsis = {m: num(f"size_nsis_{m}") for m in ("lzma", "zlib", "off")}
+    print(f"| Setup.exe (i686) | {exe:,.0f} ({kib(exe)}) | | |")
+    print(f"| embedded payload files (SETUP_PAYLOAD_*) | {payload:,.0f} ({kib(payload)}) | | |")
+    print(f"| **Setup stub** = exe − payloads | {stub:,.0f} ({kib(stub)}) | 1.00 | |")
+    print(f"| Setup stub if the exe were stripped (`strip` of a copy, for comparison) | "
+          f"{stripped_stub:,.0f} ({kib(stripped_stub)}) | {ratio(stripped_stub, stub)} | |")
+    for mode, label in (("lzma", "`SetCompressor /SOLID lzma`"), ("zlib", "`SetCompressor zlib`"),
+                        ("off", "`SetCompress off`")):
+        print(f"| NSIS empty-section installer, {label} | {nsis[mode]:,.0f} ({kib(nsis[mode])}) | "
+              f"Setup stub / this = **{ratio(stub, nsis[mode])}** | "
+              f"≤ 1.00: {goal(stub <= nsis[mode])} |")
+    x_exe, x_payload = num("size_x86_64_exe"), num("size_x86_64_payload")
+    print(f"| (x86_64 build) Setup stub | {x_exe - x_payload:,.0f} ({kib(x_exe - x_payload)}) | | |")
+    print(f"| (floor) one-window Win32 program, i686, stripped | {num('size_floor_i686'):,.0f} | | |")
 
 # ---- start-up ----
 print("\n## 2. Time to an interactive wizard (x86_64 build under wine64)\n")
@@ -91,6 +94,9 @@ if setup_ms:
     print(f"| Setup.exe, wizard `TMainForm` | {len(setup_ms)} | {sm:.0f} ms | "
           f"{min(setup_ms):.0f} – {max(setup_ms):.0f} ms | **{ratio(sm, fm)}** | "
           f"≤ 1.10: {goal(fm and sm <= 1.10 * fm)} |")
+    # The wizard's FormShow ends with a pause of 100 ms that the setup must make.
+    print(f"| Setup.exe less the 100 ms pause it must make at the end of FormShow | "
+          f"{len(setup_ms)} | {sm - 100:.0f} ms | | {ratio(sm - 100, fm)} | |")
 print("| NSIS installer | – | not measurable here | | | NSIS builds only 32-bit (x86) "
       "installers; this kernel cannot run 32-bit Linux processes, so Wine's 32-bit half "
       "(needed for any 32-bit .exe, also under WOW64) cannot run |")

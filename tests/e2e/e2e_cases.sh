@@ -5,7 +5,8 @@
 #   e2e_cases.sh <case>
 #
 # Cases: driver_standin full_install options_set options_missing plugin_missing win7_update
-#        bad_group long_path second_run devid_tool
+#        bad_group long_path second_run devid_tool cancel_install win7_update_present
+#        bench_smoke
 set -uo pipefail
 case_name=${1:?usage: e2e_cases.sh <case>}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -392,6 +393,29 @@ case_devid_tool() {
   while IFS= read -r id; do ids+=("${id%%,*}"); done <<< "$want"
   got=$("$wine64_bin" "$tool" "${ids[@]}" 2>/dev/null | tr -d '\r')
   check "setup-devid entries equal the distribution's" [ "$got" = "$want" ]
+}
+
+case_bench_smoke() {
+  # The benchmark's parts in one quick pass: its measuring program finds the floor window and
+  # the wizard, and its table script renders what was measured. (bench/run.sh itself builds
+  # and measures for minutes, so it is no test.)
+  make_dist "$dist"
+  set_windows_version win10
+  cp "$E2E_BENCH_FLOOR" "$drive_c/floor.exe"
+  local floor setup raw=$work/raw.txt table=$work/results.md
+  floor=$("$wine64_bin" "$E2E_BENCH_MEASURE" start BenchFloorWindow 1 'C:\floor.exe' |
+            tr -d '\r' | grep '^RUN ')
+  setup=$("$wine64_bin" "$E2E_BENCH_MEASURE" start TMainForm 1 'C:\dist\Setup.exe' |
+            tr -d '\r' | grep '^RUN ')
+  check "floor window measured" [ -n "$floor" ]
+  check "wizard measured" [ -n "$setup" ]
+  read -r _ floor_ms floor_ws floor_pf <<< "$floor"
+  read -r _ setup_ms setup_ws setup_pf <<< "$setup"
+  printf '%s\n' "floor_ms_1=$floor_ms" "floor_ws_1=$floor_ws" "floor_pf_1=$floor_pf" \
+      "setup_ms_1=$setup_ms" "setup_ws_1=$setup_ws" "setup_pf_1=$setup_pf" > "$raw"
+  python3 "$E2E_SOURCE_DIR/bench/table.py" "$raw" > "$table"
+  check "table renders the start-up figures" grep -q '^| Setup.exe, wizard `TMainForm` | 1 | ' "$table"
+  check "table renders the memory figures" grep -q '^| Setup.exe, wizard shown (median of 1) | ' "$table"
 }
 
 "case_$case_name"
