@@ -44,9 +44,9 @@ int DecryptDes(const unsigned char* cipher, size_t length, unsigned char* output
 int DecipherConfigValue(const char* code, size_t length, unsigned char* output, size_t& size);
 
 // DecipherConfigValue for a run of codes, all through one provider context. Acquiring the first
-// context loads the provider's libraries and releasing the last unloads them again, which costs
-// about 12 ms a pair under Wine: a context per code made a group of five cost 60 ms before the
-// wizard showed. The context is acquired with the first code and kept until destruction.
+// context loads the provider's libraries and releasing the last unloads them again, about 12 ms
+// a pair under Wine: a context per code cost the sample configuration's five codes 60 ms before
+// the wizard showed. The context is acquired with the first code and kept until destruction.
 class GroupCodeDecipherer {
  public:
   int Decipher(const char* code, size_t length, unsigned char* output, size_t& size);
