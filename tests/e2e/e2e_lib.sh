@@ -24,6 +24,10 @@ prepare_prefix() {  # <case>
   WINEPREFIX=$SETUP_TEST_PREFIX timeout 30 wineserver -w 2>/dev/null || true
   cp -a "$SETUP_TEST_PREFIX" "$work/prefix"
   export WINEPREFIX=$work/prefix WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
+  # One server for the whole case. Left to itself the server exits a few seconds after its last
+  # client, and a `wine reg` check that starts while it is going away can come back empty: a
+  # value the setup wrote then reads as missing.
+  wineserver -p
   drive_c=$WINEPREFIX/drive_c
   user_dir=$(ls -d "$drive_c/users/"*/ | grep -v '/Public/$' | head -n 1)
   user_dir=${user_dir%/}
