@@ -403,6 +403,7 @@ case_bench_smoke() {
   set_windows_version win10
   cp "$E2E_BENCH_FLOOR" "$drive_c/floor.exe"
   local floor setup raw=$work/raw.txt table=$work/results.md
+  local floor_ms floor_ws floor_pf setup_ms setup_ws setup_pf
   floor=$("$wine64_bin" "$E2E_BENCH_MEASURE" start BenchFloorWindow 1 'C:\floor.exe' |
             tr -d '\r' | grep '^RUN ')
   setup=$("$wine64_bin" "$E2E_BENCH_MEASURE" start TMainForm 1 'C:\dist\Setup.exe' |
