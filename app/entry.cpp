@@ -1,4 +1,5 @@
-// Program entry: the path check, the two windows in their order, and the message loop.
+// Program entry: the arguments and the log, one setup at a time, the path check, then the front
+// end: the wizard (the two windows in their order and the message loop) or the unattended run.
 #include <windows.h>
 
 #include <cstdlib>
@@ -6,8 +7,16 @@
 #include <string>
 
 #include "app/background_form.h"
+#include "app/command_line.h"
 #include "app/main_form.h"
+#include "app/unattended.h"
+#include "base/trace.h"
+#include "install/exit_codes.h"
+#include "install/product_names.h"
+#include "system/handles.h"
 #include "ui/application.h"
+#include "ui/error.h"
+#include "ui/message_box.h"
 
 // The C++ runtime's default terminate handler prints the exception's demangled type to stderr
 // before it aborts. A windowed program has no stderr, and linking that handler statically pulls
@@ -20,31 +29,96 @@ namespace {
 
 // The longest program path the setup runs from.
 constexpr size_t kMaxProgramPathChars = 180;
+constexpr const wchar_t* kAlreadyRunningText =
+    L"Another setup of this software is running. Wait until it has ended, then start this one "
+    L"again.";
 
-int RunSetup() {
+// "%TEMP%\NVQ73xxSetup_20261215_084014.log": where a silent run without /LOG= logs.
+std::wstring DefaultLogPath() {
+  wchar_t folder[MAX_PATH + 1] = {};
+  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  wchar_t name[64] = {};
+  wsprintfW(name, L"NVQ73xxSetup_%04u%02u%02u_%02u%02u%02u.log", now.wYear, now.wMonth, now.wDay,
+            now.wHour, now.wMinute, now.wSecond);
+  return (length == 0 || length > MAX_PATH ? std::wstring() : std::wstring(folder)) + name;
+}
+
+// A problem that ends the run before any front end starts: a box for the wizard, a log line
+// for a silent run.
+int EndEarly(const CommandLine& arguments, const wchar_t* text, const wchar_t* caption,
+             UINT icon, int code) {
+  Trace(L"***** %ls *****\n", text);
+  if (!arguments.silent) MessageBoxW(nullptr, text, caption, MB_OK | icon);
+  return code;
+}
+
+int RunWizard(const CommandLine& arguments, const std::wstring& programPath) {
   ui::Application application;
-  const std::wstring programPath = ui::Application::ExeName();
-  if (programPath.size() > kMaxProgramPathChars) {
-    MessageBoxW(nullptr, L"TLPD - Too Long Path Detector", L"ERROR", MB_OK | MB_ICONERROR);
-    // Nothing else is created: no window, no trace of the configuration.
-    return 0;
-  }
-
   TBackgroundForm background(programPath);
   application.SetMainForm(background);
-  TMainForm wizard(background, programPath, application);
+  TMainForm wizard(background, programPath, application, arguments.language);
   background.SetWizard(wizard);
+  if (!arguments.language.empty() && !wizard.Engine().IsOfferedLanguage(arguments.language)) {
+    const std::wstring text = L"/LANG=" + arguments.language + L": no such language.\n\n" +
+                              UsageText();
+    ui::ShowMessage(nullptr, text);
+    return exit_code::kBadArguments;
+  }
   application.Run();
-  return 0;
+  return wizard.ExitCode();
+}
+
+int RunSetup(const CommandLine& arguments) {
+  if (!arguments.logPath.empty()) {
+    OpenTraceLog(arguments.logPath);
+  } else if (arguments.silent) {
+    OpenTraceLog(DefaultLogPath());
+  }
+  Trace(L"##### Arguments: %ls #####\n", GetCommandLineW());
+
+  const int code = [&]() {
+    if (arguments.usage || !arguments.error.empty()) {
+      const std::wstring text =
+          arguments.error.empty() ? UsageText() : arguments.error + L"\n\n" + UsageText();
+      return EndEarly(arguments, text.c_str(), L"Install", MB_ICONINFORMATION,
+                      exit_code::kBadArguments);
+    }
+    // Held until the program ends: a second setup started meanwhile finds it.
+    const KernelHandle running(CreateMutexW(nullptr, FALSE, product::kSetupRunningMutexName));
+    if (running && GetLastError() == ERROR_ALREADY_EXISTS) {
+      return EndEarly(arguments, kAlreadyRunningText, L"Install", MB_ICONWARNING,
+                      exit_code::kAlreadyRunning);
+    }
+    const std::wstring programPath = ui::Application::ExeName();
+    if (programPath.size() > kMaxProgramPathChars) {
+      // Nothing else is created: no window, no trace of the configuration.
+      return EndEarly(arguments, L"TLPD - Too Long Path Detector", L"ERROR", MB_ICONERROR,
+                      exit_code::kPathTooLong);
+    }
+    return arguments.silent ? RunUnattended(arguments, programPath)
+                            : RunWizard(arguments, programPath);
+  }();
+
+  Trace(L"##### Exit code %d #####\n", code);
+  // Without arguments the setup ends with 0 whatever happened, as it always has.
+  return arguments.any ? code : 0;
 }
 
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  CommandLine arguments;
   try {
-    return RunSetup();
+    arguments = ParseCommandLine(ProcessArguments());
+    return RunSetup(arguments);
   } catch (...) {
-    ui::Application::ShowException();
-    return 0;
+    if (arguments.silent) {
+      Trace(L"***** Setup FAIL!: %ls *****\n", ui::CurrentExceptionMessage().c_str());
+    } else {
+      ui::Application::ShowException();
+    }
+    return arguments.any ? exit_code::kFailed : 0;
   }
 }

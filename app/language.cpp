@@ -12,65 +12,35 @@
 #include "ui/folder_list.h"
 #include "ui/screen.h"
 
-namespace {
-
-constexpr size_t kMaxFields = 9;
-
-std::wstring Cut(const std::wstring& text, size_t length) { return text.substr(0, length); }
-
-// A numeric field of Language.ini: the framework's strict conversion, whose error ends the
-// handler that is loading the texts.
-int StrictInteger(const std::wstring& field) {
-  int value = 0;
-  std::wstring message;
-  if (TextToIntStrict(field, value, message) != 0) throw ui::Error(message);
-  return value;
-}
-
-void SetInteger(const std::wstring& field, int& member, bool& flag) {
-  if (field.empty()) return;
-  member = StrictInteger(field);
-  flag = true;
-}
-
-}  // namespace
-
-std::wstring TMainForm::ReadDefaultLanguage() const {
-  std::wstring name;
-  ReadProfileString(ProfileFolder + L"AudioConfig.cfg", L"Language", L"DefaultLanguage", name);
-  return name;
-}
-
-void TMainForm::SaveDefaultLanguage(const std::wstring& name) const {
-  WriteProfileString(ProfileFolder + L"AudioConfig.cfg", L"Language", L"DefaultLanguage", name);
-}
-
 std::wstring TMainForm::LanguageFilePath(const std::wstring& folderPart) const {
-  return Config.SourceFolderFullPath + Config.LanguageFolderName + L"\\" + folderPart +
-         L"\\Language.ini";
+  const AudioConfig& config = State().Config;
+  return ::LanguageFilePath(config.SourceFolderFullPath, config.LanguageFolderName, folderPart);
 }
 
 void TMainForm::CheckDefaultLanguageFile(const std::wstring& defaultName) {
-  const std::wstring resolution = MultiDisplaySetting == 1 ? ResolutionFolder : std::wstring();
+  const std::wstring resolution =
+      State().Options.MultiDisplaySetting == 1 ? ResolutionFolder : std::wstring();
   const std::wstring path = LanguageFilePath(resolution + defaultName);
   if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) ResolutionFolder.clear();
 }
 
 int TMainForm::FillLanguageList(const std::wstring& defaultName) {
-  std::wstring marker = Config.LanguageFolderName + L"\\";
-  if (MultiDisplaySetting == 1) marker += ResolutionFolder;
-  const ui::FolderList folders = ui::ListFolderTree(Config.SourceFolderFullPath + marker);
+  const AudioConfig& config = State().Config;
+  std::wstring marker = config.LanguageFolderName + L"\\";
+  if (State().Options.MultiDisplaySetting == 1) marker += ResolutionFolder;
+  const ui::FolderList folders = ui::ListFolderTree(config.SourceFolderFullPath + marker);
 
   ComboBox.SetItemIndex(-1);
   int count = 0;
   for (const std::wstring& path : folders.paths) {
     // Looked for below the setup folder only, so that a setup folder whose own path holds the
     // marker's text does not count its parents as languages.
-    size_t at = path.find(marker, Config.SourceFolderFullPath.size());
+    size_t at = path.find(marker, config.SourceFolderFullPath.size());
     if (at == std::wstring::npos) continue;
     const std::wstring name = path.substr(at + marker.size());
     std::wstring display;
-    if (ReadProfileString(ConfigFilePath(), L"MultiLanguageFolderMap", name, display) != 0) {
+    if (ReadProfileString(State().ConfigFilePath(), L"MultiLanguageFolderMap", name, display) !=
+        0) {
       continue;
     }
     OriginalComboBox.Add(name);
@@ -84,44 +54,17 @@ int TMainForm::FillLanguageList(const std::wstring& defaultName) {
 
 void TMainForm::LoadLanguageTexts(const std::wstring& folderName) {
   const std::wstring folderPart =
-      MultiDisplaySetting == 1 ? ResolutionFolder + folderName : folderName;
+      State().Options.MultiDisplaySetting == 1 ? ResolutionFolder + folderName : folderName;
+  const std::wstring path = LanguageFilePath(folderPart);
   for (size_t index = 0; index < kTextCount; ++index) {
-    LoadLanguageText(static_cast<TextKey>(index), folderPart, Texts[index]);
-  }
-  SetText(TitleText());
-}
-
-void TMainForm::LoadLanguageText(TextKey key, const std::wstring& folderPart,
-                                 LanguageText& record) {
-  std::wstring value;
-  ReadProfileString(LanguageFilePath(folderPart), L"Setup", TextKeyName(key), value);
-  std::vector<std::wstring> fields;
-  SplitList(value, fields);
-  ParseLanguageText(record, fields);
-}
-
-size_t TMainForm::ParseLanguageText(LanguageText& record, const std::vector<std::wstring>& fields) {
-  for (size_t index = 0; index < fields.size() && index < kMaxFields; ++index) {
-    const std::wstring& field = fields[index];
-    switch (index) {
-      case 0: record.text = Cut(field, LanguageText::kMaxText); break;
-      case 1: SetInteger(field, record.colour, record.hasColour); break;
-      case 2: SetInteger(field, record.reserved, record.hasReserved); break;
-      case 3:
-        if (!field.empty()) {
-          record.fontName = Cut(field, LanguageText::kMaxFontName);
-          record.hasFontName = true;
-        }
-        break;
-      case 4: SetInteger(field, record.fontSize, record.hasFontSize); break;
-      case 5: SetInteger(field, record.left, record.hasLeft); break;
-      case 6: SetInteger(field, record.top, record.hasTop); break;
-      case 7: SetInteger(field, record.width, record.hasWidth); break;
-      case 8: SetInteger(field, record.height, record.hasHeight); break;
-      default: break;
+    std::wstring error;
+    // A numeric field that is no number ends the handler that loads the texts, as the window
+    // framework's conversion error does.
+    if (!LoadLanguageText(path, static_cast<TextKey>(index), Texts[index], error)) {
+      throw ui::Error(error);
     }
   }
-  return fields.size();
+  SetText(TitleText());
 }
 
 void TMainForm::ApplyLanguageTexts() {
@@ -159,5 +102,5 @@ void TMainForm::ComboBoxChange() {
   const std::wstring name = OriginalComboBox.Item(ComboBox.ItemIndex());
   LoadLanguageTexts(name);
   ApplyLanguageTexts();
-  SaveDefaultLanguage(name);
+  Engine_.SaveDefaultLanguage(name);
 }

@@ -8,9 +8,10 @@
 #include "app/control_ids.h"
 #include "app/install_messages.h"
 #include "base/trace.h"
-#include "config/profile.h"
-#include "system/files.h"
+#include "install/exit_codes.h"
 #include "system/handles.h"
+#include "system/restart.h"
+#include "system/version_info.h"
 #include "ui/application.h"
 #include "ui/message_box.h"
 
@@ -24,75 +25,26 @@ constexpr int kFinishPage = 2;
 constexpr int kLabelFontHeight = 13;
 constexpr int kRadioFontHeight = 12;
 constexpr DWORD kShowSettleMs = 100;
-constexpr const wchar_t* kUninstallKeyPath =
-    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\NVQ73xxAudioExt";
 
 void SetControlId(ui::Window& control, int id) {
   SetWindowLongPtrW(control.Handle(), GWLP_ID, id);
 }
 
-int QueryIsWow64() {
-  // A 64-bit build of the setup (the test build on machines without 32-bit Wine) runs on
-  // 64-bit Windows just as the 32-bit setup does under WOW64, and takes the same paths.
-  if (sizeof(void*) == 8) return 1;
-  using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
-  // Looked up by name: kernel32 of older Windows lacks it.
-  HMODULE kernel = GetModuleHandleW(L"kernel32");
-  auto isWow64Process = kernel == nullptr ? nullptr
-                                          : reinterpret_cast<IsWow64ProcessFn>(reinterpret_cast<void*>(
-                                                GetProcAddress(kernel, "IsWow64Process")));
-  BOOL wow64 = FALSE;
-  if (isWow64Process == nullptr || !isWow64Process(GetCurrentProcess(), &wow64)) return 0;
-  return wow64 ? 1 : 0;
-}
-
-void EnableShutdownPrivilege() {
-  KernelHandle token;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY,
-                        token.Receive())) {
-    return;
-  }
-  TOKEN_PRIVILEGES privileges{};
-  privileges.PrivilegeCount = 1;
-  privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-  if (LookupPrivilegeValueW(nullptr, L"SeShutdownPrivilege", &privileges.Privileges[0].Luid)) {
-    AdjustTokenPrivileges(token.Get(), FALSE, &privileges, 0, nullptr, nullptr);
-  }
-}
-
 }  // namespace
 
 TMainForm::TMainForm(TBackgroundForm& owner, const std::wstring& programPath,
-                     ui::Application& application)
-    : background_(owner), programPath_(programPath) {
+                     ui::Application& application, const std::wstring& language)
+    : background_(owner), commandLineLanguage_(language) {
   CreateControls();
 
   Trace(L"\n");
   TraceEnter(L"TMainForm::TMainForm");
-  GetFileVersionText(ui::Application::ExeName(), SetupVersion);
-  IsWow64 = QueryIsWow64();
-  WindowsFamily = 2;
-  if (GetWindowsVersion(&WindowsFamily, &WindowsVersionCode, &ServicePackMajor) != 0) {
-    Trace(L"***** Get Windows Version FAIL! *****\n");
-  }
-  LoadAudioConfig(L"AudioConfig.cfg", programPath_, Config);
-
-  const std::wstring iconPath = Config.SourceFolderFullPath + Config.InstallIconFileName;
+  Engine_.ReadEnvironment(programPath);
+  const AudioConfig& config = State().Config;
+  const std::wstring iconPath = config.SourceFolderFullPath + config.InstallIconFileName;
   application.SetIconFromFile(iconPath);
   SetIconFromFile(iconPath);
-  application.SetTitle(Config.InstallAppTitle);
-
-  UninstallInfo.KeyPath = kUninstallKeyPath;
-  UninstallInfo.DisplayName = Config.UninstallDisplayName;
-  UninstallInfo.UninstallString = Config.InstallPath + Config.UninstallFileName + L".exe";
-  UninstallInfo.DisplayIcon = UninstallInfo.UninstallString;
-  UninstallInfo.DisplayVersion = SetupVersion;
-  UninstallInfo.Publisher = Config.Publisher;
-
-  RebootRequired = 0;
-  AntivirusTipShown = false;
-  PluginEnabled = DesktopShortcutEnable = InstallWindowsKB = ShowRebootScreen =
-      MultiDisplaySetting = 0;
+  application.SetTitle(config.InstallAppTitle);
 }
 
 // The window goes first, so that no message reaches members that are already gone.
@@ -175,81 +127,58 @@ void TMainForm::CreateControls() {
   OnMessage(WM_INSTALL_DONE, [this](WPARAM, LPARAM) { OnInstallDone(); });
 }
 
-void TMainForm::PostProgress(int position) const {
+void TMainForm::Progress(int position) {
   PostMessageW(Handle(), WM_INSTALL_PROGRESS, static_cast<WPARAM>(position), 0);
 }
 
-void TMainForm::ShowInstallMessage(const std::wstring& text) const {
-  ui::ShowMessage(Handle(), text);
+void TMainForm::Message(const std::wstring& text) { ui::ShowMessage(Handle(), text); }
+
+void TMainForm::Ended(const install::InstallResult& result) {
+  // Written before the post; the window reads it only when the message arrives.
+  Result_ = result;
+  PostMessageW(Handle(), WM_INSTALL_DONE, 0, 0);
 }
 
 std::wstring TMainForm::TitleText() const {
-  return Text(TextKey::LabelTitle).text + L" (V" + SetupVersion + L")";
+  return Text(TextKey::LabelTitle).text + L" (V" + State().SetupVersion + L")";
 }
 
 void TMainForm::FormShow() {
   TraceEnter(L"TMainForm::FormShow");
-  GetFileVersionText(ui::Application::ExeName(), SetupVersion);
+  GetFileVersionText(State().ProgramPath, State().SetupVersion);
 
   background_.SetBounds({0, 0, background_.BackgroundAreaWidth, background_.BackgroundAreaHeight});
   background_.Repaint();
 
   // A group that cannot be loaded ends the setup without a word.
-  if (Save_DeviceIdGroup(UsbDeviceIds, L"NVQ USB DeviceId Group", L"USB_VID_PID",
-                         L"AudioConfig.cfg") != 0 ||
-      Save_DeviceIdGroup(HidDeviceIds, L"NVQ HID DeviceId Group", L"HID_VID_PID",
-                         L"AudioConfig.cfg") != 0) {
+  if (Engine_.PublishDeviceIdGroups() != 0) {
+    groupsFailed_ = true;
     PostMessageW(Handle(), WM_QUIT, 0, 0);
     return;
   }
-  // The device probe acts on the devices of the USB group, whose filter is being replaced.
-  ProbeDeviceIds.OpenFromFile(ConfigFilePath(), L"USB_VID_PID", DeviceIdDecipherer);
 
   Notebook.SetPageIndex(kLanguagePage);
   SetFocus(NextBitBtn.Handle());
 
-  std::wstring appData;
-  if (DWORD needed = GetEnvironmentVariableW(L"APPDATA", nullptr, 0); needed > 0) {
-    appData.resize(needed);
-    DWORD length = GetEnvironmentVariableW(L"APPDATA", appData.data(), needed);
-    appData.resize(length < needed ? length : 0);
-  }
-  ProfileFolder = appData + L"\\" + Config.InstallFolderName + L"\\";
-
-  // The profile copy keeps the user's language choice: it is seeded only when it is missing,
-  // whatever else the folder holds.
-  const std::wstring profileConfig = ProfileFolder + L"AudioConfig.cfg";
-  if (GetFileAttributesW(profileConfig.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    CreateDirectoryPath(ProfileFolder);
-    for (const wchar_t* name : {L"AudioConfig.cfg", L"DefaultProfile.ini"}) {
-      const std::wstring target = ProfileFolder + name;
-      CopyFileOverwrite(Config.SourceFolderFullPath + name, target);
-      SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-    }
-  }
-
-  const std::wstring defaultLanguage = ReadDefaultLanguage();
+  Engine_.SeedProfileFolder();
+  // A language named on the command line is a choice made before the list is shown.
+  if (!commandLineLanguage_.empty()) Engine_.SaveDefaultLanguage(commandLineLanguage_);
+  const std::wstring defaultLanguage = Engine_.ReadDefaultLanguage();
   ReadInstallOptions();
   CheckDefaultLanguageFile(defaultLanguage);
   FillLanguageList(defaultLanguage);
   LoadLanguageTexts(defaultLanguage);
   ApplyLanguageTexts();
-  Save_AudioDefaults();
+  Engine_.Save_AudioDefaults();
   Sleep(kShowSettleMs);
 }
 
 int TMainForm::ReadInstallOptions() {
-  const std::wstring config = ConfigFilePath();
-  std::wstring plugin;
-  PluginEnabled = ReadProfileString(config, L"Plugin", L"PluginFolderName", plugin) == 0 ? 1 : 0;
-  DesktopShortcutEnable = ReadProfileInteger(config, L"Install", L"DesktopShortcutEnable", 0);
-  InstallWindowsKB = ReadProfileInteger(config, L"Install", L"InstallWindowsKB", 1);
-  ShowRebootScreen = ReadProfileInteger(config, L"Install", L"ShowRebootScreen", 0);
-  MultiDisplaySetting = ReadProfileInteger(config, L"Install", L"MultiDisplaySetting", 0);
-
-  RebootRadioButton.SetVisible(ShowRebootScreen == 1);
-  NoRebootRadioButton.SetVisible(ShowRebootScreen == 1);
-  if (MultiDisplaySetting == 1) {
+  Engine_.ReadInstallOptions();
+  const install::InstallOptions& options = State().Options;
+  RebootRadioButton.SetVisible(options.ShowRebootScreen == 1);
+  NoRebootRadioButton.SetVisible(options.ShowRebootScreen == 1);
+  if (options.MultiDisplaySetting == 1) {
     std::wstring folder = ScreenSizeFolder();
     if (!folder.empty()) ResolutionFolder = folder;
   }
@@ -260,7 +189,7 @@ void TMainForm::NextBitBtnClick() {
   if (Notebook.PageIndex() != kLanguagePage) return;
   const std::wstring& tip = Text(TextKey::AntivirusTip).text;
   if (!tip.empty() && !AntivirusTipShown) {
-    ShowInstallMessage(tip);
+    ui::ShowMessage(Handle(), tip);
     AntivirusTipShown = true;
     return;
   }
@@ -271,6 +200,8 @@ void TMainForm::NextBitBtnClick() {
 }
 
 void TMainForm::StartInstall() {
+  // The engine reports the failure and refusal messages in the language chosen now.
+  State().Texts = {Text(TextKey::LabelWarning1).text, Text(TextKey::LabelWarning2).text};
   KernelHandle thread(CreateThread(nullptr, 0, InstallThread, this, 0, nullptr));
   if (!thread) {
     Trace(L"***** Create install thread FAIL! *****\n");
@@ -278,6 +209,7 @@ void TMainForm::StartInstall() {
     return;
   }
   installing_ = true;
+  installStarted_ = true;
 }
 
 void TMainForm::OnInstallProgress(WPARAM position) {
@@ -287,13 +219,14 @@ void TMainForm::OnInstallProgress(WPARAM position) {
 
 void TMainForm::OnInstallDone() {
   installing_ = false;
-  if (CloseRequested()) {
+  if (Engine_.CancelRequested()) {
     Close();
     return;
   }
+  RebootRequired = Result_.rebootRequired ? 1 : 0;
   Notebook.SetPageIndex(kFinishPage);
   if (RebootRequired == 1) RebootRadioButton.SetChecked(true);
-  if (ShowRebootScreen == 0) RebootRadioButton.SetChecked(false);
+  if (State().Options.ShowRebootScreen == 0) RebootRadioButton.SetChecked(false);
   BackBitBtn.SetEnabled(false);
   NextBitBtn.SetEnabled(false);
   CancelBitBtn.SetEnabled(false);
@@ -307,10 +240,11 @@ void TMainForm::OnInstallDone() {
 
 void TMainForm::FinishBitBtnClick() {
   if (RebootRadioButton.Checked()) {
-    EnableShutdownPrivilege();
-    ExitWindowsEx(EWX_REBOOT, 0);
+    RestartWindows();
+    restartStarted_ = true;
   } else {
-    const std::wstring application = Config.InstallPath + Config.APPFileName + L".exe";
+    const AudioConfig& config = State().Config;
+    const std::wstring application = config.InstallPath + config.APPFileName + L".exe";
     // The application gets its own path as its one parameter, quoted so that a path with
     // spaces stays one argument.
     const std::wstring parameters = L"\"" + application + L"\"";
@@ -329,11 +263,18 @@ void TMainForm::FinishBitBtnClick() {
 
 void TMainForm::CancelBitBtnClick() { Close(); }
 
+int TMainForm::ExitCode() const {
+  if (groupsFailed_) return exit_code::kBadDistribution;
+  if (!installStarted_) return exit_code::kCancelled;
+  const int code = exit_code::ForResult(Result_);
+  return code == exit_code::kRestartNeeded && restartStarted_ ? exit_code::kRestartStarted : code;
+}
+
 bool TMainForm::FormCloseQuery() {
   if (!installing_) return true;
   // Closing during the installation: the running step finishes, no further step starts, and
   // the window closes when the worker reports its end. No file is left half written.
-  closeRequested_ = true;
+  Engine_.RequestCancel();
   Hide();
   background_.Hide();
   return false;

@@ -3,9 +3,17 @@
 // Format strings use %ls for wide strings so that they mean the same in every printf family.
 #pragma once
 
+#include <string>
+
 constexpr int kTraceLineChars = 256;
 
 void Trace(const wchar_t* format, ...);
 
 // The "==> Class::Method" line of a traced method.
 void TraceEnter(const wchar_t* qualifiedName);
+
+// From now on every trace line also goes, with a time stamp, to the file at `path` (UTF-8,
+// appended, one line per trace call). Call it before a second thread starts; the file stays
+// open until the process ends. false when the file cannot be opened (the trace goes on to the
+// debugger output alone).
+bool OpenTraceLog(const std::wstring& path);

@@ -5,91 +5,73 @@
 
 #include <string>
 
-#include "app/main_form.h"
 #include "base/trace.h"
+#include "install/engine.h"
+#include "install/payload.h"
+#include "resources/resource_ids.h"
 #include "system/files.h"
 #include "system/registry.h"
-#include "system/resources.h"
 #include "system/shortcuts.h"
-#include "install/step_trace.h"
-#include "resources/resource_ids.h"
+
+namespace install {
 
 namespace {
 
-
-constexpr DWORD kAppResourceMissing = 0x80000301;
-constexpr DWORD kAppWriteFailed = 0x80000302;
+constexpr PayloadCodes kAppCodes = {0x80000301, 0x80000302};
 constexpr DWORD kRunEntryFailed = 0x80000303;
 
-}  // namespace
-
-DWORD TMainForm::Install_APP() {
-  DWORD size = 0;
-  const void* app = LoadPayloadResource(kAppResourceId, kAppResourceType, &size);
-  if (app == nullptr) {
-    TracePayloadMissing(kAppResourceType, kAppResourceId);
-    return kAppResourceMissing;
-  }
-
-  CreateDirectoryPath(Config.InstallPath);
-  const std::wstring appPath = Config.InstallPath + Config.APPFileName + L".exe";
-  const int written = WriteBufferToFile(appPath, app, size);
-  if (written != 0) {
-    TraceFileWriteFailed(appPath, written);
-    return kAppWriteFailed;
-  }
-
-  if (AddRunEntry(Config.APPFileName, L"\"" + appPath + L"\" -boot") != 0) {
-    Trace(L"***** Write Run entry %ls FAIL! *****\n", Config.APPFileName.c_str());
-    return kRunEntryFailed;
-  }
-
-  CreateNestedStartMenuShortcut(Config.ShortcutFolderName, appPath, Config.AppShortcutName,
-                                Config.ShortcutFolderNameUp);
-  if (DesktopShortcutEnable == 1) CreateDesktopShortcut(appPath, Config.AppShortcutName);
-
-  PostProgress(70);
-  return 0;
+DWORD RunEntryNotWritten(const std::wstring& name) {
+  Trace(L"***** Write Run entry %ls FAIL! *****\n", name.c_str());
+  return kRunEntryFailed;
 }
-
-namespace {
 
 // STEP8 and STEP8.1: InstallPath + plug-in folder + "\" + name + "\" + name + ".exe". The
 // subfolder comes from the plug-in folder copied by STEP7; it is not created here.
 DWORD InstallPluginApplication(const AudioConfig& config, WORD resourceId,
                                const std::wstring& baseName) {
-  DWORD size = 0;
-  const void* app = LoadPayloadResource(resourceId, kAppResourceType, &size);
-  if (app == nullptr) {
-    TracePayloadMissing(kAppResourceType, resourceId);
-    return kAppResourceMissing;
-  }
-
   CreateDirectoryPath(config.InstallPath);
   const std::wstring appPath = config.InstallPath + config.PluginFolderName + L"\\" + baseName +
                                L"\\" + baseName + L".exe";
-  const int written = WriteBufferToFile(appPath, app, size);
-  if (written != 0) {
-    TraceFileWriteFailed(appPath, written);
-    return kAppWriteFailed;
-  }
-  return 0;
+  return WritePayload(resourceId, kAppResourceType, appPath, kAppCodes);
 }
 
 }  // namespace
 
-DWORD TMainForm::Install_EffectAPP() {
-  const DWORD result =
-      InstallPluginApplication(Config, kEffectAppResourceId, Config.EffectAPPFileName);
-  if (result != 0) return result;
-  PostProgress(98);
+DWORD InstallEngine::Install_APP() {
+  const AudioConfig& config = state_.Config;
+  CreateDirectoryPath(config.InstallPath);
+  const std::wstring appPath = config.InstallPath + config.APPFileName + L".exe";
+  const DWORD written = WritePayload(kAppResourceId, kAppResourceType, appPath, kAppCodes);
+  if (written != 0) return written;
+
+  if (AddRunEntry(config.APPFileName, L"\"" + appPath + L"\" -boot") != 0) {
+    return RunEntryNotWritten(config.APPFileName);
+  }
+
+  CreateNestedStartMenuShortcut(config.ShortcutFolderName, appPath, config.AppShortcutName,
+                                config.ShortcutFolderNameUp);
+  if (state_.Options.DesktopShortcutEnable == 1) {
+    CreateDesktopShortcut(appPath, config.AppShortcutName);
+  }
+
+  Progress(70);
   return 0;
 }
 
-DWORD TMainForm::Install_SoundEffectAPP() {
+DWORD InstallEngine::Install_EffectAPP() {
   const DWORD result =
-      InstallPluginApplication(Config, kSoundEffectAppResourceId, Config.SoundEffectAPPFileName);
+      InstallPluginApplication(state_.Config, kEffectAppResourceId, state_.Config.EffectAPPFileName);
   if (result != 0) return result;
-  PostProgress(98);
+  Progress(98);
   return 0;
 }
+
+DWORD InstallEngine::Install_SoundEffectAPP() {
+  const DWORD result = InstallPluginApplication(state_.Config, kSoundEffectAppResourceId,
+                                                state_.Config.SoundEffectAPPFileName);
+  if (result != 0) return result;
+  Progress(98);
+  return 0;
+}
+
+}  // namespace install

@@ -6,16 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "app/main_form.h"
 #include "base/trace.h"
 #include "config/profile.h"
 #include "config/text.h"
+#include "install/engine.h"
+#include "install/product_names.h"
 #include "system/registry.h"
+
+namespace install {
 
 namespace {
 
-constexpr const wchar_t* kConfigFileName = L"AudioConfig.cfg";
-constexpr const wchar_t* kSoftwareKey = L"NVQ 73xx Software";
 constexpr const wchar_t* kLevelMapSection = L"EncValueMap";
 constexpr const wchar_t* kDefaultsSection = L"DefaultSet";
 // The level map has the keys "1" to "19".
@@ -46,20 +47,20 @@ DWORD LevelBits(const std::wstring& text) { return static_cast<DWORD>(TextToIntL
 
 }  // namespace
 
-int TMainForm::Save_DeviceIdGroup(DEVICEID_MGR::CDeviceIdMgr& group,
+int InstallEngine::Save_DeviceIdGroup(DEVICEID_MGR::CDeviceIdMgr& group,
                                   const std::wstring& registryKey, const std::wstring& section,
                                   const std::wstring& configFileName) {
-  if (group.OpenFromFile(Config.SourceFolderFullPath + configFileName, section,
-                         DeviceIdDecipherer) != 0) {
+  if (group.OpenFromFile(state_.Config.SourceFolderFullPath + configFileName, section,
+                         state_.DeviceIdDecipherer) != 0) {
     return 1;
   }
   group.SaveToRegistry(registryKey);
   return 0;
 }
 
-int TMainForm::Save_AudioDefaults() {
-  const std::wstring configPath = Config.SourceFolderFullPath + kConfigFileName;
-  const std::wstring levelMapKey = std::wstring(kSoftwareKey) + L"\\" + kLevelMapSection;
+int InstallEngine::Save_AudioDefaults() {
+  const std::wstring configPath = state_.ConfigFilePath();
+  const std::wstring levelMapKey = std::wstring(product::kSoftwareKey) + L"\\" + kLevelMapSection;
 
   for (int entry = 1; entry <= kLevelMapEntries; ++entry) {
     std::wstring value;
@@ -81,8 +82,10 @@ int TMainForm::Save_AudioDefaults() {
     } else if (!setting.zeroWhenMissing) {
       continue;
     }
-    const LONG status = WriteSoftwareDword(kSoftwareKey, setting.registryValue, data);
+    const LONG status = WriteSoftwareDword(product::kSoftwareKey, setting.registryValue, data);
     if (status != ERROR_SUCCESS) Trace(setting.failureTrace, static_cast<int>(status));
   }
   return 0;
 }
+
+}  // namespace install

@@ -5,15 +5,16 @@
 
 #include <string>
 
-#include "app/main_form.h"
-#include "base/trace.h"
+#include "install/engine.h"
+#include "install/product_names.h"
 #include "system/files.h"
 #include "system/handles.h"
 #include "system/shortcuts.h"
 
+namespace install {
+
 namespace {
 
-constexpr const wchar_t* kConfigFileName = L"AudioConfig.cfg";
 constexpr const wchar_t* kSoundFileName = L"bee.wav";
 constexpr const wchar_t* kPluginLibraryFileName = L"DLLNQ_UsbAudio73xx_x32.dll";
 constexpr const wchar_t* kManualFolderName = L"Manual\\";
@@ -27,16 +28,17 @@ void CopyFileAsNormal(const std::wstring& source, const std::wstring& destinatio
 
 }  // namespace
 
-DWORD TMainForm::Copy_InstallFiles() {
-  const std::wstring& source = Config.SourceFolderFullPath;
-  const std::wstring& install = Config.InstallPath;
+DWORD InstallEngine::Copy_InstallFiles() {
+  const AudioConfig& config = state_.Config;
+  const std::wstring& source = config.SourceFolderFullPath;
+  const std::wstring& install = config.InstallPath;
 
-  CopyDirectory(source + Config.SkinFolderName + L"\\", install);
+  CopyDirectory(source + config.SkinFolderName + L"\\", install);
   SetFileAttributesW(install.c_str(), FILE_ATTRIBUTE_NORMAL);
-  CopyDirectory(source + Config.LanguageFolderName + L"\\", install);
+  CopyDirectory(source + config.LanguageFolderName + L"\\", install);
   SetFileAttributesW(install.c_str(), FILE_ATTRIBUTE_NORMAL);
 
-  for (const std::wstring& name : {std::wstring(kConfigFileName), Config.InstallIconFileName,
+  for (const std::wstring& name : {std::wstring(product::kConfigFileName), config.InstallIconFileName,
                                    std::wstring(kSoundFileName),
                                    std::wstring(kPluginLibraryFileName)}) {
     CopyFileAsNormal(source + name, install + name);
@@ -45,15 +47,16 @@ DWORD TMainForm::Copy_InstallFiles() {
   // One retry; the update step later finds out for itself whether the package is there.
   if (Copy_KB3033929() != 0) Copy_KB3033929();
 
-  PostProgress(90);
+  Progress(90);
   return 0;
 }
 
-DWORD TMainForm::Copy_UserManual() {
+DWORD InstallEngine::Copy_UserManual() {
+  const AudioConfig& config = state_.Config;
   const std::wstring language = ReadDefaultLanguage();
   const std::wstring manualSource =
-      Config.SourceFolderFullPath + kManualFolderName + language + L"\\";
-  const std::wstring manualDestination = Config.InstallPath + kManualFolderName;
+      config.SourceFolderFullPath + kManualFolderName + language + L"\\";
+  const std::wstring manualDestination = config.InstallPath + kManualFolderName;
 
   std::wstring manualFile;
   if (FindFirstFileName(manualSource, manualFile) == 0) return 0;
@@ -62,26 +65,27 @@ DWORD TMainForm::Copy_UserManual() {
   CopyDirectory(manualSource, manualDestination);
   SetFileAttributesW(manualDestination.c_str(), FILE_ATTRIBUTE_NORMAL);
 
-  CreateStartMenuShortcut(Config.ShortcutFolderName,
+  CreateStartMenuShortcut(config.ShortcutFolderName,
                           manualDestination + language + L"\\" + manualFile,
-                          Config.UserManualShortcutName);
+                          config.UserManualShortcutName);
   return 0;
 }
 
-DWORD TMainForm::Copy_Plugin() {
-  const std::wstring pluginSource = Config.SourceFolderFullPath + Config.PluginFolderName + L"\\";
-  const std::wstring pluginDestination = Config.InstallPath + Config.PluginFolderName + L"\\";
+DWORD InstallEngine::Copy_Plugin() {
+  const AudioConfig& config = state_.Config;
+  const std::wstring pluginSource = config.SourceFolderFullPath + config.PluginFolderName + L"\\";
+  const std::wstring pluginDestination = config.InstallPath + config.PluginFolderName + L"\\";
 
   CreateDirectoryW(pluginDestination.c_str(), nullptr);
   // Both folders bear the same last name, so the contents land directly in the destination.
   CopyDirectory(pluginSource, pluginDestination);
   SetFileAttributesW(pluginDestination.c_str(), FILE_ATTRIBUTE_NORMAL);
 
-  PostProgress(95);
+  Progress(95);
   return 0;
 }
 
-int TMainForm::FindFirstFileName(const std::wstring& folder, std::wstring& name) const {
+int InstallEngine::FindFirstFileName(const std::wstring& folder, std::wstring& name) const {
   WIN32_FIND_DATAW entry{};
   FindHandle search(FindFirstFileW((folder + L"*.*").c_str(), &entry));
   if (!search) return 0;
@@ -93,3 +97,5 @@ int TMainForm::FindFirstFileName(const std::wstring& folder, std::wstring& name)
   } while (FindNextFileW(search.Get(), &entry));
   return 0;
 }
+
+}  // namespace install

@@ -7,29 +7,25 @@
 #include <string>
 #include <vector>
 
-#include "app/install_messages.h"
-#include "app/main_form.h"
 #include "base/trace.h"
+#include "install/engine.h"
+#include "install/payload.h"
+#include "install/product_names.h"
+#include "resources/resource_ids.h"
+#include "system/broadcast.h"
 #include "system/handles.h"
 #include "system/install_mgr.h"
 #include "system/registry.h"
-#include "system/resources.h"
 #include "system/services.h"
-#include "install/step_trace.h"
-#include "resources/resource_ids.h"
+
+namespace install {
 
 namespace {
 
-constexpr const wchar_t* kServiceName = L"Velmorix";
-constexpr const wchar_t* kSoftwareKey = L"NVQ 73xx Software";
-
-constexpr DWORD kServiceStart = 0;
-constexpr DWORD kServiceStop = 1;
 // The installation run registers the service and ends; it gets this long.
 constexpr DWORD kInstallRunTimeoutMs = 100000;
 
-constexpr DWORD kServiceResourceMissing = 0x80000201;
-constexpr DWORD kServiceWriteFailed = 0x80000202;
+constexpr PayloadCodes kServiceCodes = {0x80000201, 0x80000202};
 constexpr DWORD kInstallRunTimedOut = 0x80000203;
 constexpr DWORD kInstallRunNotStarted = 0x80000204;
 
@@ -58,11 +54,21 @@ void WritePrivilegeValues(const PrivilegeValueNames& names, const std::wstring& 
   const std::wstring startCommand = quoted + L" -servicestart";
   const std::wstring bootCommand = quoted + L" -serviceboot";
   // Not checked: the service falls back to not starting an application it has no command for.
-  WriteSoftwareString(kSoftwareKey, names.userStart, startCommand);
-  WriteSoftwareString(kSoftwareKey, names.adminStart, startCommand);
-  WriteSoftwareString(kSoftwareKey, names.systemStart, startCommand);
-  WriteSoftwareString(kSoftwareKey, names.systemBoot, bootCommand);
-  WriteSoftwareString(kSoftwareKey, names.adminBoot, bootCommand);
+  WriteSoftwareString(product::kSoftwareKey, names.userStart, startCommand);
+  WriteSoftwareString(product::kSoftwareKey, names.adminStart, startCommand);
+  WriteSoftwareString(product::kSoftwareKey, names.systemStart, startCommand);
+  WriteSoftwareString(product::kSoftwareKey, names.systemBoot, bootCommand);
+  WriteSoftwareString(product::kSoftwareKey, names.adminBoot, bootCommand);
+}
+
+DWORD InstallRunNotStarted(const std::wstring& servicePath) {
+  Trace(L"***** Run %ls FAIL!, %lu *****\n", servicePath.c_str(), GetLastError());
+  return kInstallRunNotStarted;
+}
+
+DWORD InstallRunTimedOut(const std::wstring& servicePath) {
+  Trace(L"***** Wait for %ls FAIL! *****\n", servicePath.c_str());
+  return kInstallRunTimedOut;
 }
 
 // Runs the service program once with " /Service" and waits for its primary thread. The program
@@ -80,70 +86,63 @@ DWORD RunServiceInstallation(const std::wstring& servicePath) {
   PROCESS_INFORMATION started{};
   if (!CreateProcessW(servicePath.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                       HIGH_PRIORITY_CLASS, nullptr, nullptr, &startup, &started)) {
-    Trace(L"***** Run %ls FAIL!, %lu *****\n", servicePath.c_str(), GetLastError());
-    return kInstallRunNotStarted;
+    return InstallRunNotStarted(servicePath);
   }
   // Declared in this order so that the thread handle is closed before the process handle.
   KernelHandle process(started.hProcess);
   KernelHandle thread(started.hThread);
 
   if (WaitForSingleObject(thread.Get(), kInstallRunTimeoutMs) != WAIT_OBJECT_0) {
-    Trace(L"***** Wait for %ls FAIL! *****\n", servicePath.c_str());
-    return kInstallRunTimedOut;
+    return InstallRunTimedOut(servicePath);
   }
   return 0;
 }
 
 }  // namespace
 
-DWORD TMainForm::Install_Service() {
+DWORD InstallEngine::Install_Service() {
   // The service may not exist yet (a first installation).
-  ControlNamedService(kServiceName, kServiceStop);
-  BroadcastAppExit();
-  PostProgress(30);
+  ControlNamedService(product::kDeviceServiceName, product::kServiceStop);
+  BroadcastRegisteredMessage(product::kAppExitMessageName, product::kAppExitTimeoutMs);
+  Progress(30);
 
+  const AudioConfig& config = state_.Config;
   {
     // On 64-bit Windows the 64-bit service program goes into, and runs from, the real system
     // directory.
     INSTALL_MGR::FsRedirectionSwitch redirection =
-        INSTALL_MGR::SwitchOffFsRedirection(IsWow64 != 0);
+        INSTALL_MGR::SwitchOffFsRedirection(state_.IsWow64 != 0);
 
-    const WORD resourceId = IsWow64 != 0 ? kServiceX64ResourceId : kServiceX86ResourceId;
-    DWORD size = 0;
-    const void* service = LoadPayloadResource(resourceId, kServiceResourceType, &size);
-    if (service == nullptr) {
-      TracePayloadMissing(kServiceResourceType, resourceId);
-      return kServiceResourceMissing;
-    }
-
-    const std::wstring servicePath = Config.SystemFolder + kServiceName + L".exe";
-    const int written = WriteBufferToFile(servicePath, service, size);
-    if (written != 0) {
-      TraceFileWriteFailed(servicePath, written);
-      return kServiceWriteFailed;
-    }
-    PostProgress(40);
+    const WORD resourceId = state_.IsWow64 != 0 ? kServiceX64ResourceId : kServiceX86ResourceId;
+    const std::wstring servicePath =
+        config.SystemFolder + product::kDeviceServiceName + L".exe";
+    const DWORD written =
+        WritePayload(resourceId, kServiceResourceType, servicePath, kServiceCodes);
+    if (written != 0) return written;
+    Progress(40);
 
     const DWORD runResult = RunServiceInstallation(servicePath);
     if (runResult != 0) return runResult;
 
-    const std::wstring mainAppPath = Config.InstallPath + Config.APPFileName + L".exe";
+    const std::wstring mainAppPath = config.InstallPath + config.APPFileName + L".exe";
     Trace(L"%ls", mainAppPath.c_str());
-    const std::wstring pluginPath = Config.InstallPath + Config.PluginFolderName + L"\\";
-    const std::wstring effectAppPath = pluginPath + Config.EffectAPPFileName + L"\\" +
-                                       Config.EffectAPPFileName + L".exe";
+    const std::wstring pluginPath = config.InstallPath + config.PluginFolderName + L"\\";
+    const std::wstring effectAppPath = pluginPath + config.EffectAPPFileName + L"\\" +
+                                       config.EffectAPPFileName + L".exe";
     Trace(L"%ls", effectAppPath.c_str());
-    const std::wstring soundEffectAppPath = pluginPath + Config.SoundEffectAPPFileName + L"\\" +
-                                            Config.SoundEffectAPPFileName + L".exe";
+    const std::wstring soundEffectAppPath = pluginPath + config.SoundEffectAPPFileName + L"\\" +
+                                            config.SoundEffectAPPFileName + L".exe";
     Trace(L"%ls", soundEffectAppPath.c_str());
 
     WritePrivilegeValues(kMainAppValues, mainAppPath);
     WritePrivilegeValues(kEffectAppValues, effectAppPath);
     WritePrivilegeValues(kSoundEffectAppValues, soundEffectAppPath);
   }
-  PostProgress(50);
+  Progress(50);
 
-  ControlNamedService(kServiceName, kServiceStart);
-  PostProgress(60);
+  ControlNamedService(product::kDeviceServiceName, product::kServiceStart);
+  Progress(60);
   return 0;
 }
+
+}  // namespace install

@@ -1,59 +1,51 @@
-// STEP1: the kernel filter driver Tolvex, registered as a demand-start service and written into
-// the drivers folder of the system directory.
+// STEP1: the kernel filter driver, registered as a demand-start service and written into the
+// drivers folder of the system directory.
 #include <windows.h>
 
 #include <string>
 
-#include "app/main_form.h"
 #include "base/trace.h"
-#include "system/install_mgr.h"
-#include "system/resources.h"
-#include "system/services.h"
-#include "install/step_trace.h"
+#include "install/engine.h"
+#include "install/payload.h"
+#include "install/product_names.h"
 #include "resources/resource_ids.h"
+#include "system/install_mgr.h"
+#include "system/services.h"
+
+namespace install {
 
 namespace {
 
-constexpr const wchar_t* kDriverName = L"Tolvex";
-
 constexpr DWORD kServiceKeyFailed = 0x80000101;
-constexpr DWORD kDriverResourceMissing = 0x80000102;
-constexpr DWORD kDriverWriteFailed = 0x80000103;
+constexpr PayloadCodes kDriverCodes = {0x80000102, 0x80000103};
+
+DWORD ServiceKeyNotWritten() {
+  Trace(L"***** Write %ls service key FAIL! *****\n", product::kFilterName);
+  return kServiceKeyFailed;
+}
 
 }  // namespace
 
-DWORD TMainForm::Install_FilterDriver() {
+DWORD InstallEngine::Install_FilterDriver() {
   TraceEnter(L"TMainForm::Install_FilterDriver");
 
-  if (WriteDriverServiceKey(kDriverName) != 0) {
-    Trace(L"***** Write %ls service key FAIL! *****\n", kDriverName);
-    return kServiceKeyFailed;
-  }
-  PostProgress(10);
+  if (WriteDriverServiceKey(product::kFilterName) != 0) return ServiceKeyNotWritten();
+  Progress(10);
 
   {
     // A 32-bit setup on 64-bit Windows must write into the real drivers folder, not the
     // WOW64 compatibility copy of system32.
     INSTALL_MGR::FsRedirectionSwitch redirection =
-        INSTALL_MGR::SwitchOffFsRedirection(IsWow64 != 0);
-
-    const WORD resourceId = IsWow64 != 0 ? kDriverX64ResourceId : kDriverX86ResourceId;
-    DWORD size = 0;
-    const void* driver = LoadPayloadResource(resourceId, kDriverResourceType, &size);
-    if (driver == nullptr) {
-      TracePayloadMissing(kDriverResourceType, resourceId);
-      return kDriverResourceMissing;
-    }
-
+        INSTALL_MGR::SwitchOffFsRedirection(state_.IsWow64 != 0);
+    const WORD resourceId = state_.IsWow64 != 0 ? kDriverX64ResourceId : kDriverX86ResourceId;
     const std::wstring driverPath =
-        Config.SystemFolder + L"drivers\\" + kDriverName + L".sys";
-    const int written = WriteBufferToFile(driverPath, driver, size);
-    if (written != 0) {
-      TraceFileWriteFailed(driverPath, written);
-      return kDriverWriteFailed;
-    }
+        state_.Config.SystemFolder + L"drivers\\" + product::kFilterName + L".sys";
+    const DWORD written = WritePayload(resourceId, kDriverResourceType, driverPath, kDriverCodes);
+    if (written != 0) return written;
   }
 
-  PostProgress(20);
+  Progress(20);
   return 0;
 }
+
+}  // namespace install

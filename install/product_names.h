@@ -35,6 +35,10 @@ constexpr const wchar_t* kUninstallKeyPath =
 constexpr const wchar_t* kRunKeyPath = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr const wchar_t* kServicesKeyPath = L"SYSTEM\\CurrentControlSet\\Services\\";
 
+// Held by a running setup, so that a second one finds it and leaves the first undisturbed;
+// machine-wide, since two users' setups would change the same system.
+constexpr const wchar_t* kSetupRunningMutexName = L"Global\\NVQ73xxAudioSetupRunning";
+
 constexpr const wchar_t* kConfigFileName = L"AudioConfig.cfg";
 constexpr const wchar_t* kUpdatePackageFileName = L"Windows6.1-KB3033929-x64.msu";
 // The install journal in the install folder (docs/install-journal.md).

@@ -2,42 +2,35 @@
 // application's, and the product's entry in the Windows list of installed programs.
 #include <windows.h>
 
-#include "app/main_form.h"
-#include "base/trace.h"
-#include "system/registry.h"
-#include "system/resources.h"
-#include "system/shortcuts.h"
-#include "install/step_trace.h"
+#include "install/engine.h"
+#include "install/payload.h"
 #include "resources/resource_ids.h"
+#include "system/registry.h"
+#include "system/shortcuts.h"
+
+namespace install {
 
 namespace {
 
-
-constexpr DWORD kUninstallResourceMissing = 0x80000401;
-constexpr DWORD kUninstallWriteFailed = 0x80000402;
+constexpr PayloadCodes kUninstallerCodes = {0x80000401, 0x80000402};
 
 }  // namespace
 
-DWORD TMainForm::Install_Uninstall() {
-  DWORD size = 0;
-  const void* uninstaller = LoadPayloadResource(kUninstallResourceId, kUninstallResourceType, &size);
-  if (uninstaller == nullptr) {
-    TracePayloadMissing(kUninstallResourceType, kUninstallResourceId);
-    return kUninstallResourceMissing;
-  }
-
+DWORD InstallEngine::Install_Uninstall() {
+  const INSTALL_MGR::_REG_UNINSTALL_INFO& info = state_.UninstallInfo;
   // The install folder was created by STEP3.
-  const int written = WriteBufferToFile(UninstallInfo.UninstallString, uninstaller, size);
-  if (written != 0) {
-    TraceFileWriteFailed(UninstallInfo.UninstallString, written);
-    return kUninstallWriteFailed;
-  }
+  const DWORD written = WritePayload(kUninstallResourceId, kUninstallResourceType,
+                                     info.UninstallerPath, kUninstallerCodes);
+  if (written != 0) return written;
 
-  CreateNestedStartMenuShortcut(Config.ShortcutFolderName, UninstallInfo.UninstallString,
-                                Config.UninstallShortcutName, Config.ShortcutFolderNameUp);
+  CreateNestedStartMenuShortcut(state_.Config.ShortcutFolderName, info.UninstallerPath,
+                                state_.Config.UninstallShortcutName,
+                                state_.Config.ShortcutFolderNameUp);
   // The entry is a convenience for the user; the files are in place whatever it says.
-  WriteUninstallEntry(UninstallInfo);
+  WriteUninstallEntry(info);
 
-  PostProgress(80);
+  Progress(80);
   return 0;
 }
+
+}  // namespace install

@@ -3,16 +3,21 @@
 // applies and is missing.
 #include <windows.h>
 
-#include "app/main_form.h"
 #include "base/trace.h"
+#include "install/engine.h"
+#include "install/payload.h"
+#include "install/product_names.h"
 #include "resources/resource_ids.h"
+#include "system/files.h"
 #include "system/install_mgr.h"
+
+namespace install {
 
 namespace {
 
 constexpr int kWindows7Family = 4;
 
-constexpr DWORD kPackageNotWritten = 0x10000701;
+constexpr PayloadCodes kPackageCodes = {0x10000701, 0x10000701};
 constexpr DWORD kUpdateNotStarted = 0x80000501;
 
 void TraceUpdateEnter(const wchar_t* methodName) {
@@ -21,32 +26,33 @@ void TraceUpdateEnter(const wchar_t* methodName) {
 
 }  // namespace
 
-DWORD TMainForm::Copy_KB3033929() {
+DWORD InstallEngine::Copy_KB3033929() {
   TraceUpdateEnter(L"TMainForm::Copy_KB3033929");
-  const int extracted =
-      InstallMgr.ExtractUpdatePackage(kWindowPatchResourceId, kWindowPatchResourceType);
-  if (extracted != 0) {
-    Trace(L"***** Write update package FAIL!, %d *****\n", extracted);
-    return kPackageNotWritten;
-  }
+  const std::wstring path = state_.InstallMgr.SystemFolder + product::kUpdatePackageFileName;
+  const DWORD written =
+      WritePayload(kWindowPatchResourceId, kWindowPatchResourceType, path, kPackageCodes);
+  if (written != 0) return written;
+  SetFileAttributesW(ExtendedLengthPath(path).c_str(), FILE_ATTRIBUTE_NORMAL);
   return 0;
 }
 
-DWORD TMainForm::Install_KB3033929() {
+DWORD InstallEngine::Install_KB3033929() {
   TraceUpdateEnter(L"TMainForm::Install_KB3033929");
-  if (IsWow64 == 0) {
+  if (state_.IsWow64 == 0) {
     Trace(L"##### The OS is 32-Bit #####\n");
     return 0;
   }
-  if (WindowsFamily != kWindows7Family) {
+  if (state_.WindowsFamily != kWindows7Family) {
     Trace(L"##### The OS is not Win7 #####\n");
     return 0;
   }
-  if (ServicePackMajor == 0) {
+  if (state_.ServicePackMajor == 0) {
     Trace(L"##### The OS is Win7, but not install the service pack! #####\n");
     return 0;
   }
   Trace(L"***** Service pack KDB3033929 not EXIST! *****\n");
-  if (InstallMgr.InstallWindowsUpdate() != 0) return kUpdateNotStarted;
+  if (state_.InstallMgr.InstallWindowsUpdate(&updateInstallerRan_) != 0) return kUpdateNotStarted;
   return 0;
 }
+
+}  // namespace install

@@ -59,6 +59,13 @@ struct Module {
   static void Close(Value v) noexcept { FreeLibrary(v); }
 };
 
+struct LocalMemory {  // memory that a system call allocated for its caller with LocalAlloc
+  using Value = HLOCAL;
+  static Value Empty() noexcept { return nullptr; }
+  static bool IsValid(Value v) noexcept { return v != nullptr; }
+  static void Close(Value v) noexcept { LocalFree(v); }
+};
+
 struct CryptProvider {
   using Value = HCRYPTPROV;
   static Value Empty() noexcept { return 0; }
@@ -99,6 +106,7 @@ using RegKey = UniqueOwner<handle_traits::RegKey>;
 using ServiceHandle = UniqueOwner<handle_traits::Service>;
 using DeviceInfoSet = UniqueOwner<handle_traits::DeviceInfoSet>;
 using ModuleHandle = UniqueOwner<handle_traits::Module>;
+using LocalMemory = UniqueOwner<handle_traits::LocalMemory>;
 using CryptProvider = UniqueOwner<handle_traits::CryptProvider>;
 using CryptKey = UniqueOwner<handle_traits::CryptKey>;
 template <typename Interface>

@@ -47,7 +47,9 @@ class CInstallMgr {
   static size_t MultiSzLength(const wchar_t* list);
 
   // Windows update KB3033929 on 64-bit Windows 7 with a service pack.
-  int InstallWindowsUpdate();
+  // 0 installed or nothing to do, 1 the package could not be started. `installerRan`, when
+  // given, tells whether the package's installer was run.
+  int InstallWindowsUpdate(bool* installerRan = nullptr);
   bool IsUpdatePackageInstalled(const std::wstring& updateName);
   bool IsUpdateApplicabilityCached(const std::wstring& packageIdentity);
   int RunAndWait(const std::wstring& path);

@@ -14,6 +14,8 @@ namespace INSTALL_MGR {
 struct _REG_UNINSTALL_INFO {
   std::wstring KeyPath;
   std::wstring DisplayName;
+  // The uninstaller's file; UninstallString is the command line that starts it.
+  std::wstring UninstallerPath;
   std::wstring UninstallString;
   std::wstring DisplayIcon;
   std::wstring DisplayVersion;

@@ -49,7 +49,8 @@ RegKey OpenNativeKey(const std::wstring& path) {
 
 }  // namespace
 
-int CInstallMgr::InstallWindowsUpdate() {
+int CInstallMgr::InstallWindowsUpdate(bool* installerRan) {
+  if (installerRan != nullptr) *installerRan = false;
   if (Is64BitWindows == 0) {
     Trace(L"##### The OS is 32-Bit #####\n");
     return 0;
@@ -70,6 +71,7 @@ int CInstallMgr::InstallWindowsUpdate() {
     Trace(L"***** InstallKB3033929 *****\n");
     return 1;
   }
+  if (installerRan != nullptr) *installerRan = true;
   return 0;
 }
 

@@ -9,17 +9,14 @@
 
 #include "app/background_form.h"
 #include "app/main_form.h"
+#include "tests/support/test_distribution.h"
 #include "ui/application.h"
 
 namespace app_test {
 
-// "USB\VID_0D5E&PID_73XX&REV_0100&MI_00,<code>" lines made with the build's group key.
-std::wstring GroupEntry(const std::string& hardwareId);
-
-// A configuration with every section the wizard needs to come up; `extra` is appended (later
-// keys of a repeated section are read from the first occurrence by the profile functions, so
-// tests pass sections that the base text does not have).
-std::string BaseConfig(const std::string& installFolderName);
+using test_dist::BaseConfig;
+using test_dist::GroupEntry;
+using test_dist::WriteFile;
 
 class WizardFixture {
  public:
@@ -37,23 +34,19 @@ class WizardFixture {
   // Handles what is waiting in the queue for up to `milliseconds`.
   void Pump(unsigned milliseconds);
 
-  const std::wstring& Dist() const { return dist_; }
-  const std::wstring& AppData() const { return appData_; }
+  const std::wstring& Dist() const { return dist_.Dist(); }
+  const std::wstring& AppData() const { return dist_.AppData(); }
   TMainForm& Wizard() { return *wizard_; }
   TBackgroundForm& Background() { return *background_; }
   ui::Application& Application() { return application_; }
   const std::vector<std::wstring>& Errors() const { return errors_; }
 
  private:
-  std::wstring dist_;
-  std::wstring appData_;
-  std::wstring savedAppData_;
+  test_dist::ScratchDistribution dist_;
   ui::Application application_;
   std::unique_ptr<TBackgroundForm> background_;
   std::unique_ptr<TMainForm> wizard_;
   std::vector<std::wstring> errors_;
 };
-
-void WriteFile(const std::wstring& path, const std::string& bytes);  // replaces the file
 
 }  // namespace app_test

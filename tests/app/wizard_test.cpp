@@ -68,16 +68,18 @@ TEST(Wizard, ConstructionFillsTheUninstallRecordFromTheConfiguration) {
   const TMainForm& wizard = fixture.Wizard();
 
   EXPECT_TRUE(trace.Contains(L"==> TMainForm::TMainForm\n"));
-  EXPECT_EQ(wizard.UninstallInfo.KeyPath,
+  const install::InstallState& state = wizard.State();
+  EXPECT_EQ(state.UninstallInfo.KeyPath,
             L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\NVQ73xxAudioExt");
-  EXPECT_EQ(wizard.UninstallInfo.UninstallString,
-            wizard.Config.InstallPath + L"NvqUninstall.exe");
-  EXPECT_EQ(wizard.UninstallInfo.DisplayIcon, wizard.UninstallInfo.UninstallString);
-  EXPECT_EQ(wizard.UninstallInfo.DisplayVersion, wizard.SetupVersion);
-  EXPECT_EQ(wizard.UninstallInfo.Publisher, L"NVQ");
-  EXPECT_EQ(wizard.UninstallInfo.DisplayName, L"NVQ Audio");
-  EXPECT_EQ(wizard.WindowsFamily, 4);  // the prefix reports Windows 7 SP1
-  EXPECT_EQ(wizard.ServicePackMajor, 1);
+  EXPECT_EQ(state.UninstallInfo.UninstallerPath, state.Config.InstallPath + L"NvqUninstall.exe");
+  // The command line quotes the path, which may hold spaces.
+  EXPECT_EQ(state.UninstallInfo.UninstallString, L"\"" + state.UninstallInfo.UninstallerPath + L"\"");
+  EXPECT_EQ(state.UninstallInfo.DisplayIcon, state.UninstallInfo.UninstallerPath);
+  EXPECT_EQ(state.UninstallInfo.DisplayVersion, state.SetupVersion);
+  EXPECT_EQ(state.UninstallInfo.Publisher, L"NVQ");
+  EXPECT_EQ(state.UninstallInfo.DisplayName, L"NVQ Audio");
+  EXPECT_EQ(state.WindowsFamily, 4);  // the prefix reports Windows 7 SP1
+  EXPECT_EQ(state.ServicePackMajor, 1);
   EXPECT_EQ(fixture.Application().Title(), L"NVQ Test Setup");
 }
 
@@ -101,10 +103,10 @@ TEST(Wizard, ShowReadsTheInstallOptions) {
     fixture.Create();
     fixture.Show();
     TMainForm& wizard = fixture.Wizard();
-    EXPECT_EQ(wizard.PluginEnabled, c.pluginEnabled);
-    EXPECT_EQ(wizard.DesktopShortcutEnable, c.desktop);
-    EXPECT_EQ(wizard.InstallWindowsKB, c.windowsKb);
-    EXPECT_EQ(wizard.ShowRebootScreen, c.reboot);
+    EXPECT_EQ(wizard.State().Options.PluginEnabled, c.pluginEnabled);
+    EXPECT_EQ(wizard.State().Options.DesktopShortcutEnable, c.desktop);
+    EXPECT_EQ(wizard.State().Options.InstallWindowsKB, c.windowsKb);
+    EXPECT_EQ(wizard.State().Options.ShowRebootScreen, c.reboot);
     EXPECT_EQ(Shown(FindControl(wizard.Handle(), kRebootRadioButtonId)), c.reboot == 1);
   }
 }
@@ -132,7 +134,7 @@ TEST(Wizard, ShowListsMappedLanguagesAndAppliesTheirTexts) {
   SendMessageW(GetParent(combo), WM_COMMAND, MAKEWPARAM(kComboBoxId, CBN_SELCHANGE),
                reinterpret_cast<LPARAM>(combo));
   fixture.Pump(50);
-  EXPECT_EQ(WindowText(window), L"Setup (V" + wizard.SetupVersion + L")");
+  EXPECT_EQ(WindowText(window), L"Setup (V" + wizard.State().SetupVersion + L")");
   EXPECT_EQ(WindowText(FindControl(window, kNextBitBtnId)), L"Next >");
   EXPECT_EQ(WindowText(FindControl(window, kBackBitBtnId)), L"");
   EXPECT_FALSE(Shown(FindControl(window, kVersionLabelId)));   // "(null)"
@@ -151,7 +153,7 @@ TEST(Wizard, ShowListsMappedLanguagesAndAppliesTheirTexts) {
   EXPECT_EQ(bounds.right - bounds.left, 200);
 
   std::wstring remembered;
-  ReadProfileString(wizard.ProfileFolder + L"AudioConfig.cfg", L"Language", L"DefaultLanguage",
+  ReadProfileString(wizard.State().ProfileFolder + L"AudioConfig.cfg", L"Language", L"DefaultLanguage",
                     remembered);
   EXPECT_EQ(remembered, L"English");
 
@@ -175,8 +177,8 @@ TEST(Wizard, ProfileCopyIsSeededOnceAndKeepsTheRememberedLanguage) {
   app_test::WriteFile(profile + L"AAA.txt", "x");
   fixture.Create();
   fixture.Show();
-  EXPECT_EQ(fixture.Wizard().ProfileFolder, profile);
-  EXPECT_EQ(fixture.Wizard().ReadDefaultLanguage(), L"Deutsch");
+  EXPECT_EQ(fixture.Wizard().State().ProfileFolder, profile);
+  EXPECT_EQ(fixture.Wizard().Engine().ReadDefaultLanguage(), L"Deutsch");
   EXPECT_FALSE(install_test::Exists(profile + L"DefaultProfile.ini"));
 }
 
@@ -211,7 +213,7 @@ TEST(Wizard, UnloadableDeviceGroupEndsTheSetupBeforeAnythingElse) {
     Sleep(10);
   }
   EXPECT_TRUE(quit);
-  EXPECT_TRUE(fixture.Wizard().ProfileFolder.empty());  // the set-up stopped at the groups
+  EXPECT_TRUE(fixture.Wizard().State().ProfileFolder.empty());  // the set-up stopped at the groups
 }
 
 TEST(Wizard, InvalidNumberInALanguageFileIsShownAndSkipsTheRestOfTheShow) {
@@ -249,8 +251,10 @@ TEST(Wizard, WorkerMessagesMoveTheBarAndOpenTheFinishPage) {
     fixture.Pump(50);
     EXPECT_EQ(SendMessageW(FindControl(window, kProgressBarId), PBM_GETPOS, 0, 0), 70);
 
-    wizard.RebootRequired = c.rebootRequired;
-    PostMessageW(window, WM_INSTALL_DONE, 0, 0);
+    // The engine's end report, as the worker makes it.
+    install::InstallResult result;
+    result.rebootRequired = c.rebootRequired == 1;
+    static_cast<install::EngineReport&>(wizard).Ended(result);
     fixture.Pump(50);
     EXPECT_EQ(Checked(FindControl(window, kRebootRadioButtonId)), c.rebootChecked);
     EXPECT_TRUE(IsWindowEnabled(FindControl(window, kFinishBitBtnId)));

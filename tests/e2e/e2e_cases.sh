@@ -94,7 +94,7 @@ check_core_install() {  # <language folder> <manual file>
   # STEP4: the uninstaller and the uninstall entry.
   expect_file "$inst/NvqUninstall.exe"
   expect_reg 32 "$uninstall_key" DisplayName REG_SZ "NVQ 7.1 USB Audio Extension"
-  expect_reg 32 "$uninstall_key" UninstallString REG_SZ "$inst_win\\NvqUninstall.exe"
+  expect_reg 32 "$uninstall_key" UninstallString REG_SZ "\"$inst_win\\NvqUninstall.exe\""
   expect_reg 32 "$uninstall_key" DisplayIcon REG_SZ "$inst_win\\NvqUninstall.exe"
   expect_reg 32 "$uninstall_key" Publisher REG_SZ "NVQ Audio"
   check "DisplayVersion is a four-part version" \

@@ -40,7 +40,7 @@ TEST_F(AudioDefaultsTest, WritesLevelMapAndDefaultsAsConfigured) {
   WriteSoftwareDword(L"NVQ 73xx Software", L"VoiceMagicLevel", 0x55);
   TraceCapture trace;
 
-  EXPECT_EQ(0, step.Form().Save_AudioDefaults());
+  EXPECT_EQ(0, step.Engine().Save_AudioDefaults());
 
   struct Expected {
     const wchar_t* key;
@@ -70,7 +70,7 @@ TEST_F(AudioDefaultsTest, WritesLevelMapAndDefaultsAsConfigured) {
 
 TEST_F(AudioDefaultsTest, ValuesLandInTheWow64BranchOnly) {
   StepFixture step("[DefaultSet]\r\nEncGpio=3\r\n");
-  step.Form().Save_AudioDefaults();
+  step.Engine().Save_AudioDefaults();
 
   EXPECT_EQ(std::optional<DWORD>(3u),
             ReadDword(L"SOFTWARE\\WOW6432Node\\NVQ 73xx Software", L"EncGpio", KEY_WOW64_64KEY));
@@ -89,10 +89,10 @@ TEST(DeviceIdGroupTest, SavesALoadableGroupAndRefusesAMissingSection) {
   for (const Case& c : {Case{L"NO_SUCH_SECTION", 1, false}, Case{L"USB_VID_PID", 0, true}}) {
     DEVICEID_MGR::CDeviceIdMgr group;
     EXPECT_EQ(c.result,
-              step.Form().Save_DeviceIdGroup(group, keyName, c.section, L"AudioConfig.cfg"));
+              step.Engine().Save_DeviceIdGroup(group, keyName, c.section, L"AudioConfig.cfg"));
     EXPECT_EQ(c.keyWritten, KeyExists(keyPath, kSetupSoftwareView));
   }
-  EXPECT_EQ(app_test::GroupEntry("USB\\VID_0D5E&PID_73XX&REV_0100&MI_00"),
+  EXPECT_EQ(test_dist::GroupEntry("USB\\VID_0D5E&PID_73XX&REV_0100&MI_00"),
             install_test::ReadString(keyPath, L"1", kSetupSoftwareView).value_or(L""));
   DeleteKeyTree(keyPath, kSetupSoftwareView);
 }

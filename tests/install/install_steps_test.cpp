@@ -56,12 +56,12 @@ class FilterDriverTest : public ::testing::Test {
 
 TEST_F(FilterDriverTest, WritesTheDriverOfThisBitnessAfterItsServiceKey) {
   StepFixture step;
-  const std::wstring drivers = step.Form().Config.SystemFolder + L"drivers\\";
+  const std::wstring drivers = step.State().Config.SystemFolder + L"drivers\\";
   CreateDirectoryW(drivers.c_str(), nullptr);
   WriteText(drivers + L"Tolvex.sys", "an older driver");
   TraceCapture trace;
 
-  EXPECT_EQ(0u, step.Form().Install_FilterDriver());
+  EXPECT_EQ(0u, step.Engine().Install_FilterDriver());
   EXPECT_EQ(PayloadBytes(102, L"DRIVER"), ReadText(drivers + L"Tolvex.sys"));
   EXPECT_EQ(Positions({10, 20}), step.TakeProgress());
   EXPECT_TRUE(trace.Contains(L"==> TMainForm::Install_FilterDriver\n"));
@@ -78,10 +78,10 @@ TEST_F(FilterDriverTest, FailuresAfterTheServiceKeyKeepIt) {
   for (const Case& c : {Case{1, true, 0x80000102u}, Case{0, false, 0x80000103u}}) {
     StepFixture step;
     if (c.driversFolder) {
-      CreateDirectoryW((step.Form().Config.SystemFolder + L"drivers").c_str(), nullptr);
+      CreateDirectoryW((step.State().Config.SystemFolder + L"drivers").c_str(), nullptr);
     }
-    step.Form().IsWow64 = c.isWow64;
-    EXPECT_EQ(c.result, step.Form().Install_FilterDriver());
+    step.State().IsWow64 = c.isWow64;
+    EXPECT_EQ(c.result, step.Engine().Install_FilterDriver());
     EXPECT_EQ(Positions({10}), step.TakeProgress());
     EXPECT_TRUE(install_test::KeyExists(kServiceKey, 0));
     DeleteKeyTree(kServiceKey, 0);
@@ -113,17 +113,17 @@ std::vector<std::wstring> RecordedRuns(const std::wstring& recordPath) {
 
 TEST_F(DeviceServiceTest, RunsTheServiceProgramByItsQuotedPathAndRecordsTheCommands) {
   StepFixture step;
-  TMainForm& form = step.Form();
+  install::InstallState& form = step.State();
   form.Config.PluginFolderName = L"Plugin";
   form.Config.EffectAPPFileName = L"Effect";
   form.Config.SoundEffectAPPFileName = L"Sound";
   // "<scratch>\sys tem\Velmorix.exe" unquoted would first start "<scratch>\sys.exe".
   const std::wstring servicePath = form.Config.SystemFolder + L"Velmorix.exe";
-  app_test::WriteFile(step.Scratch() + L"sys.exe", PayloadBytes(105, L"SERVICE"));
+  test_dist::WriteFile(step.Scratch() + L"sys.exe", PayloadBytes(105, L"SERVICE"));
   const std::wstring record = step.Scratch() + L"runs.txt";
   SetEnvironmentVariableW(L"NVQ_INSTALL_RUN_RECORD", record.c_str());
 
-  ASSERT_EQ(0u, form.Install_Service());
+  ASSERT_EQ(0u, step.Engine().Install_Service());
 
   EXPECT_EQ(PayloadBytes(105, L"SERVICE"), ReadText(servicePath));
   const std::vector<std::wstring> runs = RecordedRuns(record);
@@ -160,17 +160,17 @@ TEST_F(DeviceServiceTest, RunsTheServiceProgramByItsQuotedPathAndRecordsTheComma
 
 TEST_F(DeviceServiceTest, AMissingServicePayloadStopsBeforeTheRun) {
   StepFixture step;
-  step.Form().IsWow64 = 1;  // asks for the 64-bit program, which this test program lacks
-  EXPECT_EQ(0x80000201u, step.Form().Install_Service());
+  step.State().IsWow64 = 1;  // asks for the 64-bit program, which this test program lacks
+  EXPECT_EQ(0x80000201u, step.Engine().Install_Service());
   EXPECT_EQ(Positions({30}), step.TakeProgress());
-  EXPECT_FALSE(Exists(step.Form().Config.SystemFolder + L"Velmorix.exe"));
+  EXPECT_FALSE(Exists(step.State().Config.SystemFolder + L"Velmorix.exe"));
 }
 
 // ---- STEP3, STEP8, STEP8.1 ----
 
 TEST(ApplicationsTest, MainApplicationGetsItsFolderRunEntryAndShortcut) {
   StepFixture step;
-  TMainForm& form = step.Form();
+  install::InstallState& form = step.State();
   form.Config.APPFileName = UniqueName(L"App");
   form.Config.ShortcutFolderName = L"Audio";
   form.Config.ShortcutFolderNameUp = UniqueName(L"Vendor");
@@ -179,7 +179,7 @@ TEST(ApplicationsTest, MainApplicationGetsItsFolderRunEntryAndShortcut) {
   const std::wstring runKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
   const std::wstring vendorFolder = CommonPrograms() + form.Config.ShortcutFolderNameUp;
 
-  EXPECT_EQ(0u, form.Install_APP());
+  EXPECT_EQ(0u, step.Engine().Install_APP());
 
   EXPECT_EQ(PayloadBytes(107, L"APP"), ReadText(appPath));
   EXPECT_EQ(std::optional<std::wstring>(L"\"" + appPath + L"\" -boot"),
@@ -197,7 +197,7 @@ TEST(ApplicationsTest, MainApplicationGetsItsFolderRunEntryAndShortcut) {
 
 TEST(ApplicationsTest, PluginApplicationsNeedTheirSubfolderAndTheirPayload) {
   StepFixture step;
-  TMainForm& form = step.Form();
+  install::InstallState& form = step.State();
   form.Config.PluginFolderName = L"Plugin";
   form.Config.EffectAPPFileName = L"Effect";
   form.Config.SoundEffectAPPFileName = L"Sound";
@@ -205,16 +205,16 @@ TEST(ApplicationsTest, PluginApplicationsNeedTheirSubfolderAndTheirPayload) {
   MakeFolders(step.Install(), {L"Plugin", L"Plugin\\Sound"});
 
   // No Plugin\Effect\ from the plug-in folder copy.
-  EXPECT_EQ(0x80000302u, form.Install_EffectAPP());
+  EXPECT_EQ(0x80000302u, step.Engine().Install_EffectAPP());
   EXPECT_TRUE(step.TakeProgress().empty());
 
   MakeFolders(step.Install(), {L"Plugin\\Effect"});
-  EXPECT_EQ(0u, form.Install_EffectAPP());
+  EXPECT_EQ(0u, step.Engine().Install_EffectAPP());
   EXPECT_EQ(PayloadBytes(111, L"APP"), ReadText(step.Install() + L"Plugin\\Effect\\Effect.exe"));
   EXPECT_EQ(Positions({98}), step.TakeProgress());
 
   // The sound-effect application is not among this program's payloads.
-  EXPECT_EQ(0x80000301u, form.Install_SoundEffectAPP());
+  EXPECT_EQ(0x80000301u, step.Engine().Install_SoundEffectAPP());
   EXPECT_FALSE(Exists(step.Install() + L"Plugin\\Sound\\Sound.exe"));
 }
 
@@ -222,24 +222,25 @@ TEST(ApplicationsTest, PluginApplicationsNeedTheirSubfolderAndTheirPayload) {
 
 TEST(UninstallerTest, WritesTheUninstallerAndItsEntryKeepingOtherValues) {
   StepFixture step;
-  TMainForm& form = step.Form();
+  install::InstallState& form = step.State();
   const std::wstring key =
       L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + UniqueName(L"Entry");
   form.UninstallInfo.KeyPath = key;
   form.Config.ShortcutFolderName = UniqueName(L"Audio");
   form.Config.UninstallShortcutName = L"Uninstall NVQ";
-  const std::wstring uninstaller = form.UninstallInfo.UninstallString;
+  const std::wstring uninstaller = form.UninstallInfo.UninstallerPath;
   ASSERT_EQ(step.Install() + L"NvqUninstall.exe", uninstaller);
   WriteSoftwareString(key.substr(std::wstring(L"SOFTWARE\\").size()), L"Comments", L"kept");
 
   // The install folder comes from the main application's step.
-  EXPECT_EQ(0x80000402u, form.Install_Uninstall());
+  EXPECT_EQ(0x80000402u, step.Engine().Install_Uninstall());
   EXPECT_TRUE(step.TakeProgress().empty());
 
   step.CreateInstallFolder();
-  EXPECT_EQ(0u, form.Install_Uninstall());
+  EXPECT_EQ(0u, step.Engine().Install_Uninstall());
   EXPECT_EQ(PayloadBytes(108, L"UNINSTALL"), ReadText(uninstaller));
-  EXPECT_EQ(std::optional<std::wstring>(uninstaller),
+  // A command line: quoted, since the path holds spaces.
+  EXPECT_EQ(std::optional<std::wstring>(L"\"" + uninstaller + L"\""),
             ReadString(key, L"UninstallString", kSetupSoftwareView));
   EXPECT_EQ(std::optional<std::wstring>(uninstaller),
             ReadString(key, L"DisplayIcon", kSetupSoftwareView));
@@ -258,7 +259,7 @@ TEST(UninstallerTest, WritesTheUninstallerAndItsEntryKeepingOtherValues) {
 
 TEST(DataFilesTest, InstallFilesAreCopiedWritableAndTheUpdatePackageIsTriedTwice) {
   StepFixture step;
-  TMainForm& form = step.Form();
+  install::InstallState& form = step.State();
   form.Config.SkinFolderName = L"Skin";
   MakeFolders(step.Dist(), {L"Skin", L"Language", L"Language\\English"});
   WriteText(step.Dist() + L"Skin\\back.bmp", "picture");
@@ -270,7 +271,7 @@ TEST(DataFilesTest, InstallFilesAreCopiedWritableAndTheUpdatePackageIsTriedTwice
   WriteText(step.Install() + L"bee.wav", "old sound");
   TraceCapture trace;
 
-  EXPECT_EQ(0u, form.Copy_InstallFiles());
+  EXPECT_EQ(0u, step.Engine().Copy_InstallFiles());
 
   const std::wstring install = step.Install();
   EXPECT_EQ("picture", ReadText(install + L"Skin\\back.bmp"));
@@ -302,7 +303,7 @@ TEST(DataFilesTest, ManualOfTheChosenLanguageNeedsAFile) {
                         Case{"a file", true, true, true}}) {
     SCOPED_TRACE(c.name);
     StepFixture step;
-    TMainForm& form = step.Form();
+    install::InstallState& form = step.State();
     form.Config.ShortcutFolderName = UniqueName(L"Audio");
     form.Config.ShortcutFolderNameUp = UniqueName(L"Vendor");  // not applied to the manual
     form.Config.UserManualShortcutName = L"Manual";
@@ -312,7 +313,7 @@ TEST(DataFilesTest, ManualOfTheChosenLanguageNeedsAFile) {
     if (c.file) WriteText(step.Dist() + L"Manual\\English\\guide.pdf", "manual");
     step.CreateInstallFolder();
 
-    EXPECT_EQ(0u, form.Copy_UserManual());
+    EXPECT_EQ(0u, step.Engine().Copy_UserManual());
 
     const std::wstring shortcutFolder = CommonPrograms() + form.Config.ShortcutFolderName;
     EXPECT_EQ(c.file, Exists(step.Install() + L"Manual"));
@@ -329,7 +330,7 @@ TEST(DataFilesTest, ManualOfTheChosenLanguageNeedsAFile) {
 
 TEST(DataFilesTest, PluginFolderIsCopiedIntoItsNamesake) {
   StepFixture step;
-  TMainForm& form = step.Form();
+  install::InstallState& form = step.State();
   form.Config.PluginFolderName = L"Plugin";
   MakeFolders(step.Dist(), {L"Plugin", L"Plugin\\Effect"});
   WriteText(step.Dist() + L"Plugin\\Effect\\effect.dat", "effect");
@@ -337,7 +338,7 @@ TEST(DataFilesTest, PluginFolderIsCopiedIntoItsNamesake) {
   SetFileAttributesW((step.Dist() + L"Plugin\\readme.txt").c_str(), FILE_ATTRIBUTE_READONLY);
   step.CreateInstallFolder();
 
-  EXPECT_EQ(0u, form.Copy_Plugin());
+  EXPECT_EQ(0u, step.Engine().Copy_Plugin());
 
   EXPECT_EQ("effect", ReadText(step.Install() + L"Plugin\\Effect\\effect.dat"));
   EXPECT_EQ("readme", ReadText(step.Install() + L"Plugin\\readme.txt"));
@@ -351,15 +352,15 @@ TEST(DataFilesTest, FirstFileNameSkipsFoldersAndDotNames) {
   const std::wstring folder = step.Scratch() + L"listing\\";
   CreateDirectoryW(folder.c_str(), nullptr);
   std::wstring name = L"unchanged";
-  EXPECT_EQ(0, step.Form().FindFirstFileName(folder, name));
-  EXPECT_EQ(0, step.Form().FindFirstFileName(step.Scratch() + L"absent\\", name));
+  EXPECT_EQ(0, step.Engine().FindFirstFileName(folder, name));
+  EXPECT_EQ(0, step.Engine().FindFirstFileName(step.Scratch() + L"absent\\", name));
   MakeFolders(folder, {L"sub"});
   WriteText(folder + L".hidden", "");
-  EXPECT_EQ(0, step.Form().FindFirstFileName(folder, name));
+  EXPECT_EQ(0, step.Engine().FindFirstFileName(folder, name));
   EXPECT_EQ(L"unchanged", name);
 
   WriteText(folder + L"guide.pdf", "");
-  EXPECT_EQ(1, step.Form().FindFirstFileName(folder, name));
+  EXPECT_EQ(1, step.Engine().FindFirstFileName(folder, name));
   EXPECT_EQ(L"guide.pdf", name);
 }
 
@@ -383,15 +384,15 @@ TEST(WindowsUpdateTest, OnlySixtyFourBitWindows7WithAServicePackAsksForTheUpdate
   StepFixture step;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.line, c.line + wcslen(c.line)));
-    step.Form().IsWow64 = c.isWow64;
-    step.Form().WindowsFamily = c.family;
-    step.Form().ServicePackMajor = c.servicePack;
+    step.State().IsWow64 = c.isWow64;
+    step.State().WindowsFamily = c.family;
+    step.State().ServicePackMajor = c.servicePack;
     TraceCapture trace;
-    EXPECT_EQ(c.result, step.Form().Install_KB3033929());
+    EXPECT_EQ(c.result, step.Engine().Install_KB3033929());
     EXPECT_TRUE(trace.Contains(L"NVQAudioControlSetup:  ==> TMainForm::Install_KB3033929\n"));
     EXPECT_TRUE(trace.Contains(c.line));
   }
-  EXPECT_EQ(0x10000701u, step.Form().Copy_KB3033929());
+  EXPECT_EQ(0x10000701u, step.Engine().Copy_KB3033929());
 }
 
 }  // namespace

@@ -1,64 +1,75 @@
-// A wizard built from a scratch distribution, with its install, system and profile folders
-// moved into the scratch folder, for calling the install steps one by one.
+// An install engine built from a scratch distribution, with its install, system and profile
+// folders moved into the scratch folder, for calling the install steps one by one. No window is
+// built: the engine's reports are recorded.
 #pragma once
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "app/install_messages.h"
-#include "app/main_form.h"
+#include "install/engine.h"
 #include "system/resources.h"
-#include "tests/app/wizard_fixture.h"
 #include "tests/install/install_test_support.h"
+#include "tests/support/test_distribution.h"
 
 namespace install_test {
+
+class RecordingReport final : public install::EngineReport {
+ public:
+  void Progress(int position) override { progress.push_back(position); }
+  void Message(const std::wstring& text) override { messages.push_back(text); }
+  void Ended(const install::InstallResult& result) override { ended = result; }
+
+  std::vector<int> progress;
+  std::vector<std::wstring> messages;
+  std::optional<install::InstallResult> ended;
+};
 
 class StepFixture {
  public:
   explicit StepFixture(const std::string& extraConfig = "")
       : scratch_(L"steps"),
-        wizard_(scratch_.Path(), app_test::BaseConfig("NvqInstallStepsTest") + extraConfig) {
-    wizard_.Create();
-    TMainForm& form = wizard_.Wizard();
-    form.Config.InstallPath = scratch_.Path() + L"Program Files\\NVQ Audio\\";
-    form.Config.SystemFolder = scratch_.Path() + L"sys tem\\";
-    form.ProfileFolder = scratch_.Path() + L"profile\\";
-    form.UninstallInfo.UninstallString = form.Config.InstallPath + L"NvqUninstall.exe";
-    form.UninstallInfo.DisplayIcon = form.UninstallInfo.UninstallString;
+        dist_(scratch_.Path(), test_dist::BaseConfig("NvqInstallStepsTest") + extraConfig),
+        engine_(report_) {
+    engine_.ReadEnvironment(dist_.ProgramPath());
+    install::InstallState& state = engine_.State();
+    state.Config.InstallPath = scratch_.Path() + L"Program Files\\NVQ Audio\\";
+    state.Config.SystemFolder = scratch_.Path() + L"sys tem\\";
+    state.InstallMgr.SystemFolder = state.Config.SystemFolder;
+    state.ProfileFolder = scratch_.Path() + L"profile\\";
+    state.UninstallInfo.UninstallerPath = state.Config.InstallPath + L"NvqUninstall.exe";
+    state.UninstallInfo.UninstallString = L"\"" + state.UninstallInfo.UninstallerPath + L"\"";
+    state.UninstallInfo.DisplayIcon = state.UninstallInfo.UninstallerPath;
     // This program carries the payloads of 32-bit Windows; tests that want the 64-bit choice
     // set the flag themselves.
-    form.IsWow64 = 0;
-    CreateDirectoryW(form.Config.SystemFolder.c_str(), nullptr);
-    CreateDirectoryW(form.ProfileFolder.c_str(), nullptr);
-    TakeProgress();
+    state.IsWow64 = 0;
+    CreateDirectoryW(state.Config.SystemFolder.c_str(), nullptr);
+    CreateDirectoryW(state.ProfileFolder.c_str(), nullptr);
   }
 
-  TMainForm& Form() { return wizard_.Wizard(); }
+  install::InstallEngine& Engine() { return engine_; }
+  install::InstallState& State() { return engine_.State(); }
+  RecordingReport& Report() { return report_; }
   const std::wstring& Scratch() const { return scratch_.Path(); }
-  const std::wstring& Dist() const { return wizard_.Dist(); }
-  std::wstring Install() { return Form().Config.InstallPath; }
+  const std::wstring& Dist() const { return dist_.Dist(); }
+  std::wstring Install() { return State().Config.InstallPath; }
 
   void CreateInstallFolder() {
     CreateDirectoryW((Scratch() + L"Program Files").c_str(), nullptr);
     CreateDirectoryW(Install().c_str(), nullptr);
   }
 
-  // The progress positions posted to the wizard since the last call.
-  std::vector<int> TakeProgress() {
-    std::vector<int> positions;
-    MSG message{};
-    while (PeekMessageW(&message, Form().Handle(), WM_INSTALL_PROGRESS, WM_INSTALL_PROGRESS,
-                        PM_REMOVE)) {
-      positions.push_back(static_cast<int>(message.wParam));
-    }
-    return positions;
-  }
+  // The progress positions reported since the last call.
+  std::vector<int> TakeProgress() { return std::exchange(report_.progress, {}); }
 
  private:
   ScratchFolder scratch_;
-  app_test::WizardFixture wizard_;
+  test_dist::ScratchDistribution dist_;
+  RecordingReport report_;
+  install::InstallEngine engine_;
 };
 
 // The bytes of one of this program's payload resources.

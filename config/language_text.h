@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 struct LanguageText {
   // Longer texts and font names are cut to these lengths.
@@ -56,3 +57,22 @@ constexpr size_t kTextCount = static_cast<size_t>(TextKey::Count);
 
 // The key name in Language.ini.
 const wchar_t* TextKeyName(TextKey key);
+
+// The path of the Language.ini of one language, "<source folder><language root>\<folder
+// part>\Language.ini", where the folder part is the language folder name, after the
+// screen-size folder when texts are chosen by screen size.
+std::wstring LanguageFilePath(const std::wstring& sourceFolder, const std::wstring& languageRoot,
+                              const std::wstring& folderPart);
+
+// Fills `record` from the comma-separated fields of one Language.ini value: the text (always
+// overwritten), then colour, reserved, font name, font size, left, top, width and height (each
+// only when present). Numeric fields take the strict conversion; on the first that fails,
+// `error` gets its message and the rest of the record is left as it was. Returns the number of
+// fields.
+size_t ParseLanguageText(LanguageText& record, const std::vector<std::wstring>& fields,
+                         std::wstring& error);
+
+// Reads one key of the Setup section of the Language.ini at `path` into `record` as
+// ParseLanguageText does. false, with `error` set, when a numeric field is not a number.
+bool LoadLanguageText(const std::wstring& path, TextKey key, LanguageText& record,
+                      std::wstring& error);

@@ -1,0 +1,26 @@
+// The setup's command-line switches. Without any, the setup is the wizard and returns 0.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct CommandLine {
+  bool any = false;           // at least one argument was given
+  bool silent = false;        // /S or /quiet: no window, no message box
+  std::wstring logPath;       // /LOG=<path>
+  std::wstring language;      // /LANG=<language folder name>
+  bool noRestart = false;     // /NORESTART
+  bool forceRestart = false;  // /FORCERESTART
+  bool usage = false;         // /? or /help
+  std::wstring error;         // why the arguments cannot be used; empty when they can
+};
+
+// `arguments` without the program's own name. Switches start with '/' or '-' and are matched
+// without regard to case.
+CommandLine ParseCommandLine(const std::vector<std::wstring>& arguments);
+
+// The process's own arguments, split as the C runtime splits them.
+std::vector<std::wstring> ProcessArguments();
+
+// The usage text, also the body of the box /? shows.
+const wchar_t* UsageText();

@@ -1,0 +1,148 @@
+// The run: the preparation before the steps, then the numbered steps in their fixed order,
+// stopping at the first that fails.
+#include "install/engine.h"
+
+#include <windows.h>
+
+#include "base/trace.h"
+#include "install/product_names.h"
+#include "system/broadcast.h"
+#include "system/handles.h"
+#include "system/services.h"
+
+namespace install {
+
+namespace {
+
+constexpr DWORD kPauseBeforeFirstStepMs = 100;
+constexpr DWORD kStep9PauseMs = 1000;
+constexpr DWORD kPauseBeforeEndMs = 500;
+constexpr DWORD kBeepFrequency = 500;
+constexpr DWORD kBeepDurationMs = 100;
+
+// Opening the interface succeeds only while the audio extension's device is present.
+constexpr const wchar_t* kExtensionDevicePath = L"\\\\.\\Class#UsbAudioExtension&0D5E&00";
+// KSCATEGORY_AUDIO; the device walk covers every class all the same.
+constexpr GUID kAudioClassGuid = {
+    0x6994AD04, 0x93EF, 0x11D0, {0xA3, 0xCC, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
+// The length of "USB\VID_0D5E&PID_73XX&REV_0100&MI_00".
+constexpr DWORD kProbeHardwareIdLength = 36;
+constexpr DWORD kLowerFiltersProperty = 18;  // SPDRP_LOWERFILTERS
+
+struct Step {
+  const wchar_t* name;
+  DWORD (InstallEngine::*body)();
+  DWORD code;  // 0: the step's result is not looked at
+  bool needsPlugin;
+};
+
+// STEP1 to STEP8.1, in order. The codes are not in step order: 0x80000006 belongs to STEP10.
+constexpr Step kSteps[] = {
+    {L"STEP1", &InstallEngine::Install_FilterDriver, 0x80000001, false},
+    {L"STEP2", &InstallEngine::Install_Service, 0x80000002, false},
+    {L"STEP3", &InstallEngine::Install_APP, 0x80000003, false},
+    {L"STEP4", &InstallEngine::Install_Uninstall, 0x80000004, false},
+    {L"STEP5", &InstallEngine::Copy_InstallFiles, 0x80000005, false},
+    {L"STEP6", &InstallEngine::Copy_UserManual, 0, false},
+    {L"STEP7", &InstallEngine::Copy_Plugin, 0x80000007, true},
+    {L"STEP8", &InstallEngine::Install_EffectAPP, 0x80000008, true},
+    {L"STEP8.1", &InstallEngine::Install_SoundEffectAPP, 0x80000008, true},
+};
+constexpr Step kWindowsUpdateStep = {L"STEP10", &InstallEngine::Install_KB3033929, 0x80000006,
+                                     false};
+
+void TraceStep(const wchar_t* name) { Trace(L"===== Install %ls =====\n", name); }
+
+// "(Code = 0x80000003)", as the failure message ends.
+std::wstring CodeText(DWORD code) {
+  wchar_t text[32] = {};
+  wsprintfW(text, L"(Code = 0x%08lX)", code);
+  return text;
+}
+
+InstallResult Ending(Outcome outcome) {
+  InstallResult result;
+  result.outcome = outcome;
+  return result;
+}
+
+}  // namespace
+
+InstallResult InstallEngine::Run() {
+  const InstallResult result = Install();
+  Sleep(kPauseBeforeEndMs);
+  report_.Ended(result);
+  return result;
+}
+
+int InstallEngine::PrepareInstall() {
+  BroadcastRegisteredMessage(product::kAppExitMessageName, product::kAppExitTimeoutMs);
+
+  // The service may not be installed yet (a first installation): results are not used.
+  ControlNamedService(product::kDeviceServiceName, product::kServiceStart);
+  ControlNamedService(product::kDeviceServiceName, product::kServiceReleaseDevice);
+  ControlNamedService(product::kDeviceServiceName, product::kServiceStop);
+
+  state_.InstallMgr.DetachFilterAndRestartDevices(kAudioClassGuid, kProbeHardwareIdLength,
+                                                  state_.ProbeDeviceIds, product::kFilterName,
+                                                  kLowerFiltersProperty);
+
+  FileHandle device(CreateFileW(kExtensionDevicePath, GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                nullptr));
+  if (!device) return 0;
+  device.Reset();
+  Trace(L"***** The audio extension's device is present: installation refused *****\n");
+  report_.Message(state_.Texts.deviceInUse);
+  return 1;
+}
+
+InstallResult InstallEngine::StepFailed(const wchar_t* stepName, DWORD stepCode,
+                                        DWORD detailCode) {
+  Trace(L"***** Install %ls FAIL!, 0x%08lX *****\n", stepName, detailCode);
+  InstallResult result;
+  result.outcome = Outcome::Failed;
+  result.stepCode = stepCode;
+  result.detailCode = detailCode;
+  // After a cancel the user has left: nobody is there to read a message.
+  if (!CancelRequested()) report_.Message(state_.Texts.stepFailed + CodeText(stepCode));
+  return result;
+}
+
+InstallResult InstallEngine::Install() {
+  TraceEnter(L"TMainForm::Install");
+  if (PrepareInstall() != 0) return Ending(Outcome::Refused);
+
+  Sleep(kPauseBeforeFirstStepMs);
+  Progress(1);
+
+  for (const Step& step : kSteps) {
+    if (step.needsPlugin && state_.Options.PluginEnabled != 1) continue;
+    // A cancel lets the running step finish and starts no other.
+    if (CancelRequested()) return Ending(Outcome::Cancelled);
+    TraceStep(step.name);
+    const DWORD result = (this->*step.body)();
+    if (result != 0 && step.code != 0) return StepFailed(step.name, step.code, result);
+  }
+
+  if (CancelRequested()) return Ending(Outcome::Cancelled);
+  TraceStep(L"STEP9");
+  Sleep(kStep9PauseMs);
+
+  InstallResult completed = Ending(Outcome::Completed);
+  if (state_.Options.InstallWindowsKB == 1) {
+    if (CancelRequested()) return Ending(Outcome::Cancelled);
+    TraceStep(kWindowsUpdateStep.name);
+    const DWORD result = (this->*kWindowsUpdateStep.body)();
+    if (result != 0) {
+      return StepFailed(kWindowsUpdateStep.name, kWindowsUpdateStep.code, result);
+    }
+    completed.rebootRequired = true;
+    completed.updateInstalled = updateInstallerRan_;
+    Progress(100);
+  }
+  Beep(kBeepFrequency, kBeepDurationMs);
+  return completed;
+}
+
+}  // namespace install

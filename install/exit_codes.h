@@ -1,0 +1,36 @@
+// The exit codes of the setup and the uninstaller, as deployment tools (Group Policy, Intune,
+// SCCM, PDQ) read them: the Windows Installer's codes where one fits, else a Win32 error code
+// that names the cause. A run without arguments returns 0 whatever happened.
+#pragma once
+
+#include <windows.h>
+
+#include "install/engine_report.h"
+
+namespace exit_code {
+
+constexpr int kSuccess = 0;
+constexpr int kRestartNeeded = ERROR_SUCCESS_REBOOT_REQUIRED;      // 3010
+constexpr int kRestartStarted = ERROR_SUCCESS_REBOOT_INITIATED;    // 1641
+constexpr int kCancelled = ERROR_INSTALL_USEREXIT;                 // 1602
+constexpr int kFailed = ERROR_INSTALL_FAILURE;                     // 1603
+constexpr int kAlreadyRunning = ERROR_INSTALL_ALREADY_RUNNING;     // 1618
+constexpr int kBadDistribution = ERROR_INSTALL_PACKAGE_INVALID;    // 1620
+constexpr int kBadArguments = ERROR_INVALID_PARAMETER;             // 87
+constexpr int kPathTooLong = ERROR_FILENAME_EXCED_RANGE;           // 206
+// The audio extension's device is present: nothing was installed; unplug it and run again.
+constexpr int kDeviceInUse = ERROR_DEVICE_IN_USE;                  // 2404
+
+// The code of an ended run. A needed restart that was not started is 3010.
+inline int ForResult(const install::InstallResult& result) {
+  switch (result.outcome) {
+    case install::Outcome::Completed:
+      return result.updateInstalled ? kRestartNeeded : kSuccess;
+    case install::Outcome::Refused: return kDeviceInUse;
+    case install::Outcome::Cancelled: return kCancelled;
+    case install::Outcome::Failed: return kFailed;
+  }
+  return kFailed;
+}
+
+}  // namespace exit_code
