@@ -2,6 +2,7 @@
 // end: the wizard (the two windows in their order and the message loop) or the unattended run.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <string>
@@ -47,10 +48,15 @@ std::wstring DefaultLogPath() {
 
 // A problem that ends the run before any front end starts: a box for the wizard, a log line
 // for a silent run.
-int EndEarly(const CommandLine& arguments, const wchar_t* text, const wchar_t* caption,
+int EndEarly(const CommandLine& arguments, const std::wstring& text, const wchar_t* caption,
              UINT icon, int code) {
-  Trace(L"***** %ls *****\n", text);
-  if (!arguments.silent) MessageBoxW(nullptr, text, caption, MB_OK | icon);
+  // One trace line per line of the text, so that each is whole and time-stamped in the log.
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = std::min(text.find(L'\n', start), text.size());
+    if (end > start) Trace(L"***** %ls *****\n", text.substr(start, end - start).c_str());
+    start = end + 1;
+  }
+  if (!arguments.silent) MessageBoxW(nullptr, text.c_str(), caption, MB_OK | icon);
   return code;
 }
 
@@ -82,7 +88,7 @@ int RunSetup(const CommandLine& arguments) {
     if (arguments.usage || !arguments.error.empty()) {
       const std::wstring text =
           arguments.error.empty() ? UsageText() : arguments.error + L"\n\n" + UsageText();
-      return EndEarly(arguments, text.c_str(), L"Install", MB_ICONINFORMATION,
+      return EndEarly(arguments, text, L"Install", MB_ICONINFORMATION,
                       exit_code::kBadArguments);
     }
     // Held until the program ends: a second setup started meanwhile finds it.

@@ -47,6 +47,9 @@ int RunUnattended(const CommandLine& arguments, const std::wstring& programPath)
   install::InstallState& state = engine.State();
   engine.ReadEnvironment(programPath);
 
+  if (GetFileAttributesW(state.ConfigFilePath().c_str()) == INVALID_FILE_ATTRIBUTES) {
+    return DistributionError(state.ConfigFilePath(), L"the configuration file is missing");
+  }
   // The wizard cannot come up without its icon; a silent run refuses the same distribution.
   const std::wstring iconPath = state.Config.SourceFolderFullPath + state.Config.InstallIconFileName;
   if (state.Config.InstallIconFileName.empty() ||

@@ -16,18 +16,25 @@ fi
 # shellcheck source=tests/e2e/e2e_lib.sh
 source "$here/e2e_lib.sh"
 
-prepare_prefix "$case_name"
-
-if setup_is_x64; then pf="Program Files"; sysdir=$drive_c/windows/system32; else
-  pf="Program Files (x86)"; sysdir=$drive_c/windows/syswow64; fi
-inst="$drive_c/$pf/NVQ 7.1 USB Audio"
-inst_win="C:\\$pf\\NVQ 7.1 USB Audio"
-programs="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
-profile="$user_dir/AppData/Roaming/NVQ 7.1 USB Audio"
+# The places of an installation in the prefix the case works in; again after a switch to
+# another prefix.
+set_case_paths() {
+  if setup_is_x64; then pf="Program Files"; sysdir=$drive_c/windows/system32; else
+    pf="Program Files (x86)"; sysdir=$drive_c/windows/syswow64; fi
+  inst="$drive_c/$pf/NVQ 7.1 USB Audio"
+  inst_win="C:\\$pf\\NVQ 7.1 USB Audio"
+  programs="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
+  profile="$user_dir/AppData/Roaming/NVQ 7.1 USB Audio"
+  dist=$drive_c/dist
+}
 software='HKLM\Software\NVQ 73xx Software'
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\NVQ73xxAudioExt'
 run_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
-dist=$drive_c/dist
+
+prepare_prefix "$case_name"
+set_case_paths
+# shellcheck source=tests/e2e/unattended_cases.sh
+source "$here/unattended_cases.sh"
 
 # ---- checks shared by the cases ----
 

@@ -20,10 +20,19 @@ prepare_prefix() {  # <case>
   work=$E2E_WORK/$1
   rm -rf "$work"
   mkdir -p "$work"
+  use_fresh_prefix "$work/prefix"
+  trap finish_case EXIT
+}
+
+# Makes <folder> a fresh copy of the run's prefix and the one the case works in from now on (a
+# case that compares two installations uses a second one). Ends the server of the previous one.
+use_fresh_prefix() {  # <folder>
+  if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || true; fi
   # The run's prefix must be at rest while it is copied.
   WINEPREFIX=$SETUP_TEST_PREFIX timeout 30 wineserver -w 2>/dev/null || true
-  cp -a "$SETUP_TEST_PREFIX" "$work/prefix"
-  export WINEPREFIX=$work/prefix WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
+  rm -rf "$1"
+  cp -a "$SETUP_TEST_PREFIX" "$1"
+  export WINEPREFIX=$1 WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
   # One server for the whole case. Left to itself the server exits a few seconds after its last
   # client, and a `wine reg` check that starts while it is going away can come back empty: a
   # value the setup wrote then reads as missing.
@@ -31,7 +40,6 @@ prepare_prefix() {  # <case>
   drive_c=$WINEPREFIX/drive_c
   user_dir=$(ls -d "$drive_c/users/"*/ | grep -v '/Public/$' | head -n 1)
   user_dir=${user_dir%/}
-  trap finish_case EXIT
 }
 
 finish_case() {
@@ -41,7 +49,7 @@ finish_case() {
     rm -rf "$work"
   else
     # Keep the reports and logs of a failed case (and its prefix with E2E_KEEP_PREFIX=1).
-    [ "${E2E_KEEP_PREFIX:-0}" = 1 ] || rm -rf "$work/prefix"
+    [ "${E2E_KEEP_PREFIX:-0}" = 1 ] || rm -rf "$work"/prefix*
     echo "Reports kept in $work"
   fi
 }
@@ -80,7 +88,8 @@ set_windows_version() {  # <win10|win7|...>: what Setup.exe is told at its start
 
 wine_reg() { "$wine64_bin" reg "$@" 2>/dev/null | tr -d '\r'; }
 
-# Runs the driver on <setup> (a unix path) and leaves its report in $report.
+# Runs the driver on <setup> (a unix path) and leaves its report in $report. Setup.exe's own
+# arguments go through the driver's --args.
 run_setup() {  # <setup> <name> [driver options...]
   local setup=$1 name=$2; shift 2
   report=$work/$name.report
@@ -91,6 +100,8 @@ run_setup() {  # <setup> <name> [driver options...]
   driver_status=$status
 }
 
+# The setup's exit code as the driver saw it; empty when it did not end.
+exit_code() { sed -n 's/^EXIT //p' "$report" | tail -n 1; }
 has_line() { grep -qxF -- "$1" "$report"; }
 has_match() { grep -qE -- "$1" "$report"; }
 lacks_match() { ! grep -qE -- "$1" "$report"; }

@@ -396,3 +396,43 @@ TEST(WindowsUpdateTest, OnlySixtyFourBitWindows7WithAServicePackAsksForTheUpdate
 }
 
 }  // namespace
+
+// ---- the sequence ----
+
+TEST(SequenceTest, AFailingStepEndsTheRunWithItsCodesAndOneMessage) {
+  StepFixture step;  // no drivers folder below the system folder: STEP1 cannot write the driver
+  step.State().Texts.stepFailed = L"Failed.";
+  TraceCapture trace;
+
+  const install::InstallResult result = step.Engine().Run();
+
+  EXPECT_EQ(install::Outcome::Failed, result.outcome);
+  EXPECT_EQ(0x80000001u, result.stepCode);
+  EXPECT_EQ(0x80000103u, result.detailCode);
+  EXPECT_EQ(std::vector<std::wstring>({L"Failed.(Code = 0x80000001)"}), step.Report().messages);
+  EXPECT_EQ(Positions({1, 10}), step.TakeProgress());
+  ASSERT_TRUE(step.Report().ended.has_value());
+  EXPECT_EQ(install::Outcome::Failed, step.Report().ended->outcome);
+  // The step's own code is traced once, by the sequence.
+  size_t codeLines = 0;
+  for (const std::wstring& line : trace.Lines()) {
+    if (line.find(L"0x80000103") != std::wstring::npos) ++codeLines;
+  }
+  EXPECT_EQ(1u, codeLines);
+  EXPECT_TRUE(trace.Contains(L"***** Install STEP1 FAIL!, 0x80000103 *****\n"));
+  DeleteKeyTree(L"SYSTEM\\CurrentControlSet\\Services\\Tolvex", 0);
+}
+
+TEST(SequenceTest, ACancelBeforeTheFirstStepInstallsNothingAndSaysNothing) {
+  StepFixture step;
+  step.Engine().RequestCancel();
+  TraceCapture trace;
+
+  const install::InstallResult result = step.Engine().Run();
+
+  EXPECT_EQ(install::Outcome::Cancelled, result.outcome);
+  EXPECT_TRUE(step.Report().messages.empty());
+  EXPECT_EQ(Positions({1}), step.TakeProgress());
+  EXPECT_FALSE(trace.Contains(L"===== Install STEP1 =====\n"));
+  EXPECT_FALSE(install_test::KeyExists(L"SYSTEM\\CurrentControlSet\\Services\\Tolvex", 0));
+}

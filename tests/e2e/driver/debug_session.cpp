@@ -24,9 +24,11 @@ std::wstring Hex(DWORD value) {
 
 }  // namespace
 
-DebuggeeStart DebugSession::Start(const std::wstring& programPath) {
+DebuggeeStart DebugSession::Start(const std::wstring& programPath,
+                                  const std::wstring& arguments) {
   DebuggeeStart result;
   std::wstring commandLine = L"\"" + programPath + L"\"";
+  if (!arguments.empty()) commandLine += L" " + arguments;
   std::wstring folder = FolderOf(programPath);
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);

@@ -21,7 +21,8 @@ class DebugSession {
   explicit DebugSession(Report& report) : report_(report) {}
 
   // Starts programPath with its folder as the current folder.
-  DebuggeeStart Start(const std::wstring& programPath);
+  // `arguments` follow the quoted program path on the command line.
+  DebuggeeStart Start(const std::wstring& programPath, const std::wstring& arguments);
 
   // Serves debug events until the debuggee has ended or timeoutMs has passed; then ends the
   // debuggee. Returns true when it ended by itself within the time.

@@ -2,8 +2,10 @@
 //
 //   e2e_driver --setup <Setup.exe> [--report <file>] [--language <display name>]
 //              [--scenario install|cancel] [--snap-dir <folder>] [--timeout <seconds>]
-//              [--reboot later|keep]
+//              [--reboot later|keep] [--args "<setup arguments>"]
 //
+// --args passes the text to Setup.exe after its own quoted path; a silent run (/S) then ends
+// without a window ("NOWINDOW"), and its exit code is the report's EXIT line.
 // On the finish page it picks "No, reboot later" unless --reboot keep is given (a reboot ends
 // every process of the prefix).
 // Prints the report lines to standard output as well. With --snap-dir it pauses on each page
@@ -25,6 +27,7 @@ namespace {
 struct Arguments {
   std::wstring setup;
   std::wstring report;
+  std::wstring setupArguments;
   UiOptions ui;
   DWORD timeoutMs = 300000;
   bool valid = true;
@@ -41,6 +44,8 @@ Arguments Parse(int argc, wchar_t** argv) {
     std::wstring value = argv[++i];
     if (name == L"--setup") {
       args.setup = value;
+    } else if (name == L"--args") {
+      args.setupArguments = value;
     } else if (name == L"--report") {
       args.report = value;
     } else if (name == L"--language") {
@@ -75,7 +80,7 @@ int wmain(int argc, wchar_t** argv) {
   if (!args.valid) {
     std::fputs("usage: e2e_driver --setup <Setup.exe> [--report <file>] [--language <name>] "
                "[--scenario install|cancel] [--snap-dir <folder>] [--timeout <seconds>] "
-               "[--reboot later|keep]\n",
+               "[--reboot later|keep] [--args <text>]\n",
                stderr);
     return 2;
   }
@@ -85,7 +90,7 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   DebugSession session(report);
-  DebuggeeStart start = session.Start(args.setup);
+  DebuggeeStart start = session.Start(args.setup, args.setupArguments);
   if (!start.started) return 2;
 
   bool uiOk = false;

@@ -1,0 +1,156 @@
+# Unattended runs of Setup.exe (sourced by e2e_cases.sh): the silent install against the wizard
+# install, and the exit codes and log lines of the runs a deployment tool meets.
+
+# Runs Setup.exe with <arguments> through the driver (which reports any window or box, and the
+# exit code) and a log in the case's folder; $log is that log as text.
+run_silent() {  # <name> <arguments...>
+  local name=$1; shift
+  log_file=$work/$name.log.txt
+  run_setup "$dist/Setup.exe" "$name" --args "$* /LOG=Z:${log_file//\//\\}"
+  log=$(tr -d '\r' < "$log_file" 2>/dev/null)
+}
+
+# Every log line carries a time stamp; this looks for <text> after it.
+log_has() { printf '%s\n' "$log" | grep -qE "^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:.]{12} $1"; }
+
+check_silent_ended() {  # <exit code>
+  check "ended by itself" [ "$driver_status" -eq 0 ]
+  check "no window" has_match '^NOWINDOW '
+  check "no message box" [ "$(boxes)" -eq 0 ]
+  check "exit code $1" [ "$(exit_code)" = "$1" ]
+  check "the log ends with the exit code" log_has "##### Exit code $1 #####"
+}
+
+# What an installation left in the prefix, in a form two prefixes can be compared in: each file
+# written since <mark> with the hash of its bytes (a shortcut by its target), and both registry
+# files without their time stamps. Ends the prefix's server first, so that the registry is saved.
+snapshot_prefix() {  # <mark file> <out folder>
+  local mark=$1 out=$2 file
+  mkdir -p "$out"
+  wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || true
+  # Wine stamps the display driver's class key with the time of the prefix's start.
+  for hive in system user; do
+    sed -E 's/^(\[.*\]) [0-9]+$/\1/; /^#time=/d; /^"DriverDateData"=/d' "$WINEPREFIX/$hive.reg" \
+        > "$out/$hive.reg"
+  done
+  (cd "$drive_c" && find . -type f -newer "$mark" ! -path './users/*/Temp/*' \
+       ! -path './windows/temp/*' | LC_ALL=C sort) > "$out/list"
+  while IFS= read -r file; do
+    case $file in
+      *.lnk) echo "$file -> $(probe lnk "$(win_path "$drive_c/${file#./}")")" ;;
+      # Wine's desktop entries for the shortcuts name the prefix they were made in.
+      *.desktop) echo "$file $(sed "s|$WINEPREFIX|<prefix>|g" "$drive_c/${file#./}" | md5sum | cut -c1-32)" ;;
+      *) echo "$file $(md5sum < "$drive_c/${file#./}" | cut -c1-32)" ;;
+    esac
+  done < "$out/list" > "$out/files"
+  wineserver -p
+}
+
+case_silent_matches_wizard() {
+  # The same distribution installed through the wizard (German chosen) and silently with
+  # /LANG=Deutsch, each in a fresh prefix: the two prefixes must hold the same files with the
+  # same bytes, the same registry values in the same views, the same services and shortcuts.
+  local mark=$work/start-mark
+  make_dist "$dist"
+  set_windows_version win10
+  touch "$mark"; sleep 1
+  run_setup "$dist/Setup.exe" wizard --language Deutsch
+  check_wizard_reached_finish
+  check "wizard: the application was started from Finish" wait_for_app_start
+  local wizard_service
+  wizard_service=$(probe service Velmorix)
+  snapshot_prefix "$mark" "$work/wizard"
+
+  use_fresh_prefix "$work/prefix-silent"
+  set_case_paths
+  make_dist "$dist"
+  set_windows_version win10
+  touch "$mark"; sleep 1
+  run_silent silent /S /LANG=Deutsch
+  check_silent_ended 0
+  check "the log has the arguments" log_has "##### Arguments: .*/S /LANG=Deutsch"
+  check "the log has the steps" log_has "===== Install STEP10 ====="
+  check "silent: service as after the wizard" [ "$(probe service Velmorix)" = "$wizard_service" ]
+  check_core_install Deutsch Benutzerhandbuch.txt
+  snapshot_prefix "$mark" "$work/silent"
+
+  # The one difference on purpose: Finish starts the application, whose stand-in logs its start
+  # beside itself.
+  echo "---- files: wizard against silent ----"
+  diff <(grep -v '/NvqAudioCenter\.log ' "$work/wizard/files") "$work/silent/files" && \
+      pass "the same files with the same bytes and shortcut targets ($(wc -l < "$work/silent/files") files)" || \
+      fail "files differ"
+  for hive in system user; do
+    echo "---- $hive.reg: wizard against silent ----"
+    diff "$work/wizard/$hive.reg" "$work/silent/$hive.reg" && \
+        pass "$hive.reg: the same keys and values in the same views" || fail "$hive.reg differs"
+  done
+}
+
+case_silent_errors() {
+  # Runs that end before anything is installed: bad arguments, a missing configuration, and a
+  # second setup while one is running.
+  make_dist "$dist"
+  run_silent usage /S /X
+  check_silent_ended 87
+  check "bad argument named" log_has '\*\*\*\*\* Unknown argument: /X'
+  check "usage in the log" log_has '\*\*\*\*\* Setup.exe \[/S\]'
+
+  run_silent lang /S /LANG=Klingon
+  check_silent_ended 87
+  check "unknown language named" log_has '\*\*\*\*\* /LANG=Klingon: no such language'
+
+  mv "$dist/AudioConfig.cfg" "$work/AudioConfig.cfg"
+  run_silent noconfig /S
+  check_silent_ended 1620
+  check "missing configuration named" log_has '\*\*\*\*\* C:\\dist\\AudioConfig.cfg: .*missing'
+  mv "$work/AudioConfig.cfg" "$dist/AudioConfig.cfg"
+  expect_no_key 32 "$software"
+
+  # A wizard waits on its language page (the driver pauses there for a screenshot that is only
+  # taken after the second start).
+  local snaps=$work/snaps first_report=$work/first.report
+  mkdir -p "$snaps"
+  set_windows_version win10
+  "$wine64_bin" "$E2E_DRIVER" --setup "$(win_path "$dist/Setup.exe")" \
+      --report "Z:${first_report//\//\\}" --snap-dir "Z:${snaps//\//\\}" --timeout 280 \
+      > "$work/first.log" 2>&1 &
+  local first=$! i
+  for i in $(seq 1 240); do grep -q '^SNAP language' "$first_report" 2>/dev/null && break; sleep 0.25; done
+  check "the first setup shows its language page" grep -q '^SNAP language' "$first_report"
+  run_silent second /S
+  check_silent_ended 1618
+  check "the log says another setup runs" log_has '\*\*\*\*\* Another setup of this software is running'
+  touch "$snaps/language.done" "$snaps/install.done" "$snaps/finish.done"
+  local first_status=0
+  wait "$first" || first_status=$?
+  report=$first_report
+  check "the first setup ran to its end undisturbed" [ "$first_status" -eq 0 ]
+  check "the first setup reached its finish page" has_line "PAGE finish"
+  check "no failure box in the first setup" lacks_match '^BOX .*\(Code = ' 
+}
+
+case_silent_step_fails() {
+  # The main application's file cannot be written (a folder holds its name): STEP3 fails with
+  # its own code in the log, and the run ends with 1603.
+  make_dist "$dist"
+  set_windows_version win10
+  mkdir -p "$inst/NvqAudioCenter.exe"
+  run_silent fails /S
+  check_silent_ended 1603
+  check "the step's code in the log" log_has '\*\*\*\*\* Install STEP3 FAIL!, 0x80000302 \*\*\*\*\*'
+  check "the failure text in the log" log_has '##### Message: .*\(Code = 0x80000003\) #####'
+  check "no later step" lacks_match '^TRACE ===== Install STEP4 ====='
+}
+
+case_silent_restart_needed() {
+  # Windows 7 SP1 x64 without KB3033929, where the shell can start the package: the update is
+  # installed, nothing restarts, and the run ends with 3010.
+  make_dist "$dist"
+  wine_reg add 'HKCR\.msu' /ve /d nvqtestmsu /f /reg:64 > /dev/null
+  wine_reg add 'HKCR\nvqtestmsu\shell\open\command' /ve /d 'C:\windows\system32\cmd.exe /c exit 0' /f /reg:64 > /dev/null
+  run_silent update /S /NORESTART
+  check_silent_ended 3010
+  check "the update's installer ran" lacks_match '^TRACE \*\*\*\*\* InstallKB3033929'
+  check "progress reached 100" log_has '##### Progress 100 #####'
+}
