@@ -7,6 +7,7 @@
 
 #include "app/background_form.h"
 #include "app/main_form.h"
+#include "system/safe_loading.h"
 #include "ui/application.h"
 
 // The C++ runtime's default terminate handler prints the exception's demangled type to stderr
@@ -41,6 +42,7 @@ int RunSetup() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  RestrictDllSearch();
   try {
     return RunSetup();
   } catch (...) {
