@@ -442,5 +442,28 @@ case_planted_dll() {
   check "no crash" lacks_match '^CRASH '
 }
 
+case_startup_error_debugged() {
+  # A start-up error while a debugger is attached (e2e_driver is one): the icon named in the
+  # configuration is missing, then the configuration itself. Each time one unowned box is shown
+  # (for the icon, naming it), the process ends by itself with exit code 0, no page of the
+  # wizard was shown and no exception reached the debugger unhandled. (The throw this used to
+  # be ended in an access violation inside the exception dispatch.)
+  local name
+  for name in noicon noconfig; do
+    make_dist "$dist"
+    if [ "$name" = noicon ]; then rm "$dist/Setup.ico"; else rm "$dist/AudioConfig.cfg"; fi
+    run_setup "$dist/Setup.exe" "$name" --scenario cancel
+    check "$name: driver ran to the end" [ "$driver_status" -eq 0 ]
+    check "$name: one box" [ "$(boxes)" -eq 1 ]
+    check "$name: one unowned box" has_match '^BOX owner=none caption=Install text=.'
+    if [ "$name" = noicon ]; then
+      check "$name: the box names the icon" has_match '^BOX .* text=Cannot open file "C:\\dist\\Setup\.ico"\.'
+    fi
+    check "$name: no crash" lacks_match '^CRASH '
+    check "$name: ended cleanly" has_line "EXIT 0"
+    check "$name: no wizard page" lacks_match '^PAGE '
+  done
+}
+
 "case_$case_name"
 finish_checks
