@@ -15,6 +15,7 @@
 #include "install/exit_codes.h"
 #include "install/product_names.h"
 #include "system/handles.h"
+#include "system/safe_loading.h"
 #include "ui/application.h"
 #include "ui/error.h"
 #include "ui/message_box.h"
@@ -115,6 +116,7 @@ int RunSetup(const CommandLine& arguments) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  RestrictDllSearch();
   CommandLine arguments;
   try {
     arguments = ParseCommandLine(ProcessArguments());

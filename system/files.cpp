@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cwchar>
 #include <string>
 
@@ -44,6 +45,25 @@ bool LastName(const std::wstring& path, std::wstring& name) {
   return true;
 }
 
+// Bounds the search for a free temporary name: names are unique per process and call, so only
+// leftovers of earlier runs with the same process id can collide.
+constexpr int kTemporaryNameTries = 64;
+
+std::wstring FolderPart(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+// A short name, whatever the destination's name: a long file name plus a suffix could pass the
+// length a single name may have.
+std::wstring TemporaryName() {
+  static std::atomic<unsigned long> counter{0};
+  wchar_t name[48];
+  swprintf(name, sizeof(name) / sizeof(name[0]), L"~setup-%lx-%lx.tmp",
+           static_cast<unsigned long>(GetCurrentProcessId()), ++counter);
+  return name;
+}
+
 void TraceCreateDirectory(const std::wstring& folder, BOOL created) {
   Trace(L"##### Create Directory = %ls\n", folder.c_str());
   if (!created) Trace(L"***** Create Directory FAIL! *****\n");
@@ -76,9 +96,44 @@ void CreateDirectoryPath(const std::wstring& path) {
   }
 }
 
+ReplacementFile::ReplacementFile(const std::wstring& destination) : destination_(destination) {
+  const std::wstring folder = FolderPart(destination);
+  for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
+    temporary_ = ExtendedLengthPath(folder + TemporaryName());
+    file_.Reset(CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file_) {
+      removal_.Reset(temporary_.c_str());
+      return;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS) return;
+  }
+}
+
+bool ReplacementFile::Commit() {
+  if (!Created()) return false;
+  if (file_) {
+    // The rename may reach the disk before the data does; a power cut in between would leave
+    // an empty file in the destination's place.
+    if (!FlushFileBuffers(file_.Get())) return false;
+    file_.Reset();
+  }
+  if (!MoveFileExW(temporary_.c_str(), ExtendedLengthPath(destination_).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return false;
+  }
+  removal_.Release();
+  return true;
+}
+
 BOOL CopyFileOverwrite(const std::wstring& source, const std::wstring& destination) {
-  return CopyFileW(ExtendedLengthPath(source).c_str(), ExtendedLengthPath(destination).c_str(),
-                   FALSE);
+  ReplacementFile replacement(destination);
+  if (!replacement.Created()) return FALSE;
+  replacement.CloseHandle();
+  if (!CopyFileW(ExtendedLengthPath(source).c_str(), replacement.Path().c_str(), FALSE)) {
+    return FALSE;
+  }
+  return replacement.Commit() ? TRUE : FALSE;
 }
 
 int CopyDirectory(const std::wstring& source, const std::wstring& destination) {
@@ -108,9 +163,8 @@ int CopyDirectory(const std::wstring& source, const std::wstring& destination) {
       TraceCreateDirectory(to, created);
       CopyDirectory(from, to);
     } else {
-      const std::wstring file = ExtendedLengthPath(to);
-      CopyFileW(ExtendedLengthPath(from).c_str(), file.c_str(), FALSE);
-      SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+      CopyFileOverwrite(from, to);
+      SetFileAttributesW(ExtendedLengthPath(to).c_str(), FILE_ATTRIBUTE_NORMAL);
     }
   } while (FindNextFileW(listing.Get(), &entry));
   return 1;

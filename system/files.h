@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "system/handles.h"
+
 // The path as the wide file functions need it: paths that reach the classic length limit
 // (about 248 characters for folders, 260 for files) are made absolute and given the
 // extended-length prefix "\\?\" ("\\?\UNC\" for a share); shorter ones come back unchanged.
@@ -15,10 +17,58 @@ std::wstring ExtendedLengthPath(const std::wstring& path);
 // nothing).
 void CreateDirectoryPath(const std::wstring& path);
 
-// CopyFileW with overwriting allowed; its result.
+namespace file_traits {
+
+// A file deleted when let go: the temporary file of a replacement until it has taken its
+// destination's place. The value points into the path the owner's holder keeps.
+struct DeletedFile {
+  using Value = const wchar_t*;
+  static Value Empty() noexcept { return nullptr; }
+  static bool IsValid(Value v) noexcept { return v != nullptr; }
+  static void Close(Value path) noexcept {
+    // A copy of a read-only source is read-only too, and DeleteFileW refuses read-only files.
+    SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(path);
+  }
+};
+
+}  // namespace file_traits
+
+// New content for a file without a moment in which the file is half written: the content goes
+// to a temporary file in the destination's folder, which then takes the destination's place in
+// one rename (MoveFileExW, replacing, write-through). Until then the old file is untouched; if
+// the object goes without a successful Commit, the temporary file is removed.
+class ReplacementFile {
+ public:
+  // Creates the empty temporary file, open for writing without sharing. Check Created().
+  explicit ReplacementFile(const std::wstring& destination);
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  bool Created() const noexcept { return removal_.Valid(); }
+  // The open temporary file, until CloseHandle or Commit.
+  HANDLE Handle() const noexcept { return file_.Get(); }
+  // Closes the temporary file, so that another writer (CopyFileW) can write over it by Path().
+  void CloseHandle() noexcept { file_.Reset(); }
+  const std::wstring& Path() const noexcept { return temporary_; }
+
+  // Flushes and closes the temporary file if still open, then moves it over the destination.
+  // False (GetLastError tells why) when it cannot: the destination is as it was.
+  bool Commit();
+
+ private:
+  std::wstring destination_;
+  std::wstring temporary_;
+  UniqueOwner<file_traits::DeletedFile> removal_;
+  FileHandle file_;  // after removal_: closed before the file is deleted
+};
+
+// Copies `source` over `destination` through a ReplacementFile: a copy that fails part way
+// leaves the old destination whole and no temporary file. CopyFileW's attributes come along.
+// TRUE copied; FALSE (GetLastError tells why) nothing changed.
 BOOL CopyFileOverwrite(const std::wstring& source, const std::wstring& destination);
 
 // Copies the tree of `source` into `destination`, or into a subfolder of `destination` named
-// like the source when the last names of the two paths differ. Copies and created folders get
-// normal attributes. 1 when the copy ran, 0 when a path holds no usable backslash.
+// like the source when the last names of the two paths differ. Each file is copied as by
+// CopyFileOverwrite. Copies and created folders get normal attributes. 1 when the copy ran, 0 when a path holds no usable backslash.
 int CopyDirectory(const std::wstring& source, const std::wstring& destination);

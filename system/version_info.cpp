@@ -9,6 +9,7 @@
 
 #include "base/trace.h"
 #include "config/text.h"
+#include "system/safe_loading.h"
 
 namespace {
 
@@ -97,6 +98,25 @@ const wchar_t* FamilyName(int family) {
   return kNames[family];
 }
 
+// VERSION.dll is no Known DLL: imported, it would be searched for in the program's folder
+// before the program could say otherwise. It is loaded from the system folder instead, once.
+struct VersionFunctions {
+  ModuleHandle module = LoadSystemLibrary(L"version.dll");
+  decltype(&GetFileVersionInfoSizeW) infoSize =
+      ModuleFunction<decltype(&GetFileVersionInfoSizeW)>(module, "GetFileVersionInfoSizeW");
+  decltype(&GetFileVersionInfoW) info =
+      ModuleFunction<decltype(&GetFileVersionInfoW)>(module, "GetFileVersionInfoW");
+  decltype(&VerQueryValueW) query =
+      ModuleFunction<decltype(&VerQueryValueW)>(module, "VerQueryValueW");
+
+  bool Complete() const noexcept { return infoSize && info && query; }
+};
+
+const VersionFunctions& Version() {
+  static const VersionFunctions functions;
+  return functions;
+}
+
 }  // namespace
 
 namespace VERSIONINFO_MGR {
@@ -132,18 +152,20 @@ int GetWindowsVersion(int* family, int* versionCode, int* servicePackMajor) {
 }
 
 int GetFileVersionText(const std::wstring& path, std::wstring& text) {
+  const VersionFunctions& version = Version();
+  if (!version.Complete()) return 5;
   DWORD ignored = 0;
-  DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+  DWORD size = version.infoSize(path.c_str(), &ignored);
   if (size == 0) return 1;
 
   // Twice the size, as the ANSI half of the call may convert the resource in place.
   std::vector<BYTE> block((static_cast<size_t>(size) + 1) * 2);
-  if (!GetFileVersionInfoW(path.c_str(), 0, static_cast<DWORD>(block.size()), block.data())) {
+  if (!version.info(path.c_str(), 0, static_cast<DWORD>(block.size()), block.data())) {
     return 2;
   }
   void* root = nullptr;
   UINT rootLength = 0;
-  if (!VerQueryValueW(block.data(), L"\\", &root, &rootLength)) return 3;
+  if (!version.query(block.data(), L"\\", &root, &rootLength)) return 3;
   if (rootLength == 0) return 4;
 
   if (rootLength >= sizeof(VS_FIXEDFILEINFO)) {

@@ -22,5 +22,8 @@ class CVersionInfoMgr {
 int GetWindowsVersion(int* family, int* versionCode, int* servicePackMajor);
 
 // 0 success (text written when the fixed-information signature is present), 1 no version
-// resource, 2 reading it failed, 3 root block not queried, 4 root block empty.
+// resource, 2 reading it failed, 3 root block not queried, 4 root block empty, 5 VERSION.dll
+// could not be loaded from the system folder (traced). The first call loads VERSION.dll: it
+// must not be made while WOW64 file system redirection is off, which would give a 32-bit
+// setup the 64-bit DLL.
 int GetFileVersionText(const std::wstring& path, std::wstring& text);

@@ -55,7 +55,12 @@ void Application::SetTitle(const std::wstring& title) {
 }
 
 void Application::SetIconFromFile(const std::wstring& path) {
-  WindowIcons icons = LoadIconFile(path);
+  WindowIcons icons;
+  std::wstring error;
+  if (!LoadIconFile(path, icons, error)) {
+    if (startupError_.empty()) startupError_ = error;
+    return;
+  }
   if (mainForm_ != nullptr) SetWindowIcons(mainForm_->Handle(), icons);
   icons_ = std::move(icons);
 }
@@ -67,6 +72,12 @@ void Application::Terminate() {
 
 int Application::Run() {
   if (terminated_) return 0;
+  if (!startupError_.empty()) {
+    // Nothing has been shown yet: the box takes the main form's place.
+    terminated_ = true;
+    ShowErrorMessage(nullptr, startupError_);
+    return 0;
+  }
   if (mainForm_ != nullptr && showMainForm_) mainForm_->Show();
   MSG message{};
   for (;;) {

@@ -31,14 +31,19 @@ class Application {
 
   void SetTitle(const std::wstring& title);
   const std::wstring& Title() const noexcept { return title_; }
-  void SetIconFromFile(const std::wstring& path);  // throws ui::Error
+  // The application's icon. A file that cannot be loaded is the application's start-up error
+  // (StartupError): nothing is thrown, and Run shows the error in place of the main form.
+  void SetIconFromFile(const std::wstring& path);
+  // Empty while the start-up went well.
+  const std::wstring& StartupError() const noexcept { return startupError_; }
 
   // Ends the message loop: Run returns at once, or when it next looks at the queue.
   void Terminate();
   bool Terminated() const noexcept { return terminated_; }
 
   // Shows the main form (unless switched off) and runs the message loop until the main form is
-  // closed or Terminate is called. Returns the quit code.
+  // closed or Terminate is called. Returns the quit code. After a start-up error it shows the
+  // error in an unowned box instead, and returns 0 when the box is closed.
   int Run();
 
   // Handles every message that is waiting, then returns (a quit request is kept for Run).
@@ -53,6 +58,7 @@ class Application {
   bool showMainForm_ = true;
   bool terminated_ = false;
   std::wstring title_;
+  std::wstring startupError_;
   WindowIcons icons_;
 };
 

@@ -1,7 +1,13 @@
-// The window layer's error: thrown by a handler (or by the layer itself for a file, picture or
-// icon that cannot be loaded, or a window that cannot be created) and shown to the user in a
-// message box at the boundary of the window procedure. The rest of the throwing handler is
-// skipped; the message loop goes on. No C++ exception ever crosses a Win32 callback.
+// The window layer's error: thrown by a handler (or by the layer itself for a window that cannot
+// be created) and shown to the user in a message box at the boundary of the window procedure.
+// The rest of the throwing handler is skipped; the message loop goes on. No C++ exception ever
+// crosses a Win32 callback.
+//
+// The application's icon, which the program loads while it starts, fails without a throw: its
+// error is carried to Application::Run, which shows it. A throw there would unwind through the
+// program's start-up frames, and in the 64-bit build (GCC's unwinding through the system's
+// exception dispatch) with a debugger attached, the first clean-up on the way ran with a wrong
+// callee-saved register: an access violation inside the exception dispatch instead of the box.
 #pragma once
 
 #include <exception>

@@ -55,10 +55,13 @@ void Form::Hide() { ShowWindow(Handle(), SW_HIDE); }
 
 void Form::Close() { SendMessageW(Handle(), WM_CLOSE, 0, 0); }
 
-void Form::SetIconFromFile(const std::wstring& path) {
-  WindowIcons icons = LoadIconFile(path);
+bool Form::SetIconFromFile(const std::wstring& path) {
+  WindowIcons icons;
+  std::wstring error;
+  if (!LoadIconFile(path, icons, error)) return false;
   SetWindowIcons(Handle(), icons);
   icons_ = std::move(icons);
+  return true;
 }
 
 void Form::SetClientSize(int width, int height) {

@@ -63,7 +63,10 @@ class Form : public Window {
   // is destroyed.
   void Close();
 
-  void SetIconFromFile(const std::wstring& path);  // throws ui::Error
+  // Gives the form the icon of the file; false (the form's icon unchanged) when the file cannot
+  // be loaded. The application's icon (Application::SetIconFromFile) is the one whose failure
+  // the user is told of.
+  bool SetIconFromFile(const std::wstring& path);
   void SetClientSize(int width, int height);
   void CentreOnScreen();
 

@@ -14,20 +14,21 @@ HICON LoadIconOfSize(const std::wstring& path, int sizeMetric) {
 
 }  // namespace
 
-WindowIcons LoadIconFile(const std::wstring& path) {
-  WindowIcons icons;
+bool LoadIconFile(const std::wstring& path, WindowIcons& icons, std::wstring& error) {
+  WindowIcons loaded;
   SetLastError(ERROR_SUCCESS);
-  icons.big.Reset(LoadIconOfSize(path, SM_CXICON));
-  const DWORD error = GetLastError();
-  icons.small.Reset(LoadIconOfSize(path, SM_CXSMICON));
-  if (!icons.big || !icons.small) {
+  loaded.big.Reset(LoadIconOfSize(path, SM_CXICON));
+  const DWORD code = GetLastError();
+  loaded.small.Reset(LoadIconOfSize(path, SM_CXSMICON));
+  if (!loaded.big || !loaded.small) {
     Trace(L"***** Load Icon FAIL! (%ls) *****\n", path.c_str());
-    std::wstring message = L"Cannot open file \"" + path + L"\".";
-    const std::wstring reason = error != ERROR_SUCCESS ? SystemErrorText(error) : std::wstring();
-    if (!reason.empty()) message += L" " + reason;
-    throw Error(message);
+    error = L"Cannot open file \"" + path + L"\".";
+    const std::wstring reason = code != ERROR_SUCCESS ? SystemErrorText(code) : std::wstring();
+    if (!reason.empty()) error += L" " + reason;
+    return false;
   }
-  return icons;
+  icons = std::move(loaded);
+  return true;
 }
 
 void SetWindowIcons(HWND window, const WindowIcons& icons) {

@@ -12,8 +12,9 @@ struct WindowIcons {
   IconHandle small;
 };
 
-// Throws ui::Error ("Cannot open file ...") when the file cannot be loaded as an icon.
-WindowIcons LoadIconFile(const std::wstring& path);
+// Loads both sizes into `icons`. False when the file cannot be loaded as an icon: `icons` is
+// unchanged and `error` says "Cannot open file "<path>"." with the system's reason (traced).
+bool LoadIconFile(const std::wstring& path, WindowIcons& icons, std::wstring& error);
 
 // Gives the window both icons; the caller keeps them alive as long as the window shows them.
 void SetWindowIcons(HWND window, const WindowIcons& icons);

@@ -426,5 +426,51 @@ case_bench_smoke() {
   check "table renders the memory figures" grep -q '^| Setup.exe, wizard shown (median of 1) | ' "$table"
 }
 
+case_planted_dll() {
+  # A version.dll and a comctl32.dll beside Setup.exe, with Wine told to take DLLs found on disk
+  # before its own. The setup's code calls no function of either (each would leave
+  # "<dll>.called"), still reads its own version for the title, and its wizard works.
+  # comctl32.dll is not even loaded: the manifest binds the common controls before any folder is
+  # searched. version.dll is loaded all the same, by Wine's own user32.dll and setupapi.dll,
+  # which import VERSION.dll (Windows' do not, and they are Known DLLs there); its load mark
+  # therefore proves nothing here, and the setup_imports test checks the import table instead.
+  make_dist "$dist"
+  cp "$E2E_PLANTED/version.dll" "$E2E_PLANTED/comctl32.dll" "$dist/"
+  local overrides=$WINEDLLOVERRIDES
+  export WINEDLLOVERRIDES="$overrides;version,comctl32=n,b"
+  run_setup "$dist/Setup.exe" planted --scenario cancel
+  export WINEDLLOVERRIDES=$overrides
+  check "driver ran to the end" [ "$driver_status" -eq 0 ]
+  check "no function of the planted version.dll called by the setup" test ! -e "$dist/version.dll.called"
+  check "no function of the planted comctl32.dll called by the setup" test ! -e "$dist/comctl32.dll.called"
+  check "the planted comctl32.dll not loaded" test ! -e "$dist/comctl32.dll.loaded"
+  check "own version in the title" has_match '^TITLE .* \(V[0-9]+\.[0-9]+\.[0-9]+\.[0-9]+\)$'
+  check "wizard shown" has_line "PAGE language"
+  check "no crash" lacks_match '^CRASH '
+}
+
+case_startup_error_debugged() {
+  # A start-up error while a debugger is attached (e2e_driver is one): the icon named in the
+  # configuration is missing, then the configuration itself. Each time one unowned box is shown
+  # (for the icon, naming it), the process ends by itself with exit code 0, no page of the
+  # wizard was shown and no exception reached the debugger unhandled. (The throw this used to
+  # be ended in an access violation inside the exception dispatch.)
+  local name
+  for name in noicon noconfig; do
+    make_dist "$dist"
+    if [ "$name" = noicon ]; then rm "$dist/Setup.ico"; else rm "$dist/AudioConfig.cfg"; fi
+    run_setup "$dist/Setup.exe" "$name" --scenario cancel
+    check "$name: driver ran to the end" [ "$driver_status" -eq 0 ]
+    check "$name: one box" [ "$(boxes)" -eq 1 ]
+    check "$name: one unowned box" has_match '^BOX owner=none caption=Install text=.'
+    if [ "$name" = noicon ]; then
+      check "$name: the box names the icon" has_match '^BOX .* text=Cannot open file "C:\\dist\\Setup\.ico"\.'
+    fi
+    check "$name: no crash" lacks_match '^CRASH '
+    check "$name: ended cleanly" has_line "EXIT 0"
+    check "$name: no wizard page" lacks_match '^PAGE '
+  done
+}
+
 "case_$case_name"
 finish_checks

@@ -373,12 +373,15 @@ TEST_F(FormTest, IconFromFileOrError) {
   DeleteFileW(icon.c_str());
 
   const std::wstring missing = TempPath(L"ui_test_missing.ico");
-  try {
-    form.SetIconFromFile(missing);
-    ADD_FAILURE() << "no error for a missing icon";
-  } catch (const ui::Error& error) {
-    EXPECT_NE(error.Message().find(missing), std::wstring::npos);
-  }
+  const LRESULT shown = SendMessageW(form.Handle(), WM_GETICON, ICON_BIG, 0);
+  EXPECT_FALSE(form.SetIconFromFile(missing));
+  EXPECT_EQ(SendMessageW(form.Handle(), WM_GETICON, ICON_BIG, 0), shown);
+  EXPECT_TRUE(application.StartupError().empty());
+  // Nothing is thrown through the program's start-up: Run shows the error instead.
+  EXPECT_NO_THROW(application.SetIconFromFile(missing));
+  EXPECT_NE(application.StartupError().find(L"Cannot open file \"" + missing + L"\"."),
+            std::wstring::npos);
+  EXPECT_EQ(SendMessageW(form.Handle(), WM_GETICON, ICON_BIG, 0), shown);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,24 @@ std::wstring ProgramFolder() {
     path.resize(path.size() * 2);
   }
   return path.substr(0, path.rfind(L'\\') + 1);
+}
+
+std::vector<std::wstring> FolderNames(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW entry{};
+  FindHandle listing(FindFirstFileW((folder + L"*").c_str(), &entry));
+  if (!listing) return names;
+  do {
+    const std::wstring name = entry.cFileName;
+    if (name != L"." && name != L"..") names.push_back(name);
+  } while (FindNextFileW(listing.Get(), &entry));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+FileHandle HoldOpen(const std::wstring& path, DWORD share) {
+  return FileHandle(CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 std::string RunAndCapture(const std::wstring& program) {

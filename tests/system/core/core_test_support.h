@@ -5,7 +5,9 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
+#include "system/handles.h"
 #include "tests/support/scratch_files.h"
 
 namespace core_test {
@@ -27,6 +29,13 @@ using test_files::ReadText;
 using test_files::RemoveTree;
 using test_files::ScratchFolder;
 using test_files::WriteText;
+
+// The names of a folder's entries (without "." and ".."), sorted: what a failed write leaves
+// must be exactly what was there before.
+std::vector<std::wstring> FolderNames(const std::wstring& folder);
+
+// Holds an existing file open for reading with the given sharing, as another program can.
+FileHandle HoldOpen(const std::wstring& path, DWORD share);
 
 // Runs the program to its end and returns what it wrote to its standard output.
 std::string RunAndCapture(const std::wstring& program);

@@ -15,6 +15,8 @@ namespace {
 
 using core_test::Attributes;
 using core_test::Exists;
+using core_test::FolderNames;
+using core_test::HoldOpen;
 using core_test::kRestrictingAttributes;
 using core_test::ReadText;
 using core_test::ScratchFolder;
@@ -142,6 +144,26 @@ TEST(CopyFileOverwrite, ReplacesAnExistingFile) {
   EXPECT_NE(CopyFileOverwrite(scratch.Path() + L"from.txt", scratch.Path() + L"to.txt"), 0);
   EXPECT_EQ(ReadText(scratch.Path() + L"to.txt"), "new");
   EXPECT_EQ(CopyFileOverwrite(scratch.Path() + L"absent.txt", scratch.Path() + L"to.txt"), 0);
+  EXPECT_EQ(ReadText(scratch.Path() + L"to.txt"), "new");
+  EXPECT_EQ(FolderNames(scratch.Path()), (std::vector<std::wstring>{L"from.txt", L"to.txt"}));
+}
+
+// A copy over a file that another program holds open: refused, the old file whole, no
+// temporary file left.
+TEST(CopyFileOverwrite, OverAHeldFileLeavesItWholeAndNoTemporaryFile) {
+  for (const DWORD share : {DWORD{0}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}}) {
+    SCOPED_TRACE(share);
+    ScratchFolder scratch(L"copyheld");
+    WriteText(scratch.Path() + L"from.txt", "the new, longer content");
+    WriteText(scratch.Path() + L"to.txt", "old");
+    {
+      FileHandle holder = HoldOpen(scratch.Path() + L"to.txt", share);
+      ASSERT_TRUE(holder.Valid());
+      EXPECT_EQ(CopyFileOverwrite(scratch.Path() + L"from.txt", scratch.Path() + L"to.txt"), 0);
+    }
+    EXPECT_EQ(ReadText(scratch.Path() + L"to.txt"), "old");
+    EXPECT_EQ(FolderNames(scratch.Path()), (std::vector<std::wstring>{L"from.txt", L"to.txt"}));
+  }
 }
 
 // Paths well past MAX_PATH: created, written, copied file by file and as a tree.

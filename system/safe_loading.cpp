@@ -1,0 +1,59 @@
+#include "system/safe_loading.h"
+
+#include <windows.h>
+
+#include "base/trace.h"
+
+namespace {
+
+int SearchNotRestricted(int code, const wchar_t* what) {
+  Trace(L"***** Restrict DLL search: %ls (error %lu) *****\n", what,
+        static_cast<unsigned long>(GetLastError()));
+  return code;
+}
+
+std::wstring SystemFolder() {
+  const UINT needed = GetSystemDirectoryW(nullptr, 0);
+  if (needed == 0) return std::wstring();
+  std::wstring folder(needed, L'\0');
+  const UINT length = GetSystemDirectoryW(folder.data(), needed);
+  if (length == 0 || length >= needed) return std::wstring();
+  folder.resize(length);
+  return folder;
+}
+
+}  // namespace
+
+int RestrictDllSearch() {
+  int result = 0;
+  using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
+  const auto setDefaultDllDirectories = reinterpret_cast<SetDefaultDllDirectoriesFn>(
+      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"),
+                                                  "SetDefaultDllDirectories")));
+  if (setDefaultDllDirectories == nullptr) {
+    result = SearchNotRestricted(1, L"SetDefaultDllDirectories is missing");
+  } else if (!setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+    result = SearchNotRestricted(2, L"SetDefaultDllDirectories failed");
+  }
+  // Where the default search could not be set, this still keeps the current folder out of the
+  // classic order.
+  if (!SetDllDirectoryW(L"")) result = SearchNotRestricted(2, L"SetDllDirectoryW failed");
+  return result;
+}
+
+ModuleHandle LoadSystemLibrary(const std::wstring& fileName) {
+  const std::wstring folder = SystemFolder();
+  // A full path is never searched for. LOAD_WITH_ALTERED_SEARCH_PATH starts the search for the
+  // DLL's own dependencies in its folder, the system folder, also where RestrictDllSearch could
+  // not set the default search.
+  ModuleHandle module;
+  if (!folder.empty()) {
+    module.Reset(LoadLibraryExW((folder + L'\\' + fileName).c_str(), nullptr,
+                                LOAD_WITH_ALTERED_SEARCH_PATH));
+  }
+  if (!module) {
+    Trace(L"***** Load %ls from the system folder FAIL! (error %lu) *****\n", fileName.c_str(),
+          static_cast<unsigned long>(GetLastError()));
+  }
+  return module;
+}
