@@ -74,6 +74,7 @@ int RunWizard(const CommandLine& arguments, const std::wstring& programPath) {
     return exit_code::kBadArguments;
   }
   application.Run();
+  if (!application.StartupError().empty()) return exit_code::kBadDistribution;
   return wizard.ExitCode();
 }
 

@@ -25,6 +25,9 @@ constexpr int kFinishPage = 2;
 constexpr int kLabelFontHeight = 13;
 constexpr int kRadioFontHeight = 12;
 constexpr DWORD kShowSettleMs = 100;
+// For a language file without the LabelInstallFailed key.
+constexpr const wchar_t* kNothingChangedFallback =
+    L"Setup could not complete the installation. Nothing was changed on this computer.";
 
 void SetControlId(ui::Window& control, int id) {
   SetWindowLongPtrW(control.Handle(), GWLP_ID, id);
@@ -40,6 +43,14 @@ TMainForm::TMainForm(TBackgroundForm& owner, const std::wstring& programPath,
   Trace(L"\n");
   TraceEnter(L"TMainForm::TMainForm");
   Engine_.ReadEnvironment(programPath);
+  // A distribution the setup cannot install from ends it with a box that names the problem,
+  // before anything is shown or written.
+  const std::wstring problem = Engine_.FindDistributionProblem();
+  if (!problem.empty()) {
+    Trace(L"***** %ls *****\n", problem.c_str());
+    application.SetStartupError(problem);
+    return;
+  }
   const AudioConfig& config = State().Config;
   const std::wstring iconPath = config.SourceFolderFullPath + config.InstallIconFileName;
   application.SetIconFromFile(iconPath);
@@ -150,7 +161,7 @@ void TMainForm::FormShow() {
   background_.SetBounds({0, 0, background_.BackgroundAreaWidth, background_.BackgroundAreaHeight});
   background_.Repaint();
 
-  // A group that cannot be loaded ends the setup without a word.
+  // The groups were checked when the wizard was built; a wizard shown without them ends.
   if (Engine_.PublishDeviceIdGroups() != 0) {
     groupsFailed_ = true;
     PostMessageW(Handle(), WM_QUIT, 0, 0);
@@ -167,7 +178,11 @@ void TMainForm::FormShow() {
   ReadInstallOptions();
   CheckDefaultLanguageFile(defaultLanguage);
   FillLanguageList(defaultLanguage);
-  LoadLanguageTexts(defaultLanguage);
+  // A remembered language that the distribution no longer offers gives way to the one the list
+  // shows, so that the texts match the list.
+  const std::wstring shown = OriginalComboBox.Item(ComboBox.ItemIndex());
+  LoadLanguageTexts(Engine_.IsOfferedLanguage(defaultLanguage) || shown.empty() ? defaultLanguage
+                                                                                  : shown);
   ApplyLanguageTexts();
   Engine_.Save_AudioDefaults();
   Sleep(kShowSettleMs);
@@ -225,6 +240,7 @@ void TMainForm::OnInstallDone() {
   }
   RebootRequired = Result_.rebootRequired ? 1 : 0;
   Notebook.SetPageIndex(kFinishPage);
+  if (Result_.outcome != install::Outcome::Completed) ShowNothingChanged();
   if (RebootRequired == 1) RebootRadioButton.SetChecked(true);
   if (State().Options.ShowRebootScreen == 0) RebootRadioButton.SetChecked(false);
   BackBitBtn.SetEnabled(false);
@@ -238,7 +254,24 @@ void TMainForm::OnInstallDone() {
   SetFocus(FinishBitBtn.Handle());
 }
 
+void TMainForm::ShowNothingChanged() {
+  // The run was undone: no reboot to offer and no application to start.
+  std::wstring text = Text(TextKey::LabelInstallFailed).text;
+  if (text.empty()) text = kNothingChangedFallback;
+  if (Result_.outcome == install::Outcome::Failed) text += L" " + install::CodeText(Result_.stepCode);
+  RebootLabel.SetVisible(true);
+  RebootLabel.SetText(text);
+  RebootRadioButton.SetChecked(false);
+  NoRebootRadioButton.SetChecked(false);
+  RebootRadioButton.SetVisible(false);
+  NoRebootRadioButton.SetVisible(false);
+}
+
 void TMainForm::FinishBitBtnClick() {
+  if (Result_.outcome != install::Outcome::Completed) {
+    PostMessageW(Handle(), WM_CLOSE, 0, 0);
+    return;
+  }
   if (RebootRadioButton.Checked()) {
     RestartWindows();
     restartStarted_ = true;

@@ -78,6 +78,8 @@ class TMainForm : public ui::Form, public install::EngineReport {
   std::wstring LanguageFilePath(const std::wstring& folderPart) const;
   std::wstring TitleText() const;
   void StartInstall();
+  // The finish page of a run that did not complete.
+  void ShowNothingChanged();
 
   TBackgroundForm& background_;
   install::InstallEngine Engine_{*this};

@@ -20,12 +20,6 @@ class LogReport final : public install::EngineReport {
   void Ended(const install::InstallResult&) override {}
 };
 
-// A broken distribution: one line that names the file and the problem, and its exit code.
-int DistributionError(const std::wstring& file, const wchar_t* problem) {
-  Trace(L"***** %ls: %ls *****\n", file.c_str(), problem);
-  return exit_code::kBadDistribution;
-}
-
 // The Language.ini of `language`, in the screen-size folder when the configuration asks for it
 // and the file is there, as the wizard chooses it.
 std::wstring LanguageFile(const install::InstallState& state, const std::wstring& language) {
@@ -47,19 +41,12 @@ int RunUnattended(const CommandLine& arguments, const std::wstring& programPath)
   install::InstallState& state = engine.State();
   engine.ReadEnvironment(programPath);
 
-  if (GetFileAttributesW(state.ConfigFilePath().c_str()) == INVALID_FILE_ATTRIBUTES) {
-    return DistributionError(state.ConfigFilePath(), L"the configuration file is missing");
+  const std::wstring problem = engine.FindDistributionProblem();
+  if (!problem.empty()) {
+    Trace(L"***** %ls *****\n", problem.c_str());
+    return exit_code::kBadDistribution;
   }
-  // The wizard cannot come up without its icon; a silent run refuses the same distribution.
-  const std::wstring iconPath = state.Config.SourceFolderFullPath + state.Config.InstallIconFileName;
-  if (state.Config.InstallIconFileName.empty() ||
-      GetFileAttributesW(iconPath.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    return DistributionError(iconPath, L"the icon file named by InstallIconFileName is missing");
-  }
-  if (engine.PublishDeviceIdGroups() != 0) {
-    return DistributionError(state.ConfigFilePath(),
-                             L"a device-ID group section is missing, empty or malformed");
-  }
+  engine.PublishDeviceIdGroups();
   engine.SeedProfileFolder();
   if (!arguments.language.empty()) {
     if (!engine.IsOfferedLanguage(arguments.language)) {
@@ -69,12 +56,12 @@ int RunUnattended(const CommandLine& arguments, const std::wstring& programPath)
     }
     engine.SaveDefaultLanguage(arguments.language);
   }
-  const std::wstring language = engine.ReadDefaultLanguage();
+  std::wstring language = engine.ReadDefaultLanguage();
+  // A remembered language the distribution no longer offers gives way to one it offers, as in
+  // the wizard's list.
+  if (!engine.IsOfferedLanguage(language)) language = engine.FirstOfferedLanguage();
   engine.ReadInstallOptions();
   const std::wstring languageFile = LanguageFile(state, language);
-  if (!engine.IsOfferedLanguage(language)) {
-    return DistributionError(languageFile, L"the language to use is missing");
-  }
 
   LanguageText deviceInUse;
   LanguageText stepFailed;

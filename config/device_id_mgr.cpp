@@ -38,6 +38,31 @@ bool DecipherCode(GroupCodeDecipherer& decipherer, const std::wstring& code, std
   return true;
 }
 
+// The values an earlier run published ("1", "2", ...): an ID that the configuration no longer
+// lists must not stay published. Values of other names are not the setup's and stay.
+void RemoveNumberedValues(HKEY key) {
+  DWORD count = 0;
+  DWORD longest = 0;
+  if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
+                       &longest, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+    return;
+  }
+  std::vector<std::wstring> numbered;
+  std::vector<wchar_t> name(longest + 1);
+  for (DWORD index = 0; index < count; ++index) {
+    DWORD length = static_cast<DWORD>(name.size());
+    if (RegEnumValueW(key, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS) {
+      continue;
+    }
+    const std::wstring text(name.data(), length);
+    if (!text.empty() && text.find_first_not_of(L"0123456789") == std::wstring::npos) {
+      numbered.push_back(text);
+    }
+  }
+  for (const std::wstring& text : numbered) RegDeleteValueW(key, text.c_str());
+}
+
 }  // namespace
 
 int CDeviceIdMgr::OpenFromFile(const std::wstring& configPath, const std::wstring& section) {
@@ -67,7 +92,7 @@ int CDeviceIdMgr::OpenFromFile(const std::wstring& configPath, const std::wstrin
     if (!DecipherCode(decipherer, code, plain) || plain != hardwareId) continue;
     ids_.emplace(hardwareId, code);
   }
-  return 0;
+  return ids_.empty() ? 5 : 0;
 }
 
 void CDeviceIdMgr::Clear() {
@@ -85,6 +110,7 @@ int CDeviceIdMgr::SaveToRegistry(const std::wstring& keyName) const {
     Trace(L"***** Create Key %ls FAIL! %ld *****\n", path.c_str(), static_cast<long>(created));
     return 0;
   }
+  RemoveNumberedValues(key.Get());
   int number = 1;
   for (const auto& [hardwareId, code] : ids_) {
     const std::wstring name = DecimalText(number);

@@ -13,7 +13,8 @@ namespace DEVICEID_MGR {
 class CDeviceIdMgr {
  public:
   // 0 loaded; 1 the file cannot be read (the group keeps what it had); 2 no such section;
-  // 3 the section has no entries; 4 an entry with an empty hardware ID or code.
+  // 3 the section has no entries; 4 an entry with an empty hardware ID or code; 5 no entry has
+  // a code that deciphers to its hardware ID (a group that would match no device).
   int OpenFromFile(const std::wstring& configPath, const std::wstring& section);
   // The same, deciphering through a decipherer that several groups share.
   int OpenFromFile(const std::wstring& configPath, const std::wstring& section,

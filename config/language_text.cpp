@@ -13,6 +13,7 @@ constexpr std::array<const wchar_t*, kTextCount> kKeyNames = {
     L"LabelReboot",        L"LabelRebootRadioBtn",   L"LabelNoRebootRadioBtn",
     L"LabelTitle",         L"LabelWarning1",         L"LabelWarning2",   L"LabelWarning3",
     L"LabelWarning4",      L"AntivirusTip",          L"KB3033929Tip",
+    L"LabelInstallFailed",
 };
 
 constexpr size_t kMaxFields = 9;

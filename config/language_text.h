@@ -50,6 +50,7 @@ enum class TextKey : size_t {
   LabelWarning4,
   AntivirusTip,
   KB3033929Tip,
+  LabelInstallFailed,  // the finish page after a failed, refused or undone installation
   Count
 };
 

@@ -9,7 +9,6 @@
 #include "install/engine.h"
 #include "install/payload.h"
 #include "resources/resource_ids.h"
-#include "system/files.h"
 #include "system/registry.h"
 #include "system/shortcuts.h"
 
@@ -25,53 +24,52 @@ DWORD RunEntryNotWritten(const std::wstring& name) {
   return kRunEntryFailed;
 }
 
-// STEP8 and STEP8.1: InstallPath + plug-in folder + "\" + name + "\" + name + ".exe". The
-// subfolder comes from the plug-in folder copied by STEP7; it is not created here.
-DWORD InstallPluginApplication(const AudioConfig& config, WORD resourceId,
-                               const std::wstring& baseName) {
-  CreateDirectoryPath(config.InstallPath);
-  const std::wstring appPath = config.InstallPath + config.PluginFolderName + L"\\" + baseName +
-                               L"\\" + baseName + L".exe";
-  return WritePayload(resourceId, kAppResourceType, appPath, kAppCodes);
-}
-
 }  // namespace
 
 DWORD InstallEngine::Install_APP() {
   const AudioConfig& config = state_.Config;
-  CreateDirectoryPath(config.InstallPath);
+  MakeFolders(config.InstallPath);
   const std::wstring appPath = config.InstallPath + config.APPFileName + L".exe";
-  const DWORD written = WritePayload(kAppResourceId, kAppResourceType, appPath, kAppCodes);
+  const DWORD written =
+      WritePayloadFile(kAppResourceId, kAppResourceType, appPath, kAppCodes, false);
   if (written != 0) return written;
 
+  // The Run value was recorded with the other keys the installation owns.
   if (AddRunEntry(config.APPFileName, L"\"" + appPath + L"\" -boot") != 0) {
     return RunEntryNotWritten(config.APPFileName);
   }
 
-  CreateNestedStartMenuShortcut(config.ShortcutFolderName, appPath, config.AppShortcutName,
-                                config.ShortcutFolderNameUp);
+  ShortcutPlace place;
+  MakeShortcut(StartMenuShortcutPlace(config.ShortcutFolderName, config.AppShortcutName,
+                                      config.ShortcutFolderNameUp, place),
+               place, appPath);
   if (state_.Options.DesktopShortcutEnable == 1) {
-    CreateDesktopShortcut(appPath, config.AppShortcutName);
+    MakeShortcut(DesktopShortcutPlace(config.AppShortcutName, place), place, appPath);
   }
 
   Progress(70);
   return 0;
 }
 
-DWORD InstallEngine::Install_EffectAPP() {
-  const DWORD result =
-      InstallPluginApplication(state_.Config, kEffectAppResourceId, state_.Config.EffectAPPFileName);
-  if (result != 0) return result;
+// STEP8 and STEP8.1: InstallPath + plug-in folder + "\" + name + "\" + name + ".exe". The
+// subfolder comes from the plug-in folder copied by STEP7; it is not created here.
+DWORD InstallEngine::InstallPluginApplication(WORD resourceId, const std::wstring& baseName) {
+  const AudioConfig& config = state_.Config;
+  MakeFolders(config.InstallPath);
+  const std::wstring appPath = config.InstallPath + config.PluginFolderName + L"\\" + baseName +
+                               L"\\" + baseName + L".exe";
+  const DWORD written = WritePayloadFile(resourceId, kAppResourceType, appPath, kAppCodes, false);
+  if (written != 0) return written;
   Progress(98);
   return 0;
 }
 
+DWORD InstallEngine::Install_EffectAPP() {
+  return InstallPluginApplication(kEffectAppResourceId, state_.Config.EffectAPPFileName);
+}
+
 DWORD InstallEngine::Install_SoundEffectAPP() {
-  const DWORD result = InstallPluginApplication(state_.Config, kSoundEffectAppResourceId,
-                                                state_.Config.SoundEffectAPPFileName);
-  if (result != 0) return result;
-  Progress(98);
-  return 0;
+  return InstallPluginApplication(kSoundEffectAppResourceId, state_.Config.SoundEffectAPPFileName);
 }
 
 }  // namespace install

@@ -1,6 +1,5 @@
 // Settings from AudioConfig.cfg that the wizard publishes in the registry for the installed
-// software as soon as it is shown: the device-ID groups, the effect level map and the default
-// audio settings.
+// software as soon as it is shown: the effect level map and the default audio settings.
 #include <windows.h>
 
 #include <string>
@@ -46,17 +45,6 @@ constexpr DefaultSetting kDefaultSettings[] = {
 DWORD LevelBits(const std::wstring& text) { return static_cast<DWORD>(TextToIntLenient(text)); }
 
 }  // namespace
-
-int InstallEngine::Save_DeviceIdGroup(DEVICEID_MGR::CDeviceIdMgr& group,
-                                  const std::wstring& registryKey, const std::wstring& section,
-                                  const std::wstring& configFileName) {
-  if (group.OpenFromFile(state_.Config.SourceFolderFullPath + configFileName, section,
-                         state_.DeviceIdDecipherer) != 0) {
-    return 1;
-  }
-  group.SaveToRegistry(registryKey);
-  return 0;
-}
 
 int InstallEngine::Save_AudioDefaults() {
   const std::wstring configPath = state_.ConfigFilePath();

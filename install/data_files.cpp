@@ -1,10 +1,11 @@
 // STEP5, STEP6 and STEP7: what lies beside the setup program is copied into the install folder.
-// Copies are best effort: a missing source or a failed copy leaves that item out and the step
-// goes on, so none of these steps fails.
+// A source that is not there is left out; a file that is there but cannot be copied (a locked
+// destination, for instance) fails STEP5 and STEP7.
 #include <windows.h>
 
 #include <string>
 
+#include "base/trace.h"
 #include "install/engine.h"
 #include "install/product_names.h"
 #include "system/files.h"
@@ -19,29 +20,47 @@ constexpr const wchar_t* kSoundFileName = L"bee.wav";
 constexpr const wchar_t* kPluginLibraryFileName = L"DLLNQ_UsbAudio73xx_x32.dll";
 constexpr const wchar_t* kManualFolderName = L"Manual\\";
 
-// Copies clear read-only and similar attributes, so a read-only source (a distribution on a
-// CD, for instance) is installed writable.
-void CopyFileAsNormal(const std::wstring& source, const std::wstring& destination) {
-  CopyFileOverwrite(source, destination);
-  SetFileAttributesW(destination.c_str(), FILE_ATTRIBUTE_NORMAL);
+constexpr DWORD kDataFileNotCopied = 0x80000510;
+constexpr DWORD kPluginFileNotCopied = 0x80000701;
+
+DWORD NotCopied(const std::wstring& what, DWORD code) {
+  Trace(L"***** Copy %ls FAIL! *****\n", what.c_str());
+  return code;
+}
+
+bool SourceExists(const std::wstring& path) {
+  return GetFileAttributesW(ExtendedLengthPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 }  // namespace
+
+bool InstallEngine::CopyTree(const std::wstring& source, const std::wstring& destination) {
+  return CopyDirectory(source, destination, [this](const std::wstring& target, bool isFolder) {
+           if (isFolder) {
+             transaction_.BeforeFolders(target + L"\\", false);
+             return true;
+           }
+           return transaction_.BeforeFileWrite(target, false);
+         }) != 2;
+}
 
 DWORD InstallEngine::Copy_InstallFiles() {
   const AudioConfig& config = state_.Config;
   const std::wstring& source = config.SourceFolderFullPath;
   const std::wstring& install = config.InstallPath;
 
-  CopyDirectory(source + config.SkinFolderName + L"\\", install);
-  SetFileAttributesW(install.c_str(), FILE_ATTRIBUTE_NORMAL);
-  CopyDirectory(source + config.LanguageFolderName + L"\\", install);
-  SetFileAttributesW(install.c_str(), FILE_ATTRIBUTE_NORMAL);
+  for (const std::wstring& tree : {config.SkinFolderName, config.LanguageFolderName}) {
+    if (!CopyTree(source + tree + L"\\", install)) return NotCopied(source + tree, kDataFileNotCopied);
+    SetFileAttributesW(install.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
 
   for (const std::wstring& name : {std::wstring(product::kConfigFileName), config.InstallIconFileName,
                                    std::wstring(kSoundFileName),
                                    std::wstring(kPluginLibraryFileName)}) {
-    CopyFileAsNormal(source + name, install + name);
+    if (!SourceExists(source + name)) continue;
+    if (!CopyDataFile(source + name, install + name)) {
+      return NotCopied(source + name, kDataFileNotCopied);
+    }
   }
 
   // One retry; the update step later finds out for itself whether the package is there.
@@ -61,13 +80,14 @@ DWORD InstallEngine::Copy_UserManual() {
   std::wstring manualFile;
   if (FindFirstFileName(manualSource, manualFile) == 0) return 0;
 
-  CreateDirectoryW(manualDestination.c_str(), nullptr);
-  CopyDirectory(manualSource, manualDestination);
+  MakeFolders(manualDestination);
+  CopyTree(manualSource, manualDestination);
   SetFileAttributesW(manualDestination.c_str(), FILE_ATTRIBUTE_NORMAL);
 
-  CreateStartMenuShortcut(config.ShortcutFolderName,
-                          manualDestination + language + L"\\" + manualFile,
-                          config.UserManualShortcutName);
+  ShortcutPlace place;
+  MakeShortcut(StartMenuShortcutPlace(config.ShortcutFolderName, config.UserManualShortcutName,
+                                      std::wstring(), place),
+               place, manualDestination + language + L"\\" + manualFile);
   return 0;
 }
 
@@ -76,9 +96,11 @@ DWORD InstallEngine::Copy_Plugin() {
   const std::wstring pluginSource = config.SourceFolderFullPath + config.PluginFolderName + L"\\";
   const std::wstring pluginDestination = config.InstallPath + config.PluginFolderName + L"\\";
 
-  CreateDirectoryW(pluginDestination.c_str(), nullptr);
+  MakeFolders(pluginDestination);
   // Both folders bear the same last name, so the contents land directly in the destination.
-  CopyDirectory(pluginSource, pluginDestination);
+  if (SourceExists(pluginSource) && !CopyTree(pluginSource, pluginDestination)) {
+    return NotCopied(pluginSource, kPluginFileNotCopied);
+  }
   SetFileAttributesW(pluginDestination.c_str(), FILE_ATTRIBUTE_NORMAL);
 
   Progress(95);

@@ -117,7 +117,8 @@ DWORD InstallEngine::Install_Service() {
     const std::wstring servicePath =
         config.SystemFolder + product::kDeviceServiceName + L".exe";
     const DWORD written =
-        WritePayload(resourceId, kServiceResourceType, servicePath, kServiceCodes);
+        WritePayloadFile(resourceId, kServiceResourceType, servicePath, kServiceCodes,
+                         state_.IsWow64 != 0);
     if (written != 0) return written;
     Progress(40);
 

@@ -8,6 +8,7 @@
 #include "install/product_names.h"
 #include "system/broadcast.h"
 #include "system/handles.h"
+#include "system/registry_view.h"
 #include "system/services.h"
 
 namespace install {
@@ -51,14 +52,12 @@ constexpr Step kSteps[] = {
 constexpr Step kWindowsUpdateStep = {L"STEP10", &InstallEngine::Install_KB3033929, 0x80000006,
                                      false};
 
-void TraceStep(const wchar_t* name) { Trace(L"===== Install %ls =====\n", name); }
+// The journal of a run that has installed everything cannot be written: the run is undone, as
+// after a failed step, since an installation that cannot be uninstalled is not one to keep.
+constexpr DWORD kJournalStepCode = 0x80000009;
+constexpr DWORD kJournalNotWritten = 0x80000901;
 
-// "(Code = 0x80000003)", as the failure message ends.
-std::wstring CodeText(DWORD code) {
-  wchar_t text[32] = {};
-  wsprintfW(text, L"(Code = 0x%08lX)", code);
-  return text;
-}
+void TraceStep(const wchar_t* name) { Trace(L"===== Install %ls =====\n", name); }
 
 InstallResult Ending(Outcome outcome) {
   InstallResult result;
@@ -67,6 +66,12 @@ InstallResult Ending(Outcome outcome) {
 }
 
 }  // namespace
+
+std::wstring CodeText(DWORD code) {
+  wchar_t text[32] = {};
+  wsprintfW(text, L"(Code = 0x%08lX)", code);
+  return text;
+}
 
 InstallResult InstallEngine::Run() {
   const InstallResult result = Install();
@@ -104,13 +109,60 @@ InstallResult InstallEngine::StepFailed(const wchar_t* stepName, DWORD stepCode,
   result.outcome = Outcome::Failed;
   result.stepCode = stepCode;
   result.detailCode = detailCode;
-  // After a cancel the user has left: nobody is there to read a message.
-  if (!CancelRequested()) report_.Message(state_.Texts.stepFailed + CodeText(stepCode));
   return result;
+}
+
+void InstallEngine::RecordOwnedRegistryAndServices() {
+  // Before the preparation, which stops a running service: a rollback starts it again.
+  transaction_.BeforeServiceChange(product::kDeviceServiceName);
+  transaction_.BeforeKeyChange(std::wstring(product::kServicesKeyPath) + product::kFilterName,
+                               KEY_WOW64_64KEY);
+  transaction_.BeforeKeyChange(std::wstring(L"SOFTWARE\\") + product::kSoftwareKey,
+                               kSetupSoftwareView);
+  transaction_.BeforeKeyChange(product::kUninstallKeyPath, kSetupSoftwareView);
+  transaction_.BeforeValueChange(product::kRunKeyPath, kSetupSoftwareView,
+                                 state_.Config.APPFileName);
+}
+
+DWORD InstallEngine::Commit() {
+  // What the wizard wrote when it was shown, and what the installed software sets up itself.
+  for (const wchar_t* group : {product::kUsbGroupKey, product::kHidGroupKey}) {
+    transaction_.Own({L"key", L"32", std::wstring(L"HKLM\\SOFTWARE\\") + group, L""});
+  }
+  transaction_.Own({L"filter", L"-", product::kFilterName, L""});
+  transaction_.Own({L"profile", L"-", state_.ProfileFolder, L""});
+  const std::wstring language = ReadDefaultLanguage();
+  if (!language.empty()) transaction_.Own({L"language", L"-", language, L""});
+
+  const std::wstring journal = state_.Config.InstallPath + product::kJournalFileName;
+  const int written = transaction_.Commit(journal);
+  if (written != 0) {
+    Trace(L"***** Write %ls FAIL!, %d *****\n", journal.c_str(), written);
+    return kJournalNotWritten;
+  }
+  return 0;
 }
 
 InstallResult InstallEngine::Install() {
   TraceEnter(L"TMainForm::Install");
+  RecordOwnedRegistryAndServices();
+  InstallResult result = InstallSteps();
+  if (result.outcome == Outcome::Completed) {
+    const DWORD committed = Commit();
+    if (committed != 0) result = StepFailed(L"journal", kJournalStepCode, committed);
+  }
+  if (result.outcome == Outcome::Completed) return result;
+
+  // Whatever ended the run, the machine goes back to how it was before Next.
+  transaction_.Rollback();
+  // After a cancel the user has left: nobody is there to read a message.
+  if (result.outcome == Outcome::Failed && !CancelRequested()) {
+    report_.Message(state_.Texts.stepFailed + CodeText(result.stepCode));
+  }
+  return result;
+}
+
+InstallResult InstallEngine::InstallSteps() {
   if (PrepareInstall() != 0) return Ending(Outcome::Refused);
 
   Sleep(kPauseBeforeFirstStepMs);

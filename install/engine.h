@@ -16,6 +16,9 @@
 
 #include "install/engine_report.h"
 #include "install/install_state.h"
+#include "install/payload.h"
+#include "install/transaction.h"
+#include "system/shortcuts.h"
 
 namespace install {
 
@@ -32,12 +35,13 @@ class InstallEngine {
   // The setup's own version, the bitness and version of Windows, AudioConfig.cfg from the
   // folder of programPath, and the uninstall record.
   void ReadEnvironment(const std::wstring& programPath);
-  // Loads the USB and HID groups from AudioConfig.cfg and publishes each in the registry, then
-  // loads the group the device probe acts on. 0, or 1 when a group cannot be loaded (a group
-  // after it is then neither loaded nor published).
+  // What makes the distribution unusable, before anything is written: the configuration file,
+  // InstallFolderName, the icon, the device-ID groups (which it loads) and the languages. One
+  // English sentence that names the file and the problem; empty when there is none.
+  std::wstring FindDistributionProblem();
+  // Publishes the USB and HID groups loaded by FindDistributionProblem in the registry, and
+  // loads the group the device probe acts on. 0, or 1 when the groups were not loaded.
   int PublishDeviceIdGroups();
-  int Save_DeviceIdGroup(DEVICEID_MGR::CDeviceIdMgr& group, const std::wstring& registryKey,
-                         const std::wstring& section, const std::wstring& configFileName);
   // ProfileFolder from APPDATA, and the profile copy of the configuration seeded when it is
   // missing (a present copy keeps the user's language choice).
   void SeedProfileFolder();
@@ -49,6 +53,9 @@ class InstallEngine {
   // The distribution offers `name`: its folder holds a Language.ini and AudioConfig.cfg gives
   // it a display name.
   bool IsOfferedLanguage(const std::wstring& name) const;
+  // The first language of [MultiLanguageFolderMap] that the distribution offers; empty when
+  // none (FindDistributionProblem reports that).
+  std::wstring FirstOfferedLanguage() const;
   // The audio defaults and the effect level map of AudioConfig.cfg into the registry; 0.
   int Save_AudioDefaults();
 
@@ -83,11 +90,35 @@ class InstallEngine {
   void Progress(int position) { report_.Progress(position); }
   // Reports the failure message of a step unless the user has left.
   InstallResult StepFailed(const wchar_t* stepName, DWORD stepCode, DWORD detailCode);
+  // The preparation and the steps, before the run is committed or rolled back.
+  InstallResult InstallSteps();
+  // What the installation owns in the registry and the services, as it was before the run.
+  void RecordOwnedRegistryAndServices();
+  // The journal written, what was kept aside dropped; 0, or the failure's code.
+  DWORD Commit();
+
+  // ---- changes recorded in the transaction first (install/recorded_changes.cpp) ----
+  // WritePayload; `native`: the path is meant with the WOW64 file-system redirection off.
+  DWORD WritePayloadFile(WORD id, const wchar_t* typeName, const std::wstring& path,
+                         const PayloadCodes& codes, bool native);
+  // Every missing folder of `path` (up to its last backslash).
+  void MakeFolders(const std::wstring& path);
+  // The shortcut at `place` when `placed`.
+  void MakeShortcut(bool placed, const ShortcutPlace& place, const std::wstring& targetPath);
+  // STEP8 and STEP8.1.
+  DWORD InstallPluginApplication(WORD resourceId, const std::wstring& baseName);
+  // CopyDirectory with every folder and file recorded first; false when a file could not be
+  // copied.
+  bool CopyTree(const std::wstring& source, const std::wstring& destination);
+  // false when the file could not be copied.
+  bool CopyDataFile(const std::wstring& source, const std::wstring& destination);
 
   InstallState state_;
   EngineReport& report_;
+  Transaction transaction_;
   std::atomic<bool> cancelRequested_{false};
   bool updateInstallerRan_ = false;
+  bool groupsLoaded_ = false;
 };
 
 }  // namespace install

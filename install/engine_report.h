@@ -28,6 +28,9 @@ struct InstallResult {
   bool updateInstalled = false;
 };
 
+// "(Code = 0x80000003)": a step's code as the failure message ends.
+std::wstring CodeText(DWORD code);
+
 class EngineReport {
  public:
   // The new progress position, 0 to 100; it never decreases within a run.

@@ -3,8 +3,11 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/trace.h"
+#include "config/ini_mgr.h"
 #include "config/language_text.h"
 #include "config/profile.h"
 #include "install/engine.h"
@@ -28,6 +31,41 @@ int QueryIsWow64() {
   BOOL wow64 = FALSE;
   if (isWow64Process == nullptr || !isWow64Process(GetCurrentProcess(), &wow64)) return 0;
   return wow64 ? 1 : 0;
+}
+
+// One folder name: not empty, not "." or "..", no drive, wildcard or other character a folder
+// name cannot have, and no trailing dot or space (which Windows drops, naming another folder).
+bool IsPlainName(const std::wstring& name) {
+  if (name.empty() || name == L"." || name == L"..") return false;
+  if (name.find_first_of(L":*?\"<>|") != std::wstring::npos) return false;
+  for (wchar_t c : name) {
+    if (c < 32) return false;
+  }
+  return name.back() != L'.' && name.back() != L' ';
+}
+
+// The install folder's name from the configuration must stay below Program Files (and the
+// profile folder below APPDATA): one plain name, or several joined by backslashes.
+bool IsPlainFolderName(const std::wstring& name) {
+  size_t start = 0;
+  for (;;) {
+    const size_t end = name.find_first_of(L"\\/", start);
+    if (!IsPlainName(name.substr(start, end == std::wstring::npos ? end : end - start))) {
+      return false;
+    }
+    if (end == std::wstring::npos) return true;
+    start = end + 1;
+  }
+}
+
+std::wstring GroupProblem(int loaded, const std::wstring& section) {
+  switch (loaded) {
+    case 2: return L"the section [" + section + L"] is missing.";
+    case 3: return L"the section [" + section + L"] is empty.";
+    case 4: return L"an entry of [" + section + L"] has no hardware ID or no code.";
+    case 5: return L"no entry of [" + section + L"] has a valid code for this setup.";
+    default: return L"the file cannot be read.";
+  }
 }
 
 std::wstring EnvironmentValue(const wchar_t* name) {
@@ -69,13 +107,46 @@ void InstallEngine::ReadEnvironment(const std::wstring& programPath) {
   info.Publisher = config.Publisher;
 }
 
-int InstallEngine::PublishDeviceIdGroups() {
-  if (Save_DeviceIdGroup(state_.UsbDeviceIds, product::kUsbGroupKey, product::kUsbGroupSection,
-                         product::kConfigFileName) != 0 ||
-      Save_DeviceIdGroup(state_.HidDeviceIds, product::kHidGroupKey, product::kHidGroupSection,
-                         product::kConfigFileName) != 0) {
-    return 1;
+std::wstring InstallEngine::FindDistributionProblem() {
+  const AudioConfig& config = state_.Config;
+  const std::wstring configPath = state_.ConfigFilePath();
+  WIN32_FILE_ATTRIBUTE_DATA file{};
+  if (!GetFileAttributesExW(configPath.c_str(), GetFileExInfoStandard, &file)) {
+    return configPath + L": the configuration file is missing.";
   }
+  if (file.nFileSizeLow == 0 && file.nFileSizeHigh == 0) {
+    return configPath + L": the configuration file is empty.";
+  }
+  REGINI_MGR::CIniMgr ini;
+  if (ini.OpenFromFile(configPath) != REGINI_MGR::kIniOk || !ini.HasSection(L"Install")) {
+    return configPath + L": not a configuration file (no [Install] section).";
+  }
+  if (!IsPlainFolderName(config.InstallFolderName)) {
+    return configPath + L": InstallFolderName \"" + config.InstallFolderName +
+           L"\" is not a plain folder name.";
+  }
+  const std::wstring iconPath = config.SourceFolderFullPath + config.InstallIconFileName;
+  if (config.InstallIconFileName.empty() ||
+      GetFileAttributesW(iconPath.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    return iconPath + L": the icon file named by InstallIconFileName is missing.";
+  }
+  for (auto [group, section] : {std::pair{&state_.UsbDeviceIds, product::kUsbGroupSection},
+                                std::pair{&state_.HidDeviceIds, product::kHidGroupSection}}) {
+    const int loaded = group->OpenFromFile(configPath, section, state_.DeviceIdDecipherer);
+    if (loaded != 0) return configPath + L": " + GroupProblem(loaded, section);
+  }
+  if (FirstOfferedLanguage().empty()) {
+    return config.SourceFolderFullPath + config.LanguageFolderName +
+           L": no language folder with a Language.ini that [MultiLanguageFolderMap] names.";
+  }
+  groupsLoaded_ = true;
+  return std::wstring();
+}
+
+int InstallEngine::PublishDeviceIdGroups() {
+  if (!groupsLoaded_) return 1;
+  state_.UsbDeviceIds.SaveToRegistry(product::kUsbGroupKey);
+  state_.HidDeviceIds.SaveToRegistry(product::kHidGroupKey);
   // The device probe acts on the devices of the USB group, whose filter is being replaced.
   state_.ProbeDeviceIds.OpenFromFile(state_.ConfigFilePath(), product::kUsbGroupSection,
                                      state_.DeviceIdDecipherer);
@@ -122,6 +193,17 @@ std::wstring InstallEngine::ReadDefaultLanguage() const {
 void InstallEngine::SaveDefaultLanguage(const std::wstring& name) const {
   WriteProfileString(state_.ProfileFolder + product::kConfigFileName, L"Language",
                      L"DefaultLanguage", name);
+}
+
+std::wstring InstallEngine::FirstOfferedLanguage() const {
+  REGINI_MGR::CIniMgr ini;
+  if (ini.OpenFromFile(state_.ConfigFilePath()) != REGINI_MGR::kIniOk) return std::wstring();
+  std::vector<std::wstring> languages;
+  ini.GetValueNames(L"MultiLanguageFolderMap", languages);
+  for (const std::wstring& name : languages) {
+    if (IsOfferedLanguage(name)) return name;
+  }
+  return std::wstring();
 }
 
 bool InstallEngine::IsOfferedLanguage(const std::wstring& name) const {

@@ -40,7 +40,8 @@ DWORD InstallEngine::Install_FilterDriver() {
     const WORD resourceId = state_.IsWow64 != 0 ? kDriverX64ResourceId : kDriverX86ResourceId;
     const std::wstring driverPath =
         state_.Config.SystemFolder + L"drivers\\" + product::kFilterName + L".sys";
-    const DWORD written = WritePayload(resourceId, kDriverResourceType, driverPath, kDriverCodes);
+    const DWORD written = WritePayloadFile(resourceId, kDriverResourceType, driverPath,
+                                           kDriverCodes, state_.IsWow64 != 0);
     if (written != 0) return written;
   }
 

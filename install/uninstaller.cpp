@@ -19,13 +19,15 @@ constexpr PayloadCodes kUninstallerCodes = {0x80000401, 0x80000402};
 DWORD InstallEngine::Install_Uninstall() {
   const INSTALL_MGR::_REG_UNINSTALL_INFO& info = state_.UninstallInfo;
   // The install folder was created by STEP3.
-  const DWORD written = WritePayload(kUninstallResourceId, kUninstallResourceType,
-                                     info.UninstallerPath, kUninstallerCodes);
+  const DWORD written = WritePayloadFile(kUninstallResourceId, kUninstallResourceType,
+                                         info.UninstallerPath, kUninstallerCodes, false);
   if (written != 0) return written;
 
-  CreateNestedStartMenuShortcut(state_.Config.ShortcutFolderName, info.UninstallerPath,
-                                state_.Config.UninstallShortcutName,
-                                state_.Config.ShortcutFolderNameUp);
+  ShortcutPlace place;
+  const bool placed =
+      StartMenuShortcutPlace(state_.Config.ShortcutFolderName, state_.Config.UninstallShortcutName,
+                             state_.Config.ShortcutFolderNameUp, place);
+  MakeShortcut(placed, place, info.UninstallerPath);
   // The entry is a convenience for the user; the files are in place whatever it says.
   WriteUninstallEntry(info);
 

@@ -30,7 +30,8 @@ DWORD InstallEngine::Copy_KB3033929() {
   TraceUpdateEnter(L"TMainForm::Copy_KB3033929");
   const std::wstring path = state_.InstallMgr.SystemFolder + product::kUpdatePackageFileName;
   const DWORD written =
-      WritePayload(kWindowPatchResourceId, kWindowPatchResourceType, path, kPackageCodes);
+      WritePayloadFile(kWindowPatchResourceId, kWindowPatchResourceType, path, kPackageCodes,
+                       false);
   if (written != 0) return written;
   SetFileAttributesW(ExtendedLengthPath(path).c_str(), FILE_ATTRIBUTE_NORMAL);
   return 0;

@@ -136,7 +136,8 @@ BOOL CopyFileOverwrite(const std::wstring& source, const std::wstring& destinati
   return replacement.Commit() ? TRUE : FALSE;
 }
 
-int CopyDirectory(const std::wstring& source, const std::wstring& destination) {
+int CopyDirectory(const std::wstring& source, const std::wstring& destination,
+                  const CopyObserver& before) {
   std::wstring sourceName;
   std::wstring destinationName;
   if (!LastName(source, sourceName) || !LastName(destination, destinationName)) return 0;
@@ -144,28 +145,38 @@ int CopyDirectory(const std::wstring& source, const std::wstring& destination) {
   std::wstring target =
       sourceName == destinationName ? destination : WithBackslash(destination) + sourceName;
   if (EndsWithBackslash(target)) target.pop_back();
+  int result = 1;
+  if (before && !before(target, true)) return 2;
   TraceCreateDirectory(target, CreateDirectoryW(ExtendedLengthPath(target).c_str(), nullptr));
 
   const std::wstring sourceFolder = WithBackslash(source);
   WIN32_FIND_DATAW entry{};
   FindHandle listing(
       FindFirstFileW(ExtendedLengthPath(sourceFolder + L"*").c_str(), &entry));
-  if (!listing) return 1;
+  if (!listing) return result;
   do {
     const std::wstring name = entry.cFileName;
     if (name == L"." || name == L"..") continue;
     const std::wstring from = sourceFolder + name;
     const std::wstring to = target + L'\\' + name;
     if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      if (before && !before(to, true)) {
+        result = 2;
+        continue;
+      }
       const std::wstring folder = ExtendedLengthPath(to);
       BOOL created = CreateDirectoryW(folder.c_str(), nullptr);
       SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
       TraceCreateDirectory(to, created);
-      CopyDirectory(from, to);
+      if (CopyDirectory(from, to, before) == 2) result = 2;
     } else {
-      CopyFileOverwrite(from, to);
+      if (before && !before(to, false)) {
+        result = 2;
+        continue;
+      }
+      if (!CopyFileOverwrite(from, to)) result = 2;
       SetFileAttributesW(ExtendedLengthPath(to).c_str(), FILE_ATTRIBUTE_NORMAL);
     }
   } while (FindNextFileW(listing.Get(), &entry));
-  return 1;
+  return result;
 }

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "system/handles.h"
@@ -68,7 +69,14 @@ class ReplacementFile {
 // TRUE copied; FALSE (GetLastError tells why) nothing changed.
 BOOL CopyFileOverwrite(const std::wstring& source, const std::wstring& destination);
 
+// Asked before CopyDirectory creates a folder (`isFolder`) or copies a file at `target`; false
+// leaves that entry out, and the copy then reports a failure.
+using CopyObserver = std::function<bool(const std::wstring& target, bool isFolder)>;
+
 // Copies the tree of `source` into `destination`, or into a subfolder of `destination` named
 // like the source when the last names of the two paths differ. Each file is copied as by
-// CopyFileOverwrite. Copies and created folders get normal attributes. 1 when the copy ran, 0 when a path holds no usable backslash.
-int CopyDirectory(const std::wstring& source, const std::wstring& destination);
+// CopyFileOverwrite. Copies and created folders get normal attributes. 1 when the copy ran, 0
+// when a path holds no usable backslash, 2 when a file could not be copied or `before` left one
+// out (the rest is copied all the same).
+int CopyDirectory(const std::wstring& source, const std::wstring& destination,
+                  const CopyObserver& before = nullptr);

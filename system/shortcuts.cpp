@@ -31,10 +31,38 @@ bool SpecialFolder(int csidl, std::wstring& path) {
   return true;
 }
 
-// Writes the link at linkPath after creating `folders` (each a full path, outermost first).
-void SaveLink(const std::wstring& targetPath, const std::wstring& linkPath,
-              const std::vector<std::wstring>& folders) {
-  if (!FitsShellPath(linkPath)) return;
+}  // namespace
+
+bool StartMenuShortcutPlace(const std::wstring& folderName, const std::wstring& shortcutName,
+                            const std::wstring& upperFolderName, ShortcutPlace& place) {
+  if (!IsSingleName(upperFolderName) || !IsSingleName(folderName) ||
+      !IsSingleName(shortcutName)) {
+    return false;
+  }
+  std::wstring path;
+  if (!SpecialFolder(CSIDL_COMMON_PROGRAMS, path)) return false;
+  place.folders.clear();
+  if (!upperFolderName.empty()) {
+    path += L"\\" + upperFolderName;
+    place.folders.push_back(path);
+  }
+  path += L"\\" + folderName;
+  place.folders.push_back(path);
+  place.linkPath = path + L"\\" + shortcutName + L".lnk";
+  return true;
+}
+
+bool DesktopShortcutPlace(const std::wstring& shortcutName, ShortcutPlace& place) {
+  if (!IsSingleName(shortcutName)) return false;
+  std::wstring path;
+  if (!SpecialFolder(CSIDL_DESKTOPDIRECTORY, path)) return false;
+  place.folders.clear();
+  place.linkPath = path + L"\\" + shortcutName + L".lnk";
+  return true;
+}
+
+void CreateShortcut(const ShortcutPlace& place, const std::wstring& targetPath) {
+  if (!FitsShellPath(place.linkPath)) return;
 
   ComApartment com = InitializeComApartment();
   ComPtr<IShellLinkW> link;
@@ -49,47 +77,26 @@ void SaveLink(const std::wstring& targetPath, const std::wstring& linkPath,
   }
   if (FAILED(link.Get()->SetPath(targetPath.c_str()))) return;
 
-  for (const std::wstring& folder : folders) CreateDirectoryW(folder.c_str(), nullptr);
-  file.Get()->Save(linkPath.c_str(), TRUE);
+  for (const std::wstring& folder : place.folders) CreateDirectoryW(folder.c_str(), nullptr);
+  file.Get()->Save(place.linkPath.c_str(), TRUE);
 }
-
-void CreateProgramsShortcut(const std::wstring& upperFolderName, const std::wstring& folderName,
-                            const std::wstring& targetPath, const std::wstring& shortcutName) {
-  if (!IsSingleName(upperFolderName) || !IsSingleName(folderName) ||
-      !IsSingleName(shortcutName)) {
-    return;
-  }
-  std::wstring path;
-  if (!SpecialFolder(CSIDL_COMMON_PROGRAMS, path)) return;
-
-  std::vector<std::wstring> folders;
-  if (!upperFolderName.empty()) {
-    path += L"\\" + upperFolderName;
-    folders.push_back(path);
-  }
-  path += L"\\" + folderName;
-  folders.push_back(path);
-  path += L"\\" + shortcutName + L".lnk";
-  SaveLink(targetPath, path, folders);
-}
-
-}  // namespace
 
 void CreateStartMenuShortcut(const std::wstring& folderName, const std::wstring& targetPath,
                              const std::wstring& shortcutName) {
-  CreateProgramsShortcut(std::wstring(), folderName, targetPath, shortcutName);
+  CreateNestedStartMenuShortcut(folderName, targetPath, shortcutName, std::wstring());
 }
 
 void CreateNestedStartMenuShortcut(const std::wstring& folderName,
                                    const std::wstring& targetPath,
                                    const std::wstring& shortcutName,
                                    const std::wstring& upperFolderName) {
-  CreateProgramsShortcut(upperFolderName, folderName, targetPath, shortcutName);
+  ShortcutPlace place;
+  if (StartMenuShortcutPlace(folderName, shortcutName, upperFolderName, place)) {
+    CreateShortcut(place, targetPath);
+  }
 }
 
 void CreateDesktopShortcut(const std::wstring& targetPath, const std::wstring& shortcutName) {
-  if (!IsSingleName(shortcutName)) return;
-  std::wstring path;
-  if (!SpecialFolder(CSIDL_DESKTOPDIRECTORY, path)) return;
-  SaveLink(targetPath, path + L"\\" + shortcutName + L".lnk", {});
+  ShortcutPlace place;
+  if (DesktopShortcutPlace(shortcutName, place)) CreateShortcut(place, targetPath);
 }

@@ -3,6 +3,24 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+// Where a shortcut goes: the .lnk file and the folders to create for it, outermost first.
+struct ShortcutPlace {
+  std::wstring linkPath;
+  std::vector<std::wstring> folders;
+};
+
+// Programs\[upper\]folder\name.lnk in the all-users Start menu. false when a name is not one
+// plain name (a separator, colon or dot name would put the link elsewhere) or the Start menu
+// cannot be found.
+bool StartMenuShortcutPlace(const std::wstring& folderName, const std::wstring& shortcutName,
+                            const std::wstring& upperFolderName, ShortcutPlace& place);
+// name.lnk on the desktop of the user who runs the setup; false as above.
+bool DesktopShortcutPlace(const std::wstring& shortcutName, ShortcutPlace& place);
+// Creates the place's folders and writes the link; a path the shell cannot open (MAX_PATH or
+// longer) gets no link.
+void CreateShortcut(const ShortcutPlace& place, const std::wstring& targetPath);
 
 // Programs\folder\name.lnk in the all-users Start menu, creating the folder.
 void CreateStartMenuShortcut(const std::wstring& folderName, const std::wstring& targetPath,

@@ -58,7 +58,7 @@ void Application::SetIconFromFile(const std::wstring& path) {
   WindowIcons icons;
   std::wstring error;
   if (!LoadIconFile(path, icons, error)) {
-    if (startupError_.empty()) startupError_ = error;
+    SetStartupError(error);
     return;
   }
   if (mainForm_ != nullptr) SetWindowIcons(mainForm_->Handle(), icons);

@@ -36,6 +36,10 @@ class Application {
   void SetIconFromFile(const std::wstring& path);
   // Empty while the start-up went well.
   const std::wstring& StartupError() const noexcept { return startupError_; }
+  // A start-up error found by the program itself; the first one recorded is the one shown.
+  void SetStartupError(const std::wstring& message) {
+    if (startupError_.empty()) startupError_ = message;
+  }
 
   // Ends the message loop: Run returns at once, or when it next looks at the queue.
   void Terminate();

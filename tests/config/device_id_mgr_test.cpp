@@ -86,7 +86,8 @@ TEST_F(DeviceIdMgrTest, ResultsForMissingFileSectionEntriesAndEmptyParts) {
       {{"; only a comment", "no entry"}, L"Group", 3, 0},
       {{"1=" + Entry(kHidA), "2=" + kHidB + ",", "3=" + Entry(kUsbId)}, L"Group", 4, 1},
       {{"1=" + Entry(kHidA), "2=  ," + EncipherDeviceId(kHidB)}, L"Group", 4, 1},
-      {{"1=no comma", "2=" + kHidA + ",AAAA"}, L"Group", 0, 0},
+      // Not one usable entry: a group that would match no device is refused.
+      {{"1=no comma", "2=" + kHidA + ",AAAA"}, L"Group", 5, 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(group.OpenFromFile(Config(c.lines), c.section), c.result) << c.section;
@@ -193,12 +194,17 @@ TEST_F(PublishTest, PublishesNumberedEntriesInTheThirtyTwoBitView) {
   EXPECT_FALSE(ReadNative(L"SOFTWARE\\" + keyName, values));
 }
 
-TEST_F(PublishTest, RepublishingOverwritesByNumberAndEmptyGroupsOnlyCreateTheKey) {
+TEST_F(PublishTest, RepublishingLeavesOnlyTheIdsTheConfigurationListsNow) {
   ASSERT_EQ(group.OpenFromFile(Config({"1=" + Entry(kUsbId), "2=" + Entry(kHidB),
                                        "3=" + Entry(kHidA)}),
                                L"Group"),
             0);
   group.SaveToRegistry(keyName);
+  // A value the setup does not number is not the setup's: it stays.
+  const std::wstring path = L"SOFTWARE\\" + keyName;
+  RegKey key;
+  RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_SET_VALUE | KEY_WOW64_32KEY, key.Receive());
+  RegSetValueExW(key.Get(), L"Note", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"x"), 4);
   ASSERT_EQ(group.OpenFromFile(Config({"1=" + Entry(kUsbId), "2=no comma"}), L"Group"), 0);
   group.SaveToRegistry(keyName);
   std::vector<std::pair<std::wstring, std::wstring>> values;
@@ -206,13 +212,7 @@ TEST_F(PublishTest, RepublishingOverwritesByNumberAndEmptyGroupsOnlyCreateTheKey
   std::sort(values.begin(), values.end());
   EXPECT_EQ(values, (std::vector<std::pair<std::wstring, std::wstring>>{
                         {L"1", Wide(Entry(kUsbId))},
-                        {L"2", Wide(Entry(kHidB))},
-                        {L"3", Wide(Entry(kUsbId))},
+                        {L"Note", L"x"},
                     }));
-
-  RegDeleteKeyExW(HKEY_LOCAL_MACHINE, (L"SOFTWARE\\" + keyName).c_str(), KEY_WOW64_32KEY, 0);
-  ASSERT_EQ(group.OpenFromFile(Config({"1=no comma"}), L"Group"), 0);
-  group.SaveToRegistry(keyName);
-  ASSERT_TRUE(ReadNative(L"SOFTWARE\\WOW6432Node\\" + keyName, values));
-  EXPECT_TRUE(values.empty());
+  RegDeleteKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), KEY_WOW64_32KEY, 0);
 }

@@ -35,6 +35,8 @@ prepare_prefix "$case_name"
 set_case_paths
 # shellcheck source=tests/e2e/unattended_cases.sh
 source "$here/unattended_cases.sh"
+# shellcheck source=tests/e2e/rollback_cases.sh
+source "$here/rollback_cases.sh"
 
 # ---- checks shared by the cases ----
 
@@ -265,21 +267,29 @@ case_plugin_missing() {
 
 case_win7_update() {
   # Windows 7 SP1 x64 without KB3033929: STEP10 starts the package through the shell, and no
-  # program is associated with .msu here. The 64-bit test build takes the same path as the
-  # 32-bit product under WOW64.
+  # program is associated with .msu here, so the step fails. The run undoes itself, and the
+  # finish page says so instead of offering a reboot. The 64-bit test build takes the same path
+  # as the 32-bit product under WOW64.
   make_dist "$dist"
   run_setup "$dist/Setup.exe" win7 --language Deutsch
   check_wizard_reached_finish
-  check "the update's package file is written on every Windows" test -f "$sysdir/Windows6.1-KB3033929-x64.msu"
   check "update absent traced" has_line "TRACE ***** Service pack KDB3033929 not EXIST! *****"
   check "failure box with the update step's code" has_line \
       "BOX owner=TMainForm caption=Install text=Die Installation ist fehlgeschlagen. Bitte starten Sie Windows neu und führen Sie das Setup erneut aus.(Code = 0x80000006)"
   check "one box" [ "$(boxes)" -eq 1 ]
   check "all steps ran" [ "$(trace_steps)" = "STEP1 STEP2 STEP3 STEP4 STEP5 STEP6 STEP7 STEP8 STEP8.1 STEP9 STEP10" ]
   check "no progress 100" [ "$(final_progress)" = 98 ]
-  check "no reboot preset" has_match '^CONTROL rebootradio shown=1 enabled=1 checked=0 '
-  check "driver did not need to change the choice" lacks_match '^PRESS norebootradio$'
-  check_core_install Deutsch Benutzerhandbuch.txt
+  check "rolled back" has_match '^TRACE ##### Rollback: [0-9]+ changes #####$'
+  check "the finish page says nothing was changed" has_match \
+      '^CONTROL reboot shown=1 enabled=1 text=Das Setup konnte die Installation nicht abschließen\. Am Computer wurde nichts geändert\. \(Code = 0x80000006\)$'
+  check "no reboot choice" has_match '^CONTROL rebootradio shown=0 '
+  check "Finish started no application" bash -c "! test -e '$inst/NvqAudioCenter.log'"
+  expect_no_path "$inst"
+  expect_no_path "$drive_c/windows/system32/drivers/Tolvex.sys"
+  expect_service Velmorix MISSING
+  expect_no_key 64 'HKLM\System\CurrentControlSet\Services\Tolvex'
+  expect_no_key 32 "$uninstall_key"
+  check "the show-time writes stay" key_exists 32 'HKLM\Software\NVQ USB DeviceId Group'
 }
 
 case_win7_update_present() {
@@ -311,28 +321,41 @@ case_cancel_install() {
 }
 
 case_bad_group() {
-  # A USB group entry with an empty code: the program ends while the wizard is shown, without
-  # any box, before anything is published. Then a missing HID section: the USB group is
-  # published, the HID group and the audio defaults are not.
-  make_dist "$dist"
-  sed -i 's/^\(1=USB[^,]*\),.*\r$/\1,\r/' "$dist/AudioConfig.cfg"
-  run_setup "$dist/Setup.exe" bad_usb
-  check "ended by itself" [ "$driver_status" -eq 0 ]
-  check "no language page" lacks_match '^PAGE '
-  check "no box" [ "$(boxes)" -eq 0 ]
-  check "ended silently" has_match '^(NOWINDOW|NOPAGE) '
-  expect_no_key 32 'HKLM\Software\NVQ USB DeviceId Group'
-  expect_no_key 32 'HKLM\Software\NVQ HID DeviceId Group'
-  expect_no_key 32 "$software"
+  # Broken distributions: each ends the setup with one box that names the file and the problem,
+  # before the wizard is shown and before anything is written.
+  local cases=(
+    "bad_usb|s/^\(1=USB[^,]*\),.*\r$/\1,\r/|AudioConfig.cfg: an entry of \[USB_VID_PID\] has no hardware ID or no code."
+    "no_hid|/^\[HID_VID_PID\]/,\$d|AudioConfig.cfg: the section \[HID_VID_PID\] is missing."
+    "empty_usb_first|1i [USB_VID_PID]\r|AudioConfig.cfg: the section \[USB_VID_PID\] is empty."
+    "bad_codes|s/^\(1=USB[^,]*\),.*\r$/\1,AAAA\r/; s/^2=USB.*\r$//|no entry of \[USB_VID_PID\] has a valid code"
+    "empty_folder_name|s/^InstallFolderName=.*\r$/InstallFolderName=\r/|InstallFolderName \"\" is not a plain folder name."
+    "parent_folder_name|s/^InstallFolderName=.*\r$/InstallFolderName=..\r/|InstallFolderName \"..\" is not a plain folder name."
+    "garbage|s/^\[/(/|C:\\dist\\AudioConfig.cfg: not a configuration file"
+  )
+  local entry name edit text
+  for entry in "${cases[@]}"; do
+    IFS='|' read -r name edit text <<< "$entry"
+    make_dist "$dist"
+    sed -i "$edit" "$dist/AudioConfig.cfg"
+    run_setup "$dist/Setup.exe" "$name"
+    check "$name: ended by itself" [ "$driver_status" -eq 0 ]
+    check "$name: no wizard" lacks_match '^PAGE '
+    check "$name: one box" [ "$(boxes)" -eq 1 ]
+    check "$name: the box names the problem" has_match "^BOX .*text=.*$text"
+    expect_no_key 32 'HKLM\Software\NVQ USB DeviceId Group'
+    expect_no_key 32 "$software"
+    check "$name: no profile copy" test ! -e "$profile"
+  done
 
   make_dist "$dist"
-  sed -i '/^\[HID_VID_PID\]/,$d' "$dist/AudioConfig.cfg"
-  run_setup "$dist/Setup.exe" no_hid
-  check "no language page" lacks_match '^PAGE '
-  check "no box" [ "$(boxes)" -eq 0 ]
-  expect_key 32 'HKLM\Software\NVQ USB DeviceId Group'
-  expect_no_key 32 'HKLM\Software\NVQ HID DeviceId Group'
-  expect_no_key 32 "$software"
+  : > "$dist/AudioConfig.cfg"
+  run_setup "$dist/Setup.exe" empty_config
+  check "empty configuration named" has_match '^BOX .*text=C:\\dist\\AudioConfig.cfg: the configuration file is empty\.$'
+
+  make_dist "$dist"
+  rm -rf "$dist/Language"
+  run_setup "$dist/Setup.exe" no_language
+  check "missing languages named" has_match '^BOX .*text=C:\\dist\\Language: no language folder with a Language.ini'
 }
 
 case_long_path() {

@@ -2,6 +2,8 @@
 // link, the state of a service, the attributes of a file.
 //
 //   e2e_probe lnk <file.lnk> | service <name> | attr <path>   (any number of pairs)
+//   e2e_probe lock <path>: holds the file open without sharing, after printing "LOCKED", until
+//                          it is ended (at most 300 s), as a program using the file would.
 //
 // One line per question on standard output, UTF-8:
 //   LNK <target>            or  LNK -
@@ -68,6 +70,13 @@ std::wstring Attributes(const std::wstring& path) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  if (argc == 3 && std::wstring(argv[1]) == L"lock") {
+    FileHandle file(CreateFileW(argv[2], GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    Print(file ? L"LOCKED" : L"NOT LOCKED");
+    std::fflush(stdout);
+    if (file) Sleep(300000);
+    return file ? 0 : 1;
+  }
   if (argc < 3 || argc % 2 == 0) {
     std::fputs("usage: e2e_probe lnk <file> | service <name> | attr <path> ...\n", stderr);
     return 2;

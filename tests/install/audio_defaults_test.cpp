@@ -77,24 +77,77 @@ TEST_F(AudioDefaultsTest, ValuesLandInTheWow64BranchOnly) {
   EXPECT_FALSE(KeyExists(kSoftwareKey, kNativeView));
 }
 
-TEST(DeviceIdGroupTest, SavesALoadableGroupAndRefusesAMissingSection) {
-  StepFixture step;
-  const std::wstring keyName = install_test::UniqueName(L"Group");
-  const std::wstring keyPath = L"SOFTWARE\\" + keyName;
-  struct Case {
-    const wchar_t* section;
-    int result;
-    bool keyWritten;
+// A distribution the setup cannot install from: the sentence names the file and the problem,
+// and nothing is written.
+TEST(DistributionTest, EachProblemIsNamedBeforeAnythingIsWritten) {
+  const std::string base = test_dist::BaseConfig("NVQ Dist");
+  auto replaced = [&base](const std::string& from, const std::string& to) {
+    std::string text = base;
+    text.replace(text.find(from), from.size(), to);
+    return text;
   };
-  for (const Case& c : {Case{L"NO_SUCH_SECTION", 1, false}, Case{L"USB_VID_PID", 0, true}}) {
-    DEVICEID_MGR::CDeviceIdMgr group;
-    EXPECT_EQ(c.result,
-              step.Engine().Save_DeviceIdGroup(group, keyName, c.section, L"AudioConfig.cfg"));
-    EXPECT_EQ(c.keyWritten, KeyExists(keyPath, kSetupSoftwareView));
+  // The configuration with its one USB group entry replaced.
+  auto usbEntry = [&base](const std::string& entry) {
+    std::string text = base;
+    const std::string marker = "[USB_VID_PID]\r\n1=";
+    const size_t start = text.find(marker) + marker.size();
+    text.replace(start, text.find("\r\n", start) - start, entry);
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string config;  // "<none>": no AudioConfig.cfg at all
+    bool languageFolder;
+    const wchar_t* problem;  // a part of the sentence; empty: no problem
+  };
+  const Case cases[] = {
+      {"usable", base, true, L""},
+      {"no configuration", "<none>", true, L"AudioConfig.cfg: the configuration file is missing."},
+      {"empty configuration", "", true, L"AudioConfig.cfg: the configuration file is empty."},
+      {"garbage", "\x01\x02 no sections", true, L"no [Install] section"},
+      {"empty folder name", replaced("InstallFolderName=NVQ Dist", "InstallFolderName="), true,
+       L"InstallFolderName \"\" is not a plain folder name."},
+      {"parent folder", replaced("InstallFolderName=NVQ Dist", "InstallFolderName=.."), true,
+       L"InstallFolderName \"..\" is not"},
+      {"absolute folder", replaced("InstallFolderName=NVQ Dist", "InstallFolderName=C:\\Windows"),
+       true, L"is not a plain folder name"},
+      {"trailing dot", replaced("InstallFolderName=NVQ Dist", "InstallFolderName=NVQ."), true,
+       L"is not a plain folder name"},
+      {"parent inside", replaced("InstallFolderName=NVQ Dist", "InstallFolderName=NVQ\\..\\.."),
+       true, L"is not a plain folder name"},
+      {"nested folder", replaced("InstallFolderName=NVQ Dist", "InstallFolderName=NVQ\\Audio"),
+       true, L""},
+      {"no icon", replaced("InstallIconFileName=Setup.ico", "InstallIconFileName=None.ico"), true,
+       L"None.ico: the icon file named by InstallIconFileName is missing."},
+      {"empty group section", "[USB_VID_PID]\r\n" + base, true,
+       L"AudioConfig.cfg: the section [USB_VID_PID] is empty."},
+      {"no valid code", usbEntry("USB\\VID_0D5E&PID_73XX&REV_0100&MI_00,AAAA"), true,
+       L"no entry of [USB_VID_PID] has a valid code for this setup."},
+      {"no HID section", replaced("[HID_VID_PID]", "[HID_OTHER]"), true,
+       L"the section [HID_VID_PID] is missing."},
+      {"no language", base, false, L"Language: no language folder with a Language.ini"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    install_test::ScratchFolder scratch(L"dist check");
+    test_dist::ScratchDistribution dist(scratch.Path(), c.config == "<none>" ? base : c.config);
+    if (c.config == "<none>") DeleteFileW((dist.Dist() + L"AudioConfig.cfg").c_str());
+    if (!c.languageFolder) install_test::RemoveTree(dist.Dist() + L"Language");
+    install_test::RecordingReport report;
+    install::InstallEngine engine(report);
+    engine.ReadEnvironment(dist.ProgramPath());
+
+    const std::wstring problem = engine.FindDistributionProblem();
+    if (*c.problem == L'\0') {
+      EXPECT_EQ(L"", problem);
+      EXPECT_EQ(0, engine.PublishDeviceIdGroups());
+      EXPECT_TRUE(KeyExists(L"SOFTWARE\\NVQ USB DeviceId Group", kSetupSoftwareView));
+    } else {
+      EXPECT_NE(std::wstring::npos, problem.find(c.problem)) << problem;
+      EXPECT_EQ(1, engine.PublishDeviceIdGroups());
+      EXPECT_FALSE(KeyExists(L"SOFTWARE\\NVQ USB DeviceId Group", kSetupSoftwareView));
+    }
   }
-  EXPECT_EQ(test_dist::GroupEntry("USB\\VID_0D5E&PID_73XX&REV_0100&MI_00"),
-            install_test::ReadString(keyPath, L"1", kSetupSoftwareView).value_or(L""));
-  DeleteKeyTree(keyPath, kSetupSoftwareView);
 }
 
 }  // namespace

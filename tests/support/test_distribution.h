@@ -19,8 +19,8 @@ void WriteFile(const std::wstring& path, const std::string& bytes);  // replaces
 
 class ScratchDistribution {
  public:
-  // Makes <scratch>\dist\ with AudioConfig.cfg = `config` and the icon, and points APPDATA at
-  // <scratch>\appdata\.
+  // Makes <scratch>\dist\ with AudioConfig.cfg = `config`, the icon and an English language
+  // folder without texts, and points APPDATA at <scratch>\appdata\.
   ScratchDistribution(const std::wstring& scratch, const std::string& config);
   // Restores APPDATA and removes what a run publishes under the setup's own keys.
   ~ScratchDistribution();

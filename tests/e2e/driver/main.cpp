@@ -4,6 +4,8 @@
 //              [--scenario install|cancel] [--snap-dir <folder>] [--timeout <seconds>]
 //              [--reboot later|keep] [--args "<setup arguments>"]
 //
+// --cancel-at <position> with --scenario cancel-install presses Cancel once the progress bar has
+// reached the position (0: as soon as the install page shows).
 // --args passes the text to Setup.exe after its own quoted path; a silent run (/S) then ends
 // without a window ("NOWINDOW"), and its exit code is the report's EXIT line.
 // On the finish page it picks "No, reboot later" unless --reboot keep is given (a reboot ends
@@ -44,6 +46,8 @@ Arguments Parse(int argc, wchar_t** argv) {
     std::wstring value = argv[++i];
     if (name == L"--setup") {
       args.setup = value;
+    } else if (name == L"--cancel-at") {
+      args.ui.cancelAtProgress = static_cast<int>(wcstol(value.c_str(), nullptr, 10));
     } else if (name == L"--args") {
       args.setupArguments = value;
     } else if (name == L"--report") {

@@ -352,12 +352,14 @@ bool UiDriver::Run() {
       installReported = true;
       ReportPage(L"install");
       Snap(L"install");
-      if (options_.scenario == Scenario::kCancelInstall) {
-        Press(kCancelBitBtnId);
-        return WaitForEnd(120000);
-      }
     }
     SamplePoll();
+    if (installReported && options_.scenario == Scenario::kCancelInstall &&
+        lastProgress_ >= options_.cancelAtProgress) {
+      report_.Line(L"CANCEL", L"at progress " + std::to_wstring(lastProgress_));
+      Press(kCancelBitBtnId);
+      return WaitForEnd(120000);
+    }
     AnswerMessageBoxes();
     if (ProcessEnded()) {
       report_.Line(L"FAIL", L"the setup ended before the finish page");

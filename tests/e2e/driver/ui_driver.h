@@ -19,6 +19,7 @@ struct UiOptions {
   std::wstring language;  // display name in the combo box; empty keeps the preselected one
   std::wstring snapFolder;  // where the screenshot taker leaves "<page>.done"; empty: no pauses
   bool keepRebootChoice = false;  // else "No, reboot later" is picked before Finish
+  int cancelAtProgress = 0;  // kCancelInstall: Cancel once the bar has reached this position
   DWORD windowTimeoutMs = 30000;
   DWORD installTimeoutMs = 240000;
 };

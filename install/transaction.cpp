@@ -1,0 +1,456 @@
+#include "install/transaction.h"
+
+#include <windows.h>
+
+#include <optional>
+#include <utility>
+
+#include "base/trace.h"
+#include "install/product_names.h"
+#include "system/files.h"
+#include "system/handles.h"
+#include "system/install_mgr.h"
+#include "system/resources.h"
+#include "system/services.h"
+
+namespace install {
+
+namespace {
+
+// Beside the file it keeps, so that putting it back is one rename on the same volume.
+constexpr const wchar_t* kKeptAsideSuffix = L".nvq-rollback";
+
+const wchar_t* ViewText(REGSAM view) { return view == KEY_WOW64_64KEY ? L"64" : L"32"; }
+const wchar_t* FileViewText(bool native) { return native ? L"64" : L"32"; }
+
+bool Exists(const std::wstring& path) {
+  return GetFileAttributesW(ExtendedLengthPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void TraceUndoFailed(const wchar_t* what, const std::wstring& target) {
+  Trace(L"***** Rollback: %ls %ls FAIL!, %lu *****\n", what, target.c_str(), GetLastError());
+}
+
+// ---- registry content, as it was ----
+
+struct RegistryValue {
+  std::wstring name;
+  DWORD type = REG_NONE;
+  std::vector<BYTE> data;
+};
+
+struct KeyContent {
+  std::vector<RegistryValue> values;
+  std::vector<std::pair<std::wstring, KeyContent>> subkeys;
+};
+
+RegKey OpenKey(HKEY parent, const std::wstring& name, REGSAM access) {
+  RegKey key;
+  if (RegOpenKeyExW(parent, name.c_str(), 0, access, key.Receive()) != ERROR_SUCCESS) {
+    return RegKey();
+  }
+  return key;
+}
+
+KeyContent ReadContent(HKEY key, REGSAM view) {
+  KeyContent content;
+  DWORD subkeyCount = 0, longestSubkey = 0, valueCount = 0, longestName = 0, longestData = 0;
+  if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeyCount, &longestSubkey, nullptr,
+                       &valueCount, &longestName, &longestData, nullptr, nullptr) !=
+      ERROR_SUCCESS) {
+    return content;
+  }
+  for (DWORD index = 0; index < valueCount; ++index) {
+    std::vector<wchar_t> name(longestName + 1);
+    RegistryValue value;
+    value.data.resize(longestData);
+    DWORD nameLength = static_cast<DWORD>(name.size());
+    DWORD dataSize = static_cast<DWORD>(value.data.size());
+    if (RegEnumValueW(key, index, name.data(), &nameLength, nullptr, &value.type,
+                      value.data.data(), &dataSize) != ERROR_SUCCESS) {
+      continue;
+    }
+    value.name.assign(name.data(), nameLength);
+    value.data.resize(dataSize);
+    content.values.push_back(std::move(value));
+  }
+  for (DWORD index = 0; index < subkeyCount; ++index) {
+    std::vector<wchar_t> name(longestSubkey + 1);
+    DWORD nameLength = static_cast<DWORD>(name.size());
+    if (RegEnumKeyExW(key, index, name.data(), &nameLength, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS) {
+      continue;
+    }
+    const std::wstring subkeyName(name.data(), nameLength);
+    RegKey subkey = OpenKey(key, subkeyName, KEY_READ | view);
+    if (subkey) content.subkeys.emplace_back(subkeyName, ReadContent(subkey.Get(), view));
+  }
+  return content;
+}
+
+bool WriteContent(HKEY parent, const std::wstring& name, const KeyContent& content, REGSAM view) {
+  RegKey key;
+  if (RegCreateKeyExW(parent, name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      KEY_WRITE | view, nullptr, key.Receive(), nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  bool whole = true;
+  for (const RegistryValue& value : content.values) {
+    whole &= RegSetValueExW(key.Get(), value.name.c_str(), 0, value.type, value.data.data(),
+                            static_cast<DWORD>(value.data.size())) == ERROR_SUCCESS;
+  }
+  for (const auto& [subkeyName, subkey] : content.subkeys) {
+    whole &= WriteContent(key.Get(), subkeyName, subkey, view);
+  }
+  return whole;
+}
+
+void DeleteKeyTree(const std::wstring& keyPath, REGSAM view) {
+  RegKey key = OpenKey(HKEY_LOCAL_MACHINE, keyPath, KEY_ALL_ACCESS | view);
+  if (!key) return;
+  RegDeleteTreeW(key.Get(), nullptr);
+  key.Reset();
+  RegDeleteKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), view, 0);
+}
+
+bool ServiceState(const std::wstring& name, bool& running) {
+  ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+  if (!manager) return false;
+  ServiceHandle service(OpenServiceW(manager.Get(), name.c_str(), SERVICE_QUERY_STATUS));
+  if (!service) return false;
+  SERVICE_STATUS status{};
+  running = QueryServiceStatus(service.Get(), &status) && status.dwCurrentState == SERVICE_RUNNING;
+  return true;
+}
+
+bool DeleteServiceNamed(const std::wstring& name) {
+  ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+  if (!manager) return false;
+  ServiceHandle service(OpenServiceW(manager.Get(), name.c_str(), DELETE));
+  return service && DeleteService(service.Get());
+}
+
+}  // namespace
+
+// ---- what a rollback does for each kind of change ----
+
+struct Transaction::Undo {
+  virtual ~Undo() = default;
+  virtual void Apply() = 0;
+  // The run committed: what was kept aside goes.
+  virtual void Drop() {}
+};
+
+namespace {
+
+class FileUndo final : public Transaction::Undo {
+ public:
+  FileUndo(std::wstring path, bool native, bool keptAside)
+      : path_(std::move(path)), native_(native), keptAside_(keptAside) {}
+
+  void Apply() override {
+    INSTALL_MGR::FsRedirectionSwitch redirection = INSTALL_MGR::SwitchOffFsRedirection(native_);
+    const std::wstring target = ExtendedLengthPath(path_);
+    if (keptAside_) {
+      if (!MoveFileExW(ExtendedLengthPath(KeptAside()).c_str(), target.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        TraceUndoFailed(L"restore", path_);
+      }
+    } else if (Exists(path_) && !DeleteFileW(target.c_str())) {
+      TraceUndoFailed(L"remove", path_);
+    }
+  }
+
+  void Drop() override {
+    if (!keptAside_) return;
+    INSTALL_MGR::FsRedirectionSwitch redirection = INSTALL_MGR::SwitchOffFsRedirection(native_);
+    DeleteFileW(ExtendedLengthPath(KeptAside()).c_str());
+  }
+
+  std::wstring KeptAside() const { return path_ + kKeptAsideSuffix; }
+
+ private:
+  std::wstring path_;
+  bool native_;
+  bool keptAside_;
+};
+
+class FolderUndo final : public Transaction::Undo {
+ public:
+  FolderUndo(std::wstring path, bool native) : path_(std::move(path)), native_(native) {}
+  void Apply() override {
+    INSTALL_MGR::FsRedirectionSwitch redirection = INSTALL_MGR::SwitchOffFsRedirection(native_);
+    // Only an empty folder goes: whatever else is in it was not made by this run.
+    if (Exists(path_) && !RemoveDirectoryW(ExtendedLengthPath(path_).c_str())) {
+      TraceUndoFailed(L"remove folder", path_);
+    }
+  }
+
+ private:
+  std::wstring path_;
+  bool native_;
+};
+
+class KeyUndo final : public Transaction::Undo {
+ public:
+  KeyUndo(std::wstring key, REGSAM view) : key_(std::move(key)), view_(view) {
+    RegKey present = OpenKey(HKEY_LOCAL_MACHINE, key_, KEY_READ | view_);
+    if (present) content_ = ReadContent(present.Get(), view_);
+  }
+  void Apply() override {
+    DeleteKeyTree(key_, view_);
+    if (content_ && !WriteContent(HKEY_LOCAL_MACHINE, key_, *content_, view_)) {
+      TraceUndoFailed(L"restore key", key_);
+    }
+  }
+
+ private:
+  std::wstring key_;
+  REGSAM view_;
+  std::optional<KeyContent> content_;  // none: the key did not exist
+};
+
+class ValueUndo final : public Transaction::Undo {
+ public:
+  ValueUndo(std::wstring key, REGSAM view, std::wstring name)
+      : key_(std::move(key)), view_(view), name_(std::move(name)) {
+    RegKey present = OpenKey(HKEY_LOCAL_MACHINE, key_, KEY_READ | view_);
+    if (!present) return;
+    for (RegistryValue& value : ReadContent(present.Get(), view_).values) {
+      if (_wcsicmp(value.name.c_str(), name_.c_str()) == 0) old_ = std::move(value);
+    }
+  }
+  void Apply() override {
+    RegKey key = OpenKey(HKEY_LOCAL_MACHINE, key_, KEY_SET_VALUE | view_);
+    if (!key) return;
+    const LONG status =
+        old_ ? RegSetValueExW(key.Get(), old_->name.c_str(), 0, old_->type, old_->data.data(),
+                              static_cast<DWORD>(old_->data.size()))
+             : RegDeleteValueW(key.Get(), name_.c_str());
+    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) {
+      TraceUndoFailed(L"restore value", key_ + L"\\" + name_);
+    }
+  }
+
+ private:
+  std::wstring key_;
+  REGSAM view_;
+  std::wstring name_;
+  std::optional<RegistryValue> old_;  // none: the value did not exist
+};
+
+class ServiceUndo final : public Transaction::Undo {
+ public:
+  explicit ServiceUndo(std::wstring name) : name_(std::move(name)) {
+    existed_ = ServiceState(name_, wasRunning_);
+  }
+  void Apply() override {
+    bool running = false;
+    const bool exists = ServiceState(name_, running);
+    if (!existed_) {
+      if (!exists) return;
+      ControlNamedService(name_, product::kServiceStop);
+      if (!DeleteServiceNamed(name_)) TraceUndoFailed(L"delete service", name_);
+    } else if (wasRunning_ && !running) {
+      if (ControlNamedService(name_, product::kServiceStart) != 0) {
+        TraceUndoFailed(L"start service", name_);
+      }
+    }
+  }
+
+ private:
+  std::wstring name_;
+  bool existed_ = false;
+  bool wasRunning_ = false;
+};
+
+}  // namespace
+
+Transaction::Transaction() = default;
+
+// A transaction that was neither committed nor rolled back (the program is ending under a
+// running step) leaves the system as it is: undoing from a destructor could race the step.
+Transaction::~Transaction() = default;
+
+void Transaction::Record(JournalEntry entry) {
+  for (const JournalEntry& known : entries_) {
+    if (known == entry) return;
+  }
+  entries_.push_back(std::move(entry));
+}
+
+bool Transaction::BeforeFileWrite(const std::wstring& path, bool native) {
+  for (const JournalEntry& known : entries_) {
+    // Kept aside once: a second write in the same run replaces this run's own file.
+    if (known.kind == L"file" && known.target == path) return true;
+  }
+  bool keptAside = false;
+  {
+    INSTALL_MGR::FsRedirectionSwitch redirection = INSTALL_MGR::SwitchOffFsRedirection(native);
+    if (Exists(path)) {
+      const std::wstring aside = path + kKeptAsideSuffix;
+      if (!CopyFileW(ExtendedLengthPath(path).c_str(), ExtendedLengthPath(aside).c_str(), FALSE)) {
+        Trace(L"***** Keep %ls aside FAIL!, %lu *****\n", path.c_str(), GetLastError());
+        return false;
+      }
+      keptAside = true;
+    }
+  }
+  undos_.push_back(std::make_unique<FileUndo>(path, native, keptAside));
+  Record({L"file", FileViewText(native), path, L""});
+  return true;
+}
+
+void Transaction::BeforeFolders(const std::wstring& path, bool native) {
+  INSTALL_MGR::FsRedirectionSwitch redirection = INSTALL_MGR::SwitchOffFsRedirection(native);
+  // Skips the drive or share at the start: those are never created.
+  size_t at = path.find(L'\\', path.rfind(L':') == 1 ? 3 : 2);
+  for (; at != std::wstring::npos; at = path.find(L'\\', at + 1)) {
+    const std::wstring folder = path.substr(0, at + 1);
+    if (Exists(folder)) continue;
+    undos_.push_back(std::make_unique<FolderUndo>(folder, native));
+    Record({L"folder", FileViewText(native), folder, L""});
+  }
+}
+
+void Transaction::BeforeKeyChange(const std::wstring& key, REGSAM view) {
+  const JournalEntry entry{L"key", ViewText(view), L"HKLM\\" + key, L""};
+  for (const JournalEntry& known : entries_) {
+    if (known == entry) return;
+  }
+  undos_.push_back(std::make_unique<KeyUndo>(key, view));
+  Record(entry);
+}
+
+void Transaction::BeforeValueChange(const std::wstring& key, REGSAM view,
+                                    const std::wstring& name) {
+  const JournalEntry entry{L"value", ViewText(view), L"HKLM\\" + key, name};
+  for (const JournalEntry& known : entries_) {
+    if (known == entry) return;
+  }
+  undos_.push_back(std::make_unique<ValueUndo>(key, view, name));
+  Record(entry);
+}
+
+void Transaction::BeforeServiceChange(const std::wstring& name) {
+  const JournalEntry entry{L"service", L"-", name, L""};
+  for (const JournalEntry& known : entries_) {
+    if (known == entry) return;
+  }
+  undos_.push_back(std::make_unique<ServiceUndo>(name));
+  Record(entry);
+}
+
+void Transaction::Own(const JournalEntry& entry) { Record(entry); }
+
+void Transaction::Rollback() {
+  Trace(L"##### Rollback: %d changes #####\n", static_cast<int>(undos_.size()));
+  for (auto undo = undos_.rbegin(); undo != undos_.rend(); ++undo) (*undo)->Apply();
+  undos_.clear();
+}
+
+int Transaction::Commit(const std::wstring& journalPath) {
+  for (const std::unique_ptr<Undo>& undo : undos_) undo->Drop();
+  undos_.clear();
+
+  std::vector<JournalEntry> all;
+  {
+    FileHandle file(CreateFileW(ExtendedLengthPath(journalPath).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    LARGE_INTEGER size{};
+    if (file && GetFileSizeEx(file.Get(), &size) && size.QuadPart < (16 << 20)) {
+      std::string text(static_cast<size_t>(size.QuadPart), '\0');
+      DWORD read = 0;
+      if (ReadFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &read, nullptr) &&
+          !ParseJournal(text.substr(0, read), all)) {
+        // Not ours, or damaged: this run's entries start it anew.
+        Trace(L"***** %ls is no install journal; written anew *****\n", journalPath.c_str());
+        all.clear();
+      }
+    }
+  }
+  for (const JournalEntry& entry : entries_) {
+    bool known = false;
+    for (const JournalEntry& old : all) known = known || old == entry;
+    if (!known) all.push_back(entry);
+  }
+  const std::string text = JournalText(all);
+  return WriteBufferToFile(journalPath, text.data(), text.size());
+}
+
+namespace {
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return std::string();
+  const int length = static_cast<int>(text.size());
+  const int needed = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr,
+                                         nullptr);
+  std::string bytes(static_cast<size_t>(needed), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), length, bytes.data(), needed, nullptr, nullptr);
+  return bytes;
+}
+
+std::wstring Wide(const std::string& bytes) {
+  if (bytes.empty()) return std::wstring();
+  const int length = static_cast<int>(bytes.size());
+  const int needed = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), length, nullptr, 0);
+  std::wstring text(static_cast<size_t>(needed), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, bytes.data(), length, text.data(), needed);
+  return text;
+}
+
+// The number of fields after the kind, by kind; 0 for an unknown kind.
+size_t FieldCount(const std::wstring& kind) {
+  if (kind == L"value") return 3;
+  for (const wchar_t* known : {L"folder", L"file", L"key", L"service", L"filter", L"profile",
+                               L"language"}) {
+    if (kind == known) return 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string JournalText(const std::vector<JournalEntry>& entries) {
+  std::string text = std::string(product::kJournalHeader) + "\r\n";
+  for (const JournalEntry& entry : entries) {
+    text += Utf8(entry.kind) + "\t" + Utf8(entry.view) + "\t" + Utf8(entry.target);
+    if (entry.kind == L"value") text += "\t" + Utf8(entry.name);
+    text += "\r\n";
+  }
+  return text;
+}
+
+bool ParseJournal(const std::string& text, std::vector<JournalEntry>& entries) {
+  std::vector<JournalEntry> parsed;
+  size_t start = 0;
+  bool header = true;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (header) {
+      if (line != product::kJournalHeader) return false;
+      header = false;
+      continue;
+    }
+    if (line.empty()) continue;
+    std::vector<std::wstring> fields;
+    for (size_t at = 0;;) {
+      const size_t tab = line.find('\t', at);
+      fields.push_back(Wide(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at)));
+      if (tab == std::string::npos) break;
+      at = tab + 1;
+    }
+    const size_t count = FieldCount(fields[0]);
+    if (count == 0 || fields.size() != count + 1) return false;
+    parsed.push_back({fields[0], fields[1], fields[2], count == 3 ? fields[3] : L""});
+  }
+  if (header) return false;
+  entries = std::move(parsed);
+  return true;
+}
+
+}  // namespace install
