@@ -38,6 +38,8 @@ namespace {
 constexpr int kSuccess = 0;
 constexpr int kRestartNeeded = 3010;
 constexpr int kFailed = 1603;
+// The copy's last log line: after it, the run has changed all it will.
+constexpr const wchar_t* kCopyEndsLine = L"the temporary copy ends";
 // A journal is a few hundred lines; anything near this size is not one.
 constexpr LONGLONG kMaxJournalBytes = 16 * 1024 * 1024;
 
@@ -312,6 +314,7 @@ int RunCopy(const Arguments& args, const UninstallLog& log) {
   }
   // This copy cannot delete its own running file: Windows does at the next restart.
   RemoveAtRestart(OwnModulePath());
+  log.Line(kCopyEndsLine);
   return run.exitCode;
 }
 
