@@ -58,6 +58,20 @@ void ListTree(const std::wstring& folder, std::vector<std::wstring>& items) {
   } while (FindNextFileW(search.Get(), &found));
 }
 
+// The items less the folders that hold another of them: the files, and the folders that are
+// empty, say all there is.
+std::vector<std::wstring> WithoutHoldingFolders(const std::vector<std::wstring>& items) {
+  std::vector<std::wstring> kept;
+  for (const std::wstring& item : items) {
+    const bool holdsAnother = item.back() == L'\\' &&
+        std::any_of(items.begin(), items.end(), [&](const std::wstring& other) {
+          return other.size() > item.size() && SamePath(other.substr(0, item.size()), item);
+        });
+    if (!holdsAnother) kept.push_back(item);
+  }
+  return kept;
+}
+
 REGSAM RegistryView(int view) { return view == 64 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY; }
 
 std::wstring KeyBelowHklm(const std::wstring& key) { return key.substr(5); }  // after "HKLM\"
@@ -192,7 +206,7 @@ class Run {
     }
     if (!others.empty()) {
       observer_.Note(L"kept " + folder + L": it holds what no installation wrote");
-      for (const std::wstring& item : others) {
+      for (const std::wstring& item : WithoutHoldingFolders(others)) {
         if (!Contains(outcome_.kept, item)) observer_.Note(L"  kept " + item);
         AddOnce(outcome_.kept, item);
       }

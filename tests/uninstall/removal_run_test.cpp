@@ -86,8 +86,8 @@ TEST_F(RemovalRun, KeepsWhatTheUserMadeAndTheFoldersOnItsWay) {
   EXPECT_FALSE(Exists(inst_ + L"Skin\\Background.png"));
   EXPECT_FALSE(Exists(inst_ + L"bee.wav"));
   EXPECT_TRUE(outcome.foldersAfterExit.empty());
-  EXPECT_NE(std::find(outcome.kept.begin(), outcome.kept.end(), inst_ + L"Skin\\mine.png"),
-            outcome.kept.end());
+  // The file, not the folders that hold it: they are kept because of it.
+  EXPECT_EQ(outcome.kept, std::vector<std::wstring>{inst_ + L"Skin\\mine.png"});
   const bool said = std::any_of(notes_.lines.begin(), notes_.lines.end(), [&](const std::wstring& line) {
     return line.find(inst_ + L"Skin\\mine.png") != std::wstring::npos;
   });
