@@ -127,31 +127,41 @@ bool KeyExists(REGSAM view, const std::wstring& path) {
          ERROR_SUCCESS;
 }
 
-// Keys of the setup's names in the 32-bit view; the key of the same name in the 64-bit view is
-// another key and stays.
-TEST(RemovalRunRegistry, RemovesKeysAndValuesInTheirViewAndASecondRunFindsNothing) {
-  const std::wstring parent = L"SOFTWARE\\NVQ 73xx Software";
-  const std::wstring key = parent + L"\\UninstallTest";
-  const std::wstring run = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
-  const bool parentExisted[] = {KeyExists(KEY_WOW64_32KEY, parent), KeyExists(KEY_WOW64_64KEY, parent)};
+// A key of the same path in both views and a value in the 32-bit Run key; removed again
+// whatever the test's outcome.
+class RemovalRunRegistry : public testing::Test {
+ protected:
+  void TearDown() override {
+    DeleteRegistryKeyTree(KEY_WOW64_32KEY, kKey);
+    DeleteRegistryKeyTree(KEY_WOW64_64KEY, kKey);
+    DeleteRegistryValue(KEY_WOW64_32KEY, kRun, kRunValue);
+  }
+  const std::wstring kKey = L"SOFTWARE\\NvqUninstallRunTest";
+  const std::wstring kRun = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+  const std::wstring kRunValue = L"NvqUninstallRunTest";
+};
+
+// The entry names the 32-bit view: the key of the same path in the 64-bit view is another key
+// and stays.
+TEST_F(RemovalRunRegistry, RemovesKeysAndValuesInTheirViewAndASecondRunFindsNothing) {
   const DWORD data = 1;
   for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
     RegKey created;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (key + L"\\Sub").c_str(), 0, nullptr, 0,
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (kKey + L"\\Sub").c_str(), 0, nullptr, 0,
                               KEY_ALL_ACCESS | view, nullptr, created.Receive(), nullptr),
               ERROR_SUCCESS);
     RegSetValueExW(created.Get(), L"Level", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
                    sizeof(data));
   }
   RegKey runKey;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, run.c_str(), 0, nullptr, 0,
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kRun.c_str(), 0, nullptr, 0,
                             KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, runKey.Receive(), nullptr),
             ERROR_SUCCESS);
-  RegSetValueExW(runKey.Get(), L"NvqUninstallTest", 0, REG_DWORD,
+  RegSetValueExW(runKey.Get(), kRunValue.c_str(), 0, REG_DWORD,
                  reinterpret_cast<const BYTE*>(&data), sizeof(data));
 
-  const std::vector<Entry> entries = {Make(Kind::kKey, 32, L"HKLM\\" + key),
-                                      Make(Kind::kValue, 32, L"HKLM\\" + run, L"NvqUninstallTest")};
+  const std::vector<Entry> entries = {Make(Kind::kKey, 32, L"HKLM\\" + kKey),
+                                      Make(Kind::kValue, 32, L"HKLM\\" + kRun, kRunValue)};
   RemovalSettings settings;
   settings.installFolder = L"C:\\nowhere\\";
   settings.uninstallerPath = L"C:\\nowhere\\NvqUninstall.exe";
@@ -160,17 +170,13 @@ TEST(RemovalRunRegistry, RemovesKeysAndValuesInTheirViewAndASecondRunFindsNothin
   const RemovalOutcome first = RemoveEntries(entries, settings, notes);
   EXPECT_EQ(first.removed, 2u);
   EXPECT_EQ(first.failed, 0u);
-  EXPECT_FALSE(KeyExists(KEY_WOW64_32KEY, key));
-  EXPECT_EQ(RegQueryValueExW(runKey.Get(), L"NvqUninstallTest", nullptr, nullptr, nullptr, nullptr),
+  EXPECT_FALSE(KeyExists(KEY_WOW64_32KEY, kKey));
+  EXPECT_EQ(RegQueryValueExW(runKey.Get(), kRunValue.c_str(), nullptr, nullptr, nullptr, nullptr),
             ERROR_FILE_NOT_FOUND);
-  EXPECT_TRUE(KeyExists(KEY_WOW64_64KEY, key + L"\\Sub"));
+  EXPECT_TRUE(KeyExists(KEY_WOW64_64KEY, kKey + L"\\Sub"));
 
   const RemovalOutcome second = RemoveEntries(entries, settings, notes);
   EXPECT_TRUE(second.NothingDone());
-
-  DeleteRegistryKeyTree(KEY_WOW64_64KEY, key);
-  if (!parentExisted[0]) DeleteRegistryKeyTree(KEY_WOW64_32KEY, parent);
-  if (!parentExisted[1]) DeleteRegistryKeyTree(KEY_WOW64_64KEY, parent);
 }
 
 }  // namespace
