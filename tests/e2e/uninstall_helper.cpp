@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "install/product_names.h"
+#include "system/app_exit.h"
 #include "system/handles.h"
 #include "tests/e2e/driver/report.h"
 
@@ -94,10 +94,7 @@ int Run(int argc, wchar_t** argv) {
 }
 
 int EndApps(const std::wstring& windowClass) {
-  const UINT exitMessage = RegisterWindowMessageW(product::kAppExitMessageName);
-  DWORD_PTR ignored = 0;
-  SendMessageTimeoutW(HWND_BROADCAST, exitMessage, 0, 0, SMTO_NORMAL, product::kAppExitTimeoutMs,
-                      &ignored);
+  AskApplicationsToExit();
   return WaitUntil([&] { return FindWindowW(windowClass.c_str(), nullptr) == nullptr; }) ? 0 : 1;
 }
 
