@@ -58,18 +58,12 @@ void ListTree(const std::wstring& folder, std::vector<std::wstring>& items) {
   } while (FindNextFileW(search.Get(), &found));
 }
 
-// The items less the folders that hold another of them: the files, and the folders that are
-// empty, say all there is.
-std::vector<std::wstring> WithoutHoldingFolders(const std::vector<std::wstring>& items) {
-  std::vector<std::wstring> kept;
-  for (const std::wstring& item : items) {
-    const bool holdsAnother = item.back() == L'\\' &&
-        std::any_of(items.begin(), items.end(), [&](const std::wstring& other) {
-          return other.size() > item.size() && SamePath(other.substr(0, item.size()), item);
-        });
-    if (!holdsAnother) kept.push_back(item);
-  }
-  return kept;
+// A folder that holds another of the items: the items inside it say all there is.
+bool HoldsAnother(const std::wstring& item, const std::vector<std::wstring>& items) {
+  return item.back() == L'\\' &&
+         std::any_of(items.begin(), items.end(), [&](const std::wstring& other) {
+           return other.size() > item.size() && SamePath(other.substr(0, item.size()), item);
+         });
 }
 
 REGSAM RegistryView(int view) { return view == 64 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY; }
@@ -206,7 +200,8 @@ class Run {
     }
     if (!others.empty()) {
       observer_.Note(L"kept " + folder + L": it holds what no installation wrote");
-      for (const std::wstring& item : WithoutHoldingFolders(others)) {
+      for (const std::wstring& item : others) {
+        if (HoldsAnother(item, others)) continue;
         if (!Contains(outcome_.kept, item)) observer_.Note(L"  kept " + item);
         AddOnce(outcome_.kept, item);
       }
