@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "payloads/uninstall/exit_codes.h"
 #include "payloads/uninstall/uninstall_log.h"
 #include "system/files.h"
 
 namespace {
 
-constexpr int kFailed = 1603;
 // A silent run is removals and bounded waits only; an interactive one waits for its user.
 constexpr DWORD kSilentReportWaitMs = 30 * 60 * 1000;
 constexpr DWORD kInteractiveReportWaitMs = 24 * 60 * 60 * 1000;
@@ -21,7 +21,7 @@ constexpr DWORD kFirstProcessEndWaitMs = 30000;
 
 int Fail(const UninstallLog& log, const std::wstring& what) {
   log.Line(what + L" (error " + std::to_wstring(GetLastError()) + L")");
-  return kFailed;
+  return exit_code::kFailed;
 }
 
 std::wstring TemporaryFolder() {
@@ -94,9 +94,9 @@ int RunFromTemporaryCopy(const std::wstring& programPath, const std::wstring& ar
   if (woke != WAIT_OBJECT_0) {
     log.Line(woke == WAIT_OBJECT_0 + 1 ? L"the copy ended without a result"
                                        : L"the copy reported no result in time");
-    return kFailed;
+    return exit_code::kFailed;
   }
-  std::int32_t code = kFailed;
+  std::int32_t code = exit_code::kFailed;
   DWORD read = 0;
   if (!ReadFile(readEnd.Get(), &code, sizeof(code), &read, nullptr) || read != sizeof(code)) {
     return Fail(log, L"cannot read the copy's result");

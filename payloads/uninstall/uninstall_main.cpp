@@ -19,6 +19,7 @@
 #include "install/journal_file.h"
 #include "install/product_names.h"
 #include "payloads/common/run_log.h"
+#include "payloads/uninstall/exit_codes.h"
 #include "payloads/uninstall/journal_places.h"
 #include "payloads/uninstall/relaunch.h"
 #include "payloads/uninstall/removal_run.h"
@@ -35,9 +36,6 @@ void __gnu_cxx::__verbose_terminate_handler() { std::abort(); }
 
 namespace {
 
-constexpr int kSuccess = 0;
-constexpr int kRestartNeeded = 3010;
-constexpr int kFailed = 1603;
 // The copy's last log line: after it, the run has changed all it will.
 constexpr const wchar_t* kCopyEndsLine = L"the temporary copy ends";
 // A journal is a few hundred lines; anything near this size is not one.
@@ -158,8 +156,8 @@ std::wstring RefusalText(const std::wstring& journalPath, const journal::Problem
 }
 
 int ExitCodeOf(const RemovalOutcome& outcome) {
-  if (outcome.failed != 0) return kFailed;
-  return outcome.atRestart != 0 ? kRestartNeeded : kSuccess;
+  if (outcome.failed != 0) return exit_code::kFailed;
+  return outcome.atRestart != 0 ? exit_code::kRestartNeeded : exit_code::kSuccess;
 }
 
 std::wstring ResultText(const RemovalOutcome& outcome, const UninstallTexts& texts) {
@@ -200,7 +198,7 @@ class WindowObserver : public LogObserver {
 };
 
 struct CopyRun {
-  int exitCode = kFailed;
+  int exitCode = exit_code::kFailed;
   bool removeOriginal = false;
   RemovalOutcome outcome;
   RemovalSettings settings;
@@ -233,11 +231,11 @@ CopyRun Uninstall(const Arguments& args, const UninstallLog& log) {
   switch (ReadJournalFile(settings.journalPath, bytes)) {
     case JournalState::kMissing:
       run.exitCode = Tell(args, log, texts, texts.Get(UiText::kNothingToDo) + L" (" +
-                                                settings.journalPath + L")", kSuccess);
+                                                settings.journalPath + L")", exit_code::kSuccess);
       return run;
     case JournalState::kUnreadable:
       run.exitCode = Tell(args, log, texts, L"The install journal " + settings.journalPath +
-                                                L" cannot be read. Nothing was removed.", kFailed);
+                                                L" cannot be read. Nothing was removed.", exit_code::kFailed);
       return run;
     case JournalState::kRead:
       break;
@@ -251,7 +249,7 @@ CopyRun Uninstall(const Arguments& args, const UninstallLog& log) {
     run.exitCode = Tell(args, log, texts,
                         texts.Get(UiText::kJournalRefused) + L"\n" +
                             RefusalText(settings.journalPath, problem),
-                        kFailed);
+                        exit_code::kFailed);
     return run;
   }
 
@@ -280,7 +278,7 @@ CopyRun Uninstall(const Arguments& args, const UninstallLog& log) {
           log.Line(text);
           return WorkResult{ExitCodeOf(run.outcome), text};
         });
-    if (run.exitCode == 1602) {
+    if (run.exitCode == exit_code::kCancelled) {
       log.Line(L"cancelled: nothing was removed");
       return run;
     }
@@ -297,7 +295,7 @@ int RunCopy(const Arguments& args, const UninstallLog& log) {
   } catch (...) {
     // A window that could not be made (ui::Error) or no memory: nothing more is done.
     log.Line(L"the uninstaller stopped on an error");
-    run.exitCode = kFailed;
+    run.exitCode = exit_code::kFailed;
     run.removeOriginal = false;
   }
   log.Line(L"exit code " + std::to_wstring(run.exitCode));
@@ -324,7 +322,7 @@ int RunFirst(const Arguments& args, const UninstallLog& log) {
                                L". Usage: NvqUninstall.exe [/S] [/LOG=<file>] [/REMOVEPROFILE]";
     log.Line(usage);
     if (!args.silent) MessageBoxW(nullptr, usage.c_str(), L"Uninstall", MB_OK | MB_ICONERROR);
-    return kFailed;
+    return exit_code::kFailed;
   }
   const std::wstring program = OwnModulePath();
   log.Line(L"uninstaller " + program + L" started" + (args.silent ? L" (silent)" : L""));

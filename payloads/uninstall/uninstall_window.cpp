@@ -7,7 +7,6 @@ namespace {
 
 constexpr UINT kProgressMessage = WM_APP + 1;  // wParam: 0 to 100
 constexpr UINT kDoneMessage = WM_APP + 2;
-constexpr int kCancelled = 1602;
 // The worker has posted its last message when the window hears of it; this only covers the
 // thread's own exit.
 constexpr DWORD kWorkerEndWaitMs = 10000;
@@ -74,7 +73,7 @@ int UninstallWindow::RunLoop() {
 
 int UninstallWindow::RunConfirmation(Work work) {
   work_ = std::move(work);
-  exitCode_ = kCancelled;
+  exitCode_ = exit_code::kCancelled;
   return RunLoop();
 }
 
@@ -108,7 +107,7 @@ void UninstallWindow::StartWork() {
   thread_.Reset(CreateThread(nullptr, 0, WorkThread, this, 0, nullptr));
   if (!thread_) {
     working_ = false;
-    result_ = WorkResult{1603, texts_.Get(UiText::kFailed)};
+    result_ = WorkResult{exit_code::kFailed, texts_.Get(UiText::kFailed)};
     WorkDone();
   }
 }

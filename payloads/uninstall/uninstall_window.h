@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "payloads/uninstall/exit_codes.h"
 #include "payloads/uninstall/uninstall_texts.h"
 #include "system/handles.h"
 #include "ui/controls.h"
@@ -60,7 +61,7 @@ class UninstallWindow : public ui::Form {
   bool working_ = false;
   bool removeProfile_ = false;
   WorkResult result_;
-  int exitCode_ = 1602;
+  int exitCode_ = exit_code::kCancelled;
 
   ui::Label message_;
   ui::RadioButton keepProfile_;

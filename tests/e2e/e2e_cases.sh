@@ -422,9 +422,10 @@ case_bench_smoke() {
 # ---- uninstall cases (the journal by hand until the setup writes it: write_journal_by_hand) ----
 
 case_uninstall_wizard() {
-  # Installed in German; the application ended; the uninstaller driven through its window: it
-  # speaks German, keeps the profile copy by default, and leaves nothing of the installation
-  # while losing nothing that was there before. A second run of it finds nothing to do.
+  # Installed in German; the application ended; the uninstaller driven through its window: Cancel
+  # removes nothing (1602); Uninstall speaks German, keeps the profile copy by default, and leaves
+  # nothing of the installation while losing nothing that was there before. A second run of it
+  # finds nothing to do.
   make_dist "$dist"
   set_windows_version win10
   snapshot "$work/before.txt"
@@ -435,6 +436,17 @@ case_uninstall_wizard() {
   uninstall_helper end-apps NvqAudioStandInApp
   rm -f "$inst/NvqAudioCenter.log"  # the stand-in application's own log
   cp "$inst/NvqUninstall.exe" "$work/NvqUninstall.exe"
+
+  # Cancel first: nothing is removed, and the process that was started returns 1602.
+  start_uninstaller "/LOG=$uninstall_log_win"
+  uninstall_helper click NvqUninstallForm 1006
+  finish_uninstaller
+  check "cancelled: exit code 1602" [ "$uninstall_status" -eq 1602 ]
+  check "the cancelled copy ended" wait_for_copy_end
+  expect_file "$inst/InstallJournal.txt"
+  expect_file "$inst/NvqUninstall.exe"
+  expect_service Velmorix RUNNING
+  rm -f "$drive_c/uninstall.log"
 
   start_uninstaller "/LOG=$uninstall_log_win"
   check "window in German" [ "$(uninstall_helper text NvqUninstallForm 1001)" = \
