@@ -55,11 +55,12 @@ Removal RemoveFolderTree(const std::wstring& path) {
   do {
     const std::wstring name = found.cFileName;
     if (name == L"." || name == L"..") continue;
-    // A link inside the profile is taken away as a link; what it points at stays.
-    const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-                          (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-    const Removal part = isFolder ? RemoveFolderTree(folder + name + L'\\')
-                                  : DeleteFileNowOrAtRestart(folder + name);
+    // A link inside the tree is taken away as a link; what it points at stays.
+    const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const bool isLink = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    const Removal part = !isFolder ? DeleteFileNowOrAtRestart(folder + name)
+                         : isLink  ? RemoveEmptyFolder(folder + name)
+                                   : RemoveFolderTree(folder + name + L'\\');
     if (part == Removal::kFailed) result = Removal::kFailed;
     if (part == Removal::kAtRestart && result == Removal::kRemoved) result = Removal::kAtRestart;
   } while (FindNextFileW(search.Get(), &found));

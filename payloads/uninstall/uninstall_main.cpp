@@ -41,6 +41,10 @@ constexpr const wchar_t* kCopyEndsLine = L"the temporary copy ends";
 // A journal is a few hundred lines; anything near this size is not one.
 constexpr LONGLONG kMaxJournalBytes = 16 * 1024 * 1024;
 
+void FreeArgumentList(wchar_t** list) { LocalFree(list); }
+// CommandLineToArgvW's array, released with LocalFree.
+using ArgumentList = UniqueOwner<NullEmptyTraits<wchar_t**, FreeArgumentList>>;
+
 struct Arguments {
   bool silent = false;
   bool removeProfile = false;
@@ -68,8 +72,9 @@ bool IsOption(const std::wstring& argument, const wchar_t* option) {
 Arguments ParseArguments() {
   Arguments args;
   int count = 0;
-  wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (words == nullptr) return args;
+  const ArgumentList list(CommandLineToArgvW(GetCommandLineW(), &count));
+  if (!list) return args;
+  wchar_t** words = list.Get();
   for (int index = 1; index < count; ++index) {
     const std::wstring word = words[index];
     std::wstring value;
@@ -87,7 +92,6 @@ Arguments ParseArguments() {
       args.unknown = word;
     }
   }
-  LocalFree(words);
   return args;
 }
 

@@ -100,7 +100,8 @@ finish_uninstaller() {
 }
 # The copy in the temporary folder goes on after the first process has ended.
 wait_for_copy_end() { wait_for_line ' the temporary copy ends' "$drive_c/uninstall.log"; }
-log_has() { tr -d '\r' < "$drive_c/uninstall.log" | grep -qF -- "$1"; }
+# Straight on the file: under pipefail, grep -q ending a pipe early can fail the pipe.
+log_has() { grep -qF -- "$1" "$drive_c/uninstall.log"; }
 
 # What every uninstall case leaves on purpose: the stand-in service's own log beside its program
 # (the stand-in payload writes it, not the setup); the uninstaller's log; the launcher Wine's
