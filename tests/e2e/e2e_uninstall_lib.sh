@@ -69,6 +69,8 @@ expect_snapshot() {  # <before> <after> <what> [pattern (ERE)...]
   local before=$1 after=$2 what=$3; shift 3
   local added lost pattern
   added=$(LC_ALL=C comm -13 "$before" "$after")
+  echo "snapshot $what: $(wc -l < "$before") lines before, $(wc -l < "$after") after, $(grep -c . <<< "$added") added:"
+  sed 's/^/  + /' <<< "$added"
   for pattern in "$@"; do added=$(printf '%s\n' "$added" | grep -vE -- "$pattern" || true); done
   lost=$(LC_ALL=C comm -23 "$before" "$after")
   if [ -z "$added" ] && [ -z "$lost" ]; then
