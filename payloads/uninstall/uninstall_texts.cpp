@@ -28,7 +28,7 @@ constexpr TextDefinition kTexts[] = {
      L"The NVQ 7.1 USB Audio software has been removed. Restart Windows to finish removing "
      L"files that are in use."},
     {UiText::kFailed, L"Failed",
-     L"Some parts of the NVQ 7.1 USB Audio software could not be removed."},
+     L"Not all of the NVQ 7.1 USB Audio software could be removed."},
     {UiText::kNothingToDo, L"NothingToDo",
      L"The NVQ 7.1 USB Audio software is not installed here: there is nothing to remove."},
     {UiText::kKeptFiles, L"KeptFiles", L"Files that the setup did not write were kept:"},
