@@ -141,6 +141,35 @@ int EnableDevice(HDEVINFO devices, SP_DEVINFO_DATA* device) {
   return (params.Flags & DI_NEEDREBOOT) != 0 ? 6 : 0;
 }
 
+bool RemoveNameFromPropertyList(HDEVINFO devices, SP_DEVINFO_DATA* device,
+                                const std::wstring& name, DWORD property) {
+  DWORD type = 0;
+  const std::vector<BYTE> data = GetDeviceRegistryProperty(devices, device, property, &type);
+  if (data.empty() || type != REG_MULTI_SZ) return true;
+  const std::vector<std::wstring> entries = MultiSzEntries(TerminatedWideText(data));
+  if (entries.empty()) return false;
+
+  // Kept entries are written back upper-cased, as the filter list has always been stored.
+  const std::wstring upperName = UpperAscii(name);
+  std::vector<wchar_t> rebuilt;
+  for (const std::wstring& entry : entries) {
+    const std::wstring upperEntry = UpperAscii(entry);
+    if (upperEntry == upperName) continue;
+    rebuilt.insert(rebuilt.end(), upperEntry.begin(), upperEntry.end());
+    rebuilt.push_back(L'\0');
+  }
+  rebuilt.push_back(L'\0');
+
+  const size_t length = CInstallMgr::MultiSzLength(rebuilt.data());
+  if (length == 0) {
+    SetupDiSetDeviceRegistryPropertyW(devices, device, property, nullptr, 0);
+    return true;
+  }
+  return SetupDiSetDeviceRegistryPropertyW(devices, device, property,
+                                           reinterpret_cast<const BYTE*>(rebuilt.data()),
+                                           static_cast<DWORD>(length * sizeof(wchar_t))) != FALSE;
+}
+
 bool RestartDevice(HDEVINFO devices, SP_DEVINFO_DATA* device) {
   DisableDevice(devices, device);
   Sleep(kRestartPauseMs);
@@ -179,30 +208,7 @@ int CInstallMgr::RestartMatchingDevices(const GUID& classGuid, DWORD hardwareIdL
 
 bool CInstallMgr::RemoveFromPropertyList(HDEVINFO devices, SP_DEVINFO_DATA* device,
                                          const std::wstring& name, DWORD property) {
-  const std::vector<wchar_t> list = GetMultiSzProperty(devices, device, property);
-  if (list.empty()) return true;
-  const std::vector<std::wstring> entries = MultiSzEntries(list);
-  if (entries.empty()) return false;
-
-  // Kept entries are written back upper-cased, as the filter list has always been stored.
-  const std::wstring upperName = UpperAscii(name);
-  std::vector<wchar_t> rebuilt;
-  for (const std::wstring& entry : entries) {
-    const std::wstring upperEntry = UpperAscii(entry);
-    if (upperEntry == upperName) continue;
-    rebuilt.insert(rebuilt.end(), upperEntry.begin(), upperEntry.end());
-    rebuilt.push_back(L'\0');
-  }
-  rebuilt.push_back(L'\0');
-
-  const size_t length = MultiSzLength(rebuilt.data());
-  if (length == 0) {
-    SetupDiSetDeviceRegistryPropertyW(devices, device, property, nullptr, 0);
-    return true;
-  }
-  return SetupDiSetDeviceRegistryPropertyW(devices, device, property,
-                                           reinterpret_cast<const BYTE*>(rebuilt.data()),
-                                           static_cast<DWORD>(length * sizeof(wchar_t))) != FALSE;
+  return RemoveNameFromPropertyList(devices, device, name, property);
 }
 
 std::vector<wchar_t> CInstallMgr::GetMultiSzProperty(HDEVINFO devices, SP_DEVINFO_DATA* device,

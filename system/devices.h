@@ -24,6 +24,13 @@ std::vector<wchar_t> TerminatedWideText(const std::vector<BYTE>& data);
 bool PropertyListContains(HDEVINFO devices, SP_DEVINFO_DATA* device, const std::wstring& name,
                           DWORD property);
 
+// Takes `name` (letters a to z compared without case) out of the device's multi-string
+// property. The kept entries are written back upper-cased; a list left empty is deleted. True
+// when the device has no such list or it was written; false for a list without entries or a
+// failed write.
+bool RemoveNameFromPropertyList(HDEVINFO devices, SP_DEVINFO_DATA* device,
+                                const std::wstring& name, DWORD property);
+
 // 0 done; 1 the disable request could not be set; 2 the class installer failed.
 int DisableDevice(HDEVINFO devices, SP_DEVINFO_DATA* device);
 

@@ -1,9 +1,347 @@
-// Stand-in for the uninstaller of the NVQ audio software: it says what it is and removes nothing.
+// The uninstaller of the NVQ audio software (NvqUninstall.exe in the install folder). It reads
+// the install journal beside it and removes, in reverse order, everything the installations
+// recorded there (docs/install-journal.md, README "Uninstalling").
+//
+//   NvqUninstall.exe [/S] [/LOG=<file>] [/REMOVEPROFILE]
+//
+// /S runs without a window (the per-user profile copy is kept unless /REMOVEPROFILE is given);
+// /LOG= appends a UTF-8 log with a time stamp on every line. Exit codes as the setup's
+// unattended mode: 0 done (or nothing to do), 3010 done but a file in use goes at the next
+// restart, 1602 cancelled, 1603 failed or the journal refused.
 #include <windows.h>
+#include <shellapi.h>
+
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "install/journal_file.h"
+#include "install/product_names.h"
+#include "payloads/common/run_log.h"
+#include "payloads/uninstall/exit_codes.h"
+#include "payloads/uninstall/journal_places.h"
+#include "payloads/uninstall/relaunch.h"
+#include "payloads/uninstall/removal_run.h"
+#include "payloads/uninstall/uninstall_log.h"
+#include "payloads/uninstall/uninstall_texts.h"
+#include "payloads/uninstall/uninstall_window.h"
+#include "system/files.h"
+#include "system/handles.h"
+#include "system/removal.h"
+#include "ui/application.h"
+
+// As in the setup: no demangling terminate handler linked into a windowed program.
+void __gnu_cxx::__verbose_terminate_handler() { std::abort(); }
+
+namespace {
+
+// The copy's last log line: after it, the run has changed all it will.
+constexpr const wchar_t* kCopyEndsLine = L"the temporary copy ends";
+// A journal is a few hundred lines; anything near this size is not one.
+constexpr LONGLONG kMaxJournalBytes = 16 * 1024 * 1024;
+
+void FreeArgumentList(wchar_t** list) { LocalFree(list); }
+// CommandLineToArgvW's array, released with LocalFree.
+using ArgumentList = UniqueOwner<NullEmptyTraits<wchar_t**, FreeArgumentList>>;
+
+struct Arguments {
+  bool silent = false;
+  bool removeProfile = false;
+  std::wstring logPath;
+  std::wstring origin;  // in the copy: the original program file
+  std::wstring report;  // in the copy: the inherited handles
+  std::wstring unknown;
+};
+
+bool TakeOption(const std::wstring& argument, const wchar_t* option, std::wstring& value) {
+  const std::wstring name(option);
+  if (argument.size() < name.size() ||
+      CompareStringOrdinal(argument.c_str(), static_cast<int>(name.size()), name.c_str(),
+                           static_cast<int>(name.size()), TRUE) != CSTR_EQUAL) {
+    return false;
+  }
+  value = argument.substr(name.size());
+  return true;
+}
+
+bool IsOption(const std::wstring& argument, const wchar_t* option) {
+  return CompareStringOrdinal(argument.c_str(), -1, option, -1, TRUE) == CSTR_EQUAL;
+}
+
+Arguments ParseArguments() {
+  Arguments args;
+  int count = 0;
+  const ArgumentList list(CommandLineToArgvW(GetCommandLineW(), &count));
+  if (!list) return args;
+  wchar_t** words = list.Get();
+  for (int index = 1; index < count; ++index) {
+    const std::wstring word = words[index];
+    std::wstring value;
+    if (IsOption(word, L"/S")) {
+      args.silent = true;
+    } else if (IsOption(word, L"/REMOVEPROFILE")) {
+      args.removeProfile = true;
+    } else if (TakeOption(word, L"/LOG=", value)) {
+      args.logPath = value;
+    } else if (TakeOption(word, kOriginOption, value)) {
+      args.origin = value;
+    } else if (TakeOption(word, kReportOption, value)) {
+      args.report = value;
+    } else if (args.unknown.empty()) {
+      args.unknown = word;
+    }
+  }
+  return args;
+}
+
+std::wstring FullPath(const std::wstring& path) {
+  const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return path;
+  std::vector<wchar_t> buffer(needed);
+  const DWORD length = GetFullPathNameW(path.c_str(), needed, buffer.data(), nullptr);
+  return length == 0 || length >= needed ? path : std::wstring(buffer.data(), length);
+}
+
+// The options the copy gets from the first process, with the log's path made absolute (the
+// copy starts in another working folder).
+std::wstring ForwardedArguments(const Arguments& args) {
+  std::wstring text;
+  if (args.silent) text += L" /S";
+  if (args.removeProfile) text += L" /REMOVEPROFILE";
+  if (!args.logPath.empty()) text += L" \"/LOG=" + FullPath(args.logPath) + L"\"";
+  return text;
+}
+
+bool IsWow64() {
+  BOOL wow64 = FALSE;
+  return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+}
+
+// ---- the copy's run ----
+
+enum class JournalState { kMissing, kRead, kUnreadable };
+
+JournalState ReadJournalFile(const std::wstring& path, std::string& bytes) {
+  FileHandle file(CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? JournalState::kMissing
+                                                                          : JournalState::kUnreadable;
+  }
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart > kMaxJournalBytes) {
+    return JournalState::kUnreadable;
+  }
+  bytes.assign(static_cast<size_t>(size.QuadPart), '\0');
+  DWORD read = 0;
+  if (!bytes.empty() &&
+      (!ReadFile(file.Get(), &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr) ||
+       read != bytes.size())) {
+    return JournalState::kUnreadable;
+  }
+  return JournalState::kRead;
+}
+
+std::wstring TabsAsSpaces(std::wstring text) {
+  for (wchar_t& c : text) {
+    if (c == L'\t') c = L' ';
+  }
+  return text;
+}
+
+std::wstring RefusalText(const std::wstring& journalPath, const journal::Problem& problem) {
+  std::wstring text = L"The install journal " + journalPath + L" is refused";
+  if (problem.line != 0) {
+    text += L" at line " + std::to_wstring(problem.line) + L" (" + TabsAsSpaces(problem.lineText) + L")";
+  }
+  return text + L": " + problem.reason + L". Nothing was removed.";
+}
+
+int ExitCodeOf(const RemovalOutcome& outcome) {
+  if (outcome.failed != 0) return exit_code::kFailed;
+  return outcome.atRestart != 0 ? exit_code::kRestartNeeded : exit_code::kSuccess;
+}
+
+std::wstring ResultText(const RemovalOutcome& outcome, const UninstallTexts& texts) {
+  std::wstring text = texts.Get(outcome.failed != 0      ? UiText::kFailed
+                                : outcome.atRestart != 0 ? UiText::kDoneRestart
+                                : outcome.NothingDone()  ? UiText::kNothingToDo
+                                                         : UiText::kDone);
+  if (!outcome.kept.empty()) {
+    text += L"\n" + texts.Get(UiText::kKeptFiles);
+    // The window has room for a few; the log lists them all.
+    constexpr size_t kShown = 3;
+    for (size_t index = 0; index < outcome.kept.size() && index < kShown; ++index) {
+      text += L"\n" + outcome.kept[index];
+    }
+    if (outcome.kept.size() > kShown) text += L"\n...";
+  }
+  return text;
+}
+
+class LogObserver : public RemovalObserver {
+ public:
+  explicit LogObserver(const UninstallLog& log) : log_(log) {}
+  void Progress(int) override {}
+  void Note(const std::wstring& line) override { log_.Line(line); }
+
+ private:
+  const UninstallLog& log_;
+};
+
+class WindowObserver : public LogObserver {
+ public:
+  WindowObserver(const UninstallLog& log, const std::function<void(int)>& progress)
+      : LogObserver(log), progress_(progress) {}
+  void Progress(int percent) override { progress_(percent); }
+
+ private:
+  const std::function<void(int)>& progress_;
+};
+
+struct CopyRun {
+  int exitCode = exit_code::kFailed;
+  bool removeOriginal = false;
+  RemovalOutcome outcome;
+  RemovalSettings settings;
+};
+
+// Shows a message in the window, or only logs it in a silent run.
+int Tell(const Arguments& args, const UninstallLog& log, const UninstallTexts& texts,
+         const std::wstring& message, int exitCode) {
+  log.Line(message);
+  if (args.silent) return exitCode;
+  UninstallWindow window(texts, false);
+  return window.RunMessage(message, exitCode);
+}
+
+CopyRun Uninstall(const Arguments& args, const UninstallLog& log) {
+  CopyRun run;
+  RemovalSettings& settings = run.settings;
+  settings.uninstallerPath = journal::CanonicalPath(args.origin);
+  const size_t slash = settings.uninstallerPath.find_last_of(L'\\');
+  if (settings.uninstallerPath.empty() || slash == std::wstring::npos) {
+    log.Line(L"not a program path: " + args.origin);
+    return run;
+  }
+  settings.installFolder = settings.uninstallerPath.substr(0, slash + 1);
+  settings.journalPath = settings.installFolder + product::kJournalFileName;
+  settings.wow64 = IsWow64();
+  UninstallTexts texts;
+
+  std::string bytes;
+  switch (ReadJournalFile(settings.journalPath, bytes)) {
+    case JournalState::kMissing:
+      run.exitCode = Tell(args, log, texts, texts.Get(UiText::kNothingToDo) + L" (" +
+                                                settings.journalPath + L")", exit_code::kSuccess);
+      return run;
+    case JournalState::kUnreadable:
+      run.exitCode = Tell(args, log, texts, L"The install journal " + settings.journalPath +
+                                                L" cannot be read. Nothing was removed.", exit_code::kFailed);
+      return run;
+    case JournalState::kRead:
+      break;
+  }
+  journal::ParseResult parsed = journal::ParseJournal(bytes);
+  journal::Problem problem = parsed.problem;
+  if (!problem.Found()) {
+    problem = journal::CheckPlaces(parsed.entries, QueryJournalPlaces(settings.installFolder));
+  }
+  if (problem.Found()) {
+    run.exitCode = Tell(args, log, texts,
+                        texts.Get(UiText::kJournalRefused) + L"\n" +
+                            RefusalText(settings.journalPath, problem),
+                        exit_code::kFailed);
+    return run;
+  }
+
+  bool hasProfile = false;
+  for (const journal::Entry& entry : parsed.entries) {
+    if (entry.kind == journal::Kind::kLanguage) texts.Load(settings.installFolder, entry.target);
+    if (entry.kind == journal::Kind::kProfile) hasProfile = true;
+  }
+  log.Line(L"journal " + settings.journalPath + L": " + std::to_wstring(parsed.entries.size()) +
+           L" entries");
+
+  if (args.silent) {
+    settings.removeProfile = args.removeProfile;
+    LogObserver observer(log);
+    run.outcome = RemoveEntries(parsed.entries, settings, observer);
+    run.exitCode = ExitCodeOf(run.outcome);
+    log.Line(ResultText(run.outcome, texts));
+  } else {
+    UninstallWindow window(texts, hasProfile);
+    run.exitCode = window.RunConfirmation(
+        [&](bool removeProfile, const std::function<void(int)>& progress) {
+          settings.removeProfile = removeProfile;
+          WindowObserver observer(log, progress);
+          run.outcome = RemoveEntries(parsed.entries, settings, observer);
+          const std::wstring text = ResultText(run.outcome, texts);
+          log.Line(text);
+          return WorkResult{ExitCodeOf(run.outcome), text};
+        });
+    if (run.exitCode == exit_code::kCancelled) {
+      log.Line(L"cancelled: nothing was removed");
+      return run;
+    }
+  }
+  run.removeOriginal = run.outcome.failed == 0;
+  return run;
+}
+
+int RunCopy(const Arguments& args, const UninstallLog& log) {
+  ResultReport report(args.report);
+  CopyRun run;
+  try {
+    run = Uninstall(args, log);
+  } catch (...) {
+    // A window that could not be made (ui::Error) or no memory: nothing more is done.
+    log.Line(L"the uninstaller stopped on an error");
+    run.exitCode = exit_code::kFailed;
+    run.removeOriginal = false;
+  }
+  log.Line(L"exit code " + std::to_wstring(run.exitCode));
+  report.Send(run.exitCode);
+  if (run.removeOriginal) {
+    LogObserver observer(log);
+    if (report.WaitForFirstProcess()) {
+      RemoveAfterExit(run.outcome, run.settings, observer);
+    } else {
+      log.Line(L"the first process did not end in time: " + run.settings.uninstallerPath +
+               L" is removed at the next restart");
+      RemoveAtRestart(run.settings.uninstallerPath);
+    }
+  }
+  // This copy cannot delete its own running file: Windows does at the next restart.
+  RemoveAtRestart(OwnModulePath());
+  log.Line(kCopyEndsLine);
+  return run.exitCode;
+}
+
+int RunFirst(const Arguments& args, const UninstallLog& log) {
+  if (!args.unknown.empty()) {
+    const std::wstring usage = L"Unknown option " + args.unknown +
+                               L". Usage: NvqUninstall.exe [/S] [/LOG=<file>] [/REMOVEPROFILE]";
+    log.Line(usage);
+    if (!args.silent) MessageBoxW(nullptr, usage.c_str(), L"Uninstall", MB_OK | MB_ICONERROR);
+    return exit_code::kFailed;
+  }
+  const std::wstring program = OwnModulePath();
+  log.Line(L"uninstaller " + program + L" started" + (args.silent ? L" (silent)" : L""));
+  const int code = RunFromTemporaryCopy(program, ForwardedArguments(args), args.silent, log);
+  log.Line(L"uninstaller ends with exit code " + std::to_wstring(code));
+  return code;
+}
+
+}  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
-  MessageBoxW(nullptr,
-              L"This stand-in uninstaller of the NVQ 73xx audio software removes nothing.",
-              L"Uninstall", MB_OK | MB_ICONINFORMATION);
-  return 0;
+  const Arguments args = ParseArguments();
+  // The log's path is absolute in the copy; the first process makes it so for itself too.
+  const UninstallLog log(args.logPath.empty() ? std::wstring() : FullPath(args.logPath));
+  if (args.origin.empty()) return RunFirst(args, log);
+  ui::Application application;
+  return RunCopy(args, log);
 }

@@ -493,6 +493,157 @@ case_startup_error_debugged() {
     check "$name: ended cleanly" has_line "EXIT 0"
     check "$name: no wizard page" lacks_match '^PAGE '
   done
+
+# ---- uninstall cases (the journal by hand until the setup writes it: write_journal_by_hand) ----
+
+case_uninstall_wizard() {
+  # Installed in German; the application ended; the uninstaller driven through its window: Cancel
+  # removes nothing (1602); Uninstall speaks German, keeps the profile copy by default, and leaves
+  # nothing of the installation while losing nothing that was there before. A second run of it
+  # finds nothing to do.
+  make_dist "$dist"
+  set_windows_version win10
+  snapshot "$work/before.txt"
+  run_setup "$dist/Setup.exe" install --language Deutsch
+  check_wizard_reached_finish
+  write_journal_by_hand Deutsch
+  check "the application started by Finish has ended" wait_for_app_start
+  uninstall_helper end-apps NvqAudioStandInApp
+  rm -f "$inst/NvqAudioCenter.log"  # the stand-in application's own log
+  cp "$inst/NvqUninstall.exe" "$work/NvqUninstall.exe"
+
+  # Cancel first: nothing is removed, and the process that was started returns 1602.
+  start_uninstaller "/LOG=$uninstall_log_win"
+  uninstall_helper click NvqUninstallForm 1006
+  finish_uninstaller
+  check "cancelled: exit code 1602" [ "$uninstall_status" -eq 1602 ]
+  check "the cancelled copy ended" wait_for_copy_end
+  expect_file "$inst/InstallJournal.txt"
+  expect_file "$inst/NvqUninstall.exe"
+  expect_service Velmorix RUNNING
+  rm -f "$drive_c/uninstall.log"
+
+  start_uninstaller "/LOG=$uninstall_log_win"
+  check "window in German" [ "$(uninstall_helper text NvqUninstallForm 1001)" = \
+      "TEXT Die NVQ 7.1 USB-Audio-Software wird mit Treiber und Dienst von diesem Computer entfernt." ]
+  check "keep-settings choice in German" [ "$(uninstall_helper text NvqUninstallForm 1002)" = \
+      "TEXT Meine Einstellungen behalten" ]
+  uninstall_helper click NvqUninstallForm 1005
+  # The press returns with Close disabled; it is enabled again when the removal is done.
+  uninstall_helper wait NvqUninstallForm 1006
+  check "result shown" [ "$(uninstall_helper text NvqUninstallForm 1001)" = \
+      "TEXT Die NVQ 7.1 USB-Audio-Software wurde entfernt." ]
+  check "Close offered" [ "$(uninstall_helper text NvqUninstallForm 1006)" = "TEXT Schließen" ]
+  uninstall_helper click NvqUninstallForm 1006
+  finish_uninstaller
+  check "exit code 0" [ "$uninstall_status" -eq 0 ]
+  check "the copy ended" wait_for_copy_end
+  check "every log line has a time stamp" bash -c "! tr -d '\r' < '$drive_c/uninstall.log' |
+      grep -qvE '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3} '"
+  expect_service Velmorix MISSING
+  expect_no_path "$inst"
+  expect_file "$profile/AudioConfig.cfg"
+  check "the temporary copy goes at the next restart" grep -qF 'NvqUninstall-' <<< "$(pending_renames)"
+  snapshot "$work/after.txt"
+  expect_snapshot "$work/before.txt" "$work/after.txt" "wizard uninstall" "${uninstall_leftovers[@]}" \
+      "^FILE /users/[^/]+/AppData/Roaming/NVQ 7\.1 USB Audio(/|\$)"
+
+  # The same program once more, in a folder without a journal: nothing to do, exit 0, and it
+  # says so.
+  mkdir -p "$inst"
+  cp "$work/NvqUninstall.exe" "$inst/NvqUninstall.exe"
+  run_uninstaller /S "/LOG=$uninstall_log_win"
+  check "second run: exit code 0" [ "$uninstall_status" -eq 0 ]
+  check "second run says there is nothing to remove" log_has "there is nothing to remove"
+}
+
+case_uninstall_silent() {
+  # Installed twice (a re-install over the first), the application still running, files of the
+  # user's own in the install folder: /S /REMOVEPROFILE asks the application to exit, removes
+  # everything the setup wrote and the profile copy, keeps the user's files with the folders that
+  # hold them and says so in its log; exit 0.
+  make_dist "$dist"
+  set_windows_version win10
+  snapshot "$work/before.txt"
+  run_setup "$dist/Setup.exe" first --language Deutsch
+  check_wizard_reached_finish
+  run_setup "$dist/Setup.exe" second
+  check_wizard_reached_finish
+  write_journal_by_hand Deutsch
+  check "the application runs" wait_for_app_start
+  echo "mine" > "$inst/My notes.txt"
+  mkdir -p "$inst/Plugin/NvqEffect/Mine"
+  echo "mine" > "$inst/Plugin/NvqEffect/Mine/preset.ini"
+
+  run_uninstaller /S /REMOVEPROFILE "/LOG=$uninstall_log_win"
+  check "exit code 0" [ "$uninstall_status" -eq 0 ]
+  check "the copy ended" wait_for_copy_end
+  check "the application was asked to exit" grep -aq "exit message" "$inst/NvqAudioCenter.log"
+  expect_no_path "$inst/NvqAudioCenter.exe"
+  expect_no_path "$inst/NvqUninstall.exe"
+  expect_no_path "$inst/InstallJournal.txt"
+  expect_file "$inst/My notes.txt"
+  expect_file "$inst/Plugin/NvqEffect/Mine/preset.ini"
+  expect_no_path "$inst/Plugin/NvqEffect/NvqEffect.exe"
+  expect_no_path "$inst/Plugin/NvqSoundEffect"
+  check "the log names the kept file" log_has "kept $inst_win\\My notes.txt"
+  expect_no_path "$profile"
+  expect_service Velmorix MISSING
+  snapshot "$work/after.txt"
+  expect_snapshot "$work/before.txt" "$work/after.txt" "silent uninstall" "${uninstall_leftovers[@]}" \
+      "^FILE /$pf/NVQ 7\.1 USB Audio(/Plugin(/NvqEffect(/Mine(/preset\.ini)?)?)?)?\$" \
+      "^FILE /$pf/NVQ 7\.1 USB Audio/(My notes\.txt|NvqAudioCenter\.log)\$"
+}
+
+case_uninstall_guarded() {
+  # A journal with one line outside the installation's places is refused whole before anything
+  # is removed (window and exit 1603, naming the journal and the line). With the journal as the
+  # setup left it and a file held open, /S removes the rest, leaves that file to the next
+  # restart and exits 3010.
+  make_dist "$dist"
+  set_windows_version win10
+  run_setup "$dist/Setup.exe" install
+  check_wizard_reached_finish
+  write_journal_by_hand English
+  uninstall_helper end-apps NvqAudioStandInApp
+  local journal="$inst/InstallJournal.txt" lines
+  cp "$journal" "$work/journal.txt"
+  printf 'file\t64\tC:\\windows\\win.ini\r\n' >> "$journal"
+  lines=$(wc -l < "$journal")
+
+  start_uninstaller "/LOG=$uninstall_log_win"
+  local refusal
+  refusal=$(uninstall_helper text NvqUninstallForm 1001)
+  check "refusal names the journal and the line" grep -qF \
+      "The install journal $inst_win\\InstallJournal.txt is refused at line $lines (file 64 C:\\windows\\win.ini)" <<< "$refusal"
+  uninstall_helper click NvqUninstallForm 1006
+  finish_uninstaller
+  check "refused: exit code 1603" [ "$uninstall_status" -eq 1603 ]
+  check "the copy ended" wait_for_copy_end
+  check_core_install English UserManual.txt
+  check_app_shortcuts "NVQ/NVQ 7.1 USB Audio"
+  expect_file "$inst/NvqUninstall.exe"
+
+  cp "$work/journal.txt" "$journal"
+  rm -f "$drive_c/uninstall.log" "$drive_c/release"
+  "$wine64_bin" "$E2E_UNINSTALL_HELPER" hold "$inst_win\\bee.wav" 'C:\release' > "$work/hold.out" 2>/dev/null &
+  local holder=$!
+  check "bee.wav held open" wait_for_line HELD "$work/hold.out"
+  run_uninstaller /S "/LOG=$uninstall_log_win"
+  touch "$drive_c/release"
+  wait "$holder"
+  check "in use: exit code 3010" [ "$uninstall_status" -eq 3010 ]
+  check "the copy ended" wait_for_copy_end
+  check "the log says bee.wav goes at the next restart" log_has "in use, removed at the next restart: $inst_win\\bee.wav"
+  check "bee.wav is scheduled for removal" grep -qF 'NVQ 7.1 USB Audio\bee.wav' <<< "$(pending_renames)"
+  expect_service Velmorix MISSING
+  expect_no_path "$inst/NvqAudioCenter.exe"
+  expect_no_path "$drive_c/windows/system32/drivers/Tolvex.sys"
+  expect_no_key 32 "$uninstall_key"
+  expect_no_key 32 "$software"
+  expect_no_key 64 'HKLM\System\CurrentControlSet\Services\Tolvex'
+  check "no Run value" [ -z "$(reg_get 32 "$run_key" NvqAudioCenter)" ]
+  expect_no_path "$programs/NVQ"
 }
 
 "case_$case_name"

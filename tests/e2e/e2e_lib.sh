@@ -171,3 +171,4 @@ finish_checks() {
   echo "$failures failed check(s)"
   [ "$failures" -eq 0 ]
 }
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_uninstall_lib.sh"

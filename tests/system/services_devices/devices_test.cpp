@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cwchar>
+#include <cwctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "system/devices.h"
 #include "system/handles.h"
 #include "system/install_mgr.h"
+#include "system/removal.h"
 #include "tools/devid_codec.h"
 
 namespace {
@@ -239,6 +241,32 @@ TEST_F(DeviceProbe, DetachRemovesTheFilterFromMatchingDevicesOnly) {
   mgr_.DetachFilterAndRestartDevices(kAudioCategory, kIdLength, probe.group, kFilter,
                                      SPDRP_LOWERFILTERS);
   ExpectFilters(true);
+}
+
+// The uninstaller's walk: every device, matching the group or not, loses the filter by the same
+// rule; a second walk finds none.
+TEST_F(DeviceProbe, UninstallRemovesTheFilterFromEveryDevice) {
+  CreateTableDevices();
+  EXPECT_EQ(RemoveFilterFromAllDevices(kFilter), Removal::kRemoved);
+  for (size_t i = 0; i < devices_.size(); ++i) {
+    const FilterCase& c = kFilterCases[i];
+    Strings expected;
+    bool hadFilter = false;
+    for (const std::wstring& entry : c.filters) {
+      std::wstring upper = entry;
+      for (wchar_t& ch : upper) ch = static_cast<wchar_t>(std::towupper(ch));
+      if (upper == L"TOLVEX") {
+        hadFilter = true;
+      } else {
+        expected.push_back(upper);
+      }
+    }
+    if (!hadFilter) expected = c.filters;
+    Strings filters;
+    EXPECT_EQ(devices_[i]->LowerFilters(filters), !expected.empty()) << c.what;
+    EXPECT_EQ(filters, expected) << c.what;
+  }
+  EXPECT_EQ(RemoveFilterFromAllDevices(kFilter), Removal::kAbsent);
 }
 
 TEST_F(DeviceProbe, EmptyGroupChangesNothing) {

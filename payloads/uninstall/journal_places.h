@@ -1,0 +1,9 @@
+// The places of this computer that the install journal's entries may point at, as this user
+// and this process see them.
+#pragma once
+
+#include <string>
+
+#include "install/journal_file.h"
+
+journal::Places QueryJournalPlaces(const std::wstring& installFolder);

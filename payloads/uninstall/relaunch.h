@@ -1,0 +1,43 @@
+// The uninstaller runs from a copy of itself in the temporary folder, so that it can remove its
+// own program file from the install folder. The first process copies itself, starts the copy
+// and returns the exit code that the copy reports; the copy reports its result through an
+// inherited pipe and an event, waits for the first process to end, then removes the original
+// program file and the folders it kept from going. The copy's own file is scheduled for removal
+// at the next restart.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "system/handles.h"
+
+class UninstallLog;
+
+// The first process: copies `programPath` into the temporary folder, starts it with
+// `arguments` (already quoted as a command line), and returns what the copy reports. 1603 when
+// the copy cannot be made or started, or reports nothing within the bound (`silent` sets the
+// bound: an interactive run may wait for its user much longer).
+int RunFromTemporaryCopy(const std::wstring& programPath, const std::wstring& arguments,
+                         bool silent, const UninstallLog& log);
+
+// The copy's side: the handles it inherited, named by its /REPORT= argument.
+class ResultReport {
+ public:
+  // `text` is the value of /REPORT=; an empty or malformed one gives a report that sends
+  // nothing (a copy started by hand).
+  explicit ResultReport(const std::wstring& text);
+  // Sends the exit code to the first process.
+  void Send(int exitCode);
+  // Waits (bounded) for the first process to end; true when it has.
+  bool WaitForFirstProcess();
+
+ private:
+  FileHandle pipe_;
+  KernelHandle event_;
+  KernelHandle firstProcess_;
+};
+
+// The option that carries the handles, and the one that names the original program.
+constexpr const wchar_t* kReportOption = L"/REPORT=";
+constexpr const wchar_t* kOriginOption = L"/ORIGIN=";

@@ -1,0 +1,134 @@
+#include "system/removal.h"
+
+#include <windows.h>
+#include <setupapi.h>
+
+#include <string>
+
+#include "system/devices.h"
+#include "system/files.h"
+#include "system/handles.h"
+#include "system/services.h"
+
+namespace {
+
+constexpr DWORD kStopControl = 1;  // ControlNamedService: stop and wait
+
+bool IsMissing(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+}  // namespace
+
+Removal RemoveAtRestart(const std::wstring& path) {
+  return MoveFileExW(ExtendedLengthPath(path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)
+             ? Removal::kAtRestart
+             : Removal::kFailed;
+}
+
+Removal DeleteFileNowOrAtRestart(const std::wstring& path) {
+  const std::wstring longPath = ExtendedLengthPath(path);
+  if (DeleteFileW(longPath.c_str())) return Removal::kRemoved;
+  const DWORD error = GetLastError();
+  if (IsMissing(error)) return Removal::kAbsent;
+  // A read-only file refuses deletion until the attribute is cleared.
+  if (error == ERROR_ACCESS_DENIED && SetFileAttributesW(longPath.c_str(), FILE_ATTRIBUTE_NORMAL) &&
+      DeleteFileW(longPath.c_str())) {
+    return Removal::kRemoved;
+  }
+  return RemoveAtRestart(path);
+}
+
+Removal RemoveEmptyFolder(const std::wstring& path) {
+  if (RemoveDirectoryW(ExtendedLengthPath(path).c_str())) return Removal::kRemoved;
+  const DWORD error = GetLastError();
+  if (IsMissing(error)) return Removal::kAbsent;
+  return error == ERROR_DIR_NOT_EMPTY ? Removal::kNotEmpty : Removal::kFailed;
+}
+
+Removal RemoveFolderTree(const std::wstring& path) {
+  const std::wstring folder = path.back() == L'\\' ? path : path + L'\\';
+  WIN32_FIND_DATAW found{};
+  FindHandle search(FindFirstFileW(ExtendedLengthPath(folder + L"*").c_str(), &found));
+  if (!search) return IsMissing(GetLastError()) ? Removal::kAbsent : Removal::kFailed;
+  Removal result = Removal::kRemoved;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    // A link inside the tree is taken away as a link; what it points at stays.
+    const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const bool isLink = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    const Removal part = !isFolder ? DeleteFileNowOrAtRestart(folder + name)
+                         : isLink  ? RemoveEmptyFolder(folder + name)
+                                   : RemoveFolderTree(folder + name + L'\\');
+    if (part == Removal::kFailed) result = Removal::kFailed;
+    if (part == Removal::kAtRestart && result == Removal::kRemoved) result = Removal::kAtRestart;
+  } while (FindNextFileW(search.Get(), &found));
+  search.Reset();
+  const Removal self = RemoveEmptyFolder(folder);
+  if (self == Removal::kRemoved || self == Removal::kAbsent) return result;
+  if (result == Removal::kAtRestart) return RemoveAtRestart(folder);
+  return Removal::kFailed;
+}
+
+Removal DeleteRegistryKeyTree(REGSAM view, const std::wstring& keyPath) {
+  RegKey key;
+  const LONG opened = RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0,
+                                    KEY_ALL_ACCESS | view, key.Receive());
+  if (opened == ERROR_FILE_NOT_FOUND) return Removal::kAbsent;
+  if (opened != ERROR_SUCCESS) return Removal::kFailed;
+  // Emptied through the handle, which is opened in the named view, then the key itself.
+  if (RegDeleteTreeW(key.Get(), nullptr) != ERROR_SUCCESS) return Removal::kFailed;
+  key.Reset();
+  return RegDeleteKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), view, 0) == ERROR_SUCCESS
+             ? Removal::kRemoved
+             : Removal::kFailed;
+}
+
+Removal DeleteRegistryValue(REGSAM view, const std::wstring& keyPath, const std::wstring& name) {
+  RegKey key;
+  const LONG opened =
+      RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_SET_VALUE | view, key.Receive());
+  if (opened == ERROR_FILE_NOT_FOUND) return Removal::kAbsent;
+  if (opened != ERROR_SUCCESS) return Removal::kFailed;
+  const LONG deleted = RegDeleteValueW(key.Get(), name.c_str());
+  if (deleted == ERROR_FILE_NOT_FOUND) return Removal::kAbsent;
+  return deleted == ERROR_SUCCESS ? Removal::kRemoved : Removal::kFailed;
+}
+
+Removal StopAndDeleteService(const std::wstring& name) {
+  ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+  if (!manager) return Removal::kFailed;
+  ServiceHandle service(OpenServiceW(manager.Get(), name.c_str(), SERVICE_ALL_ACCESS));
+  if (!service) {
+    return GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST ? Removal::kAbsent : Removal::kFailed;
+  }
+  const bool stopped = ControlNamedService(name, kStopControl) == 0;
+  if (!DeleteService(service.Get()) && GetLastError() != ERROR_SERVICE_MARKED_FOR_DELETE) {
+    return Removal::kFailed;
+  }
+  return stopped ? Removal::kRemoved : Removal::kAtRestart;
+}
+
+Removal RemoveFilterFromAllDevices(const std::wstring& filterName) {
+  // Every device the system knows, present or not: a device that is unplugged now would load
+  // the filter again when it comes back.
+  DeviceInfoSet devices(SetupDiGetClassDevsW(nullptr, nullptr, nullptr, DIGCF_ALLCLASSES));
+  if (!devices) return Removal::kFailed;
+  Removal result = Removal::kAbsent;
+  SP_DEVINFO_DATA device{};
+  device.cbSize = sizeof(device);
+  for (DWORD index = 0; SetupDiEnumDeviceInfo(devices.Get(), index, &device); ++index) {
+    if (!INSTALL_MGR::PropertyListContains(devices.Get(), &device, filterName,
+                                           SPDRP_LOWERFILTERS)) {
+      continue;
+    }
+    if (!INSTALL_MGR::RemoveNameFromPropertyList(devices.Get(), &device, filterName,
+                                                 SPDRP_LOWERFILTERS)) {
+      result = Removal::kFailed;
+    } else if (result == Removal::kAbsent) {
+      result = Removal::kRemoved;
+    }
+  }
+  return result;
+}

@@ -1,0 +1,44 @@
+// Taking off again what an installation wrote: files (now, or at the next restart when in
+// use), empty folders, registry keys and values in a named view, a service, and a filter name
+// from the devices' lower-filter lists. Each operation tells apart "removed", "was not there"
+// and the ways it can fall short, so that running the uninstaller twice is quiet.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+enum class Removal {
+  kRemoved,
+  kAbsent,     // nothing to remove
+  kAtRestart,  // in use: Windows removes it at the next restart
+  kNotEmpty,   // a folder that still holds something
+  kFailed,
+};
+
+// Deletes the file; a file in use (or otherwise refused) is scheduled for deletion at the next
+// restart (MoveFileEx with MOVEFILE_DELAY_UNTIL_REBOOT).
+Removal DeleteFileNowOrAtRestart(const std::wstring& path);
+
+// Removes the folder when it is empty.
+Removal RemoveEmptyFolder(const std::wstring& path);
+
+// Schedules a file or an empty-by-then folder for removal at the next restart.
+Removal RemoveAtRestart(const std::wstring& path);
+
+// Deletes a folder with everything in it (the per-user profile copy); files in use go at the
+// next restart.
+Removal RemoveFolderTree(const std::wstring& path);
+
+// HKEY_LOCAL_MACHINE\<keyPath> in `view` (KEY_WOW64_32KEY or KEY_WOW64_64KEY): the key with its
+// subkeys and values, or one value of it.
+Removal DeleteRegistryKeyTree(REGSAM view, const std::wstring& keyPath);
+Removal DeleteRegistryValue(REGSAM view, const std::wstring& keyPath, const std::wstring& name);
+
+// Stops the service (the bounded wait of ControlNamedService) and deletes it. A service that
+// would not stop is marked for deletion and goes when it ends: kAtRestart.
+Removal StopAndDeleteService(const std::wstring& name);
+
+// Takes `filterName` out of the lower-filter list of every device that has it, by the rules of
+// the setup's device code. kAbsent when no device had it.
+Removal RemoveFilterFromAllDevices(const std::wstring& filterName);
