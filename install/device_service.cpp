@@ -12,7 +12,7 @@
 #include "install/payload.h"
 #include "install/product_names.h"
 #include "resources/resource_ids.h"
-#include "system/broadcast.h"
+#include "system/app_exit.h"
 #include "system/handles.h"
 #include "system/install_mgr.h"
 #include "system/registry.h"
@@ -103,7 +103,7 @@ DWORD RunServiceInstallation(const std::wstring& servicePath) {
 DWORD InstallEngine::Install_Service() {
   // The service may not exist yet (a first installation).
   ControlNamedService(product::kDeviceServiceName, product::kServiceStop);
-  BroadcastRegisteredMessage(product::kAppExitMessageName, product::kAppExitTimeoutMs);
+  AskApplicationsToExit();
   Progress(30);
 
   const AudioConfig& config = state_.Config;
@@ -122,6 +122,7 @@ DWORD InstallEngine::Install_Service() {
     if (written != 0) return written;
     Progress(40);
 
+    transaction_.BeforeServiceRegistration(product::kDeviceServiceName);
     const DWORD runResult = RunServiceInstallation(servicePath);
     if (runResult != 0) return runResult;
 

@@ -6,7 +6,7 @@
 
 #include "base/trace.h"
 #include "install/product_names.h"
-#include "system/broadcast.h"
+#include "system/app_exit.h"
 #include "system/handles.h"
 #include "system/registry_view.h"
 #include "system/services.h"
@@ -57,6 +57,14 @@ constexpr Step kWindowsUpdateStep = {L"STEP10", &InstallEngine::Install_KB303392
 constexpr DWORD kJournalStepCode = 0x80000009;
 constexpr DWORD kJournalNotWritten = 0x80000901;
 
+journal::Entry Owned(journal::Kind kind, int view, const std::wstring& target) {
+  journal::Entry entry;
+  entry.kind = kind;
+  entry.view = view;
+  entry.target = target;
+  return entry;
+}
+
 void TraceStep(const wchar_t* name) { Trace(L"===== Install %ls =====\n", name); }
 
 InstallResult Ending(Outcome outcome) {
@@ -81,7 +89,7 @@ InstallResult InstallEngine::Run() {
 }
 
 int InstallEngine::PrepareInstall() {
-  BroadcastRegisteredMessage(product::kAppExitMessageName, product::kAppExitTimeoutMs);
+  AskApplicationsToExit();
 
   // The service may not be installed yet (a first installation): results are not used.
   ControlNamedService(product::kDeviceServiceName, product::kServiceStart);
@@ -127,12 +135,12 @@ void InstallEngine::RecordOwnedRegistryAndServices() {
 DWORD InstallEngine::Commit() {
   // What the wizard wrote when it was shown, and what the installed software sets up itself.
   for (const wchar_t* group : {product::kUsbGroupKey, product::kHidGroupKey}) {
-    transaction_.Own({L"key", L"32", std::wstring(L"HKLM\\SOFTWARE\\") + group, L""});
+    transaction_.Own(Owned(journal::Kind::kKey, 32, std::wstring(L"HKLM\\SOFTWARE\\") + group));
   }
-  transaction_.Own({L"filter", L"-", product::kFilterName, L""});
-  transaction_.Own({L"profile", L"-", state_.ProfileFolder, L""});
+  transaction_.Own(Owned(journal::Kind::kFilter, 0, product::kFilterName));
+  transaction_.Own(Owned(journal::Kind::kProfile, 0, state_.ProfileFolder));
   const std::wstring language = ReadDefaultLanguage();
-  if (!language.empty()) transaction_.Own({L"language", L"-", language, L""});
+  if (!language.empty()) transaction_.Own(Owned(journal::Kind::kLanguage, 0, language));
 
   const std::wstring journal = state_.Config.InstallPath + product::kJournalFileName;
   const int written = transaction_.Commit(journal);

@@ -17,11 +17,24 @@ namespace install {
 
 namespace {
 
+// An earlier journal larger than this is no journal of ours.
+constexpr LONGLONG kLargestJournalBytes = 16 << 20;
+
 // Beside the file it keeps, so that putting it back is one rename on the same volume.
 constexpr const wchar_t* kKeptAsideSuffix = L".nvq-rollback";
 
-const wchar_t* ViewText(REGSAM view) { return view == KEY_WOW64_64KEY ? L"64" : L"32"; }
-const wchar_t* FileViewText(bool native) { return native ? L"64" : L"32"; }
+int ViewNumber(REGSAM view) { return view == KEY_WOW64_64KEY ? 64 : 32; }
+int FileViewNumber(bool native) { return native ? 64 : 32; }
+
+journal::Entry Entry(journal::Kind kind, int view, const std::wstring& target,
+                     const std::wstring& valueName = std::wstring()) {
+  journal::Entry entry;
+  entry.kind = kind;
+  entry.view = view;
+  entry.target = target;
+  entry.valueName = valueName;
+  return entry;
+}
 
 bool Exists(const std::wstring& path) {
   return GetFileAttributesW(ExtendedLengthPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -239,29 +252,42 @@ class ValueUndo final : public Transaction::Undo {
   std::optional<RegistryValue> old_;  // none: the value did not exist
 };
 
-class ServiceUndo final : public Transaction::Undo {
+// Applied after every other undo: the service's program and keys are back, so it can run again.
+class ServiceStateUndo final : public Transaction::Undo {
  public:
-  explicit ServiceUndo(std::wstring name) : name_(std::move(name)) {
-    existed_ = ServiceState(name_, wasRunning_);
+  explicit ServiceStateUndo(std::wstring name) : name_(std::move(name)) {
+    ServiceState(name_, wasRunning_);
   }
   void Apply() override {
     bool running = false;
-    const bool exists = ServiceState(name_, running);
-    if (!existed_) {
-      if (!exists) return;
-      ControlNamedService(name_, product::kServiceStop);
-      if (!DeleteServiceNamed(name_)) TraceUndoFailed(L"delete service", name_);
-    } else if (wasRunning_ && !running) {
-      if (ControlNamedService(name_, product::kServiceStart) != 0) {
-        TraceUndoFailed(L"start service", name_);
-      }
+    if (!wasRunning_ || !ServiceState(name_, running) || running) return;
+    if (ControlNamedService(name_, product::kServiceStart) != 0) {
+      TraceUndoFailed(L"start service", name_);
     }
   }
 
  private:
   std::wstring name_;
-  bool existed_ = false;
   bool wasRunning_ = false;
+};
+
+// Applied before the service's program is put back or removed: a running program cannot be.
+class ServiceRegistrationUndo final : public Transaction::Undo {
+ public:
+  explicit ServiceRegistrationUndo(std::wstring name) : name_(std::move(name)) {
+    bool running = false;
+    existed_ = ServiceState(name_, running);
+  }
+  void Apply() override {
+    bool running = false;
+    if (!ServiceState(name_, running)) return;
+    if (running) ControlNamedService(name_, product::kServiceStop);
+    if (!existed_ && !DeleteServiceNamed(name_)) TraceUndoFailed(L"delete service", name_);
+  }
+
+ private:
+  std::wstring name_;
+  bool existed_ = false;
 };
 
 }  // namespace
@@ -272,17 +298,18 @@ Transaction::Transaction() = default;
 // running step) leaves the system as it is: undoing from a destructor could race the step.
 Transaction::~Transaction() = default;
 
-void Transaction::Record(JournalEntry entry) {
-  for (const JournalEntry& known : entries_) {
-    if (known == entry) return;
+bool Transaction::Record(journal::Entry entry) {
+  for (const journal::Entry& known : entries_) {
+    if (known == entry) return false;
   }
   entries_.push_back(std::move(entry));
+  return true;
 }
 
 bool Transaction::BeforeFileWrite(const std::wstring& path, bool native) {
-  for (const JournalEntry& known : entries_) {
-    // Kept aside once: a second write in the same run replaces this run's own file.
-    if (known.kind == L"file" && known.target == path) return true;
+  // Kept aside once: a second write in the same run replaces this run's own file.
+  for (const journal::Entry& known : entries_) {
+    if (known.kind == journal::Kind::kFile && known.target == path) return true;
   }
   bool keptAside = false;
   {
@@ -297,51 +324,54 @@ bool Transaction::BeforeFileWrite(const std::wstring& path, bool native) {
     }
   }
   undos_.push_back(std::make_unique<FileUndo>(path, native, keptAside));
-  Record({L"file", FileViewText(native), path, L""});
+  Record(Entry(journal::Kind::kFile, FileViewNumber(native), path));
   return true;
 }
 
 void Transaction::BeforeFolders(const std::wstring& path, bool native) {
   INSTALL_MGR::FsRedirectionSwitch redirection = INSTALL_MGR::SwitchOffFsRedirection(native);
-  // Skips the drive or share at the start: those are never created.
-  size_t at = path.find(L'\\', path.rfind(L':') == 1 ? 3 : 2);
+  // Skips the drive ("C:\") or the share ("\\server\share\") at the start: those are never
+  // created.
+  size_t at = path.size() > 2 && path[1] == L':' ? path.find(L'\\', 3) : std::wstring::npos;
+  if (path.compare(0, 2, L"\\\\") == 0) {
+    at = path.find(L'\\', 2);
+    if (at != std::wstring::npos) at = path.find(L'\\', at + 1);
+    if (at != std::wstring::npos) at = path.find(L'\\', at + 1);
+  }
   for (; at != std::wstring::npos; at = path.find(L'\\', at + 1)) {
     const std::wstring folder = path.substr(0, at + 1);
     if (Exists(folder)) continue;
     undos_.push_back(std::make_unique<FolderUndo>(folder, native));
-    Record({L"folder", FileViewText(native), folder, L""});
+    Record(Entry(journal::Kind::kFolder, FileViewNumber(native), folder));
   }
 }
 
 void Transaction::BeforeKeyChange(const std::wstring& key, REGSAM view) {
-  const JournalEntry entry{L"key", ViewText(view), L"HKLM\\" + key, L""};
-  for (const JournalEntry& known : entries_) {
-    if (known == entry) return;
+  if (Record(Entry(journal::Kind::kKey, ViewNumber(view), L"HKLM\\" + key))) {
+    undos_.push_back(std::make_unique<KeyUndo>(key, view));
   }
-  undos_.push_back(std::make_unique<KeyUndo>(key, view));
-  Record(entry);
 }
 
 void Transaction::BeforeValueChange(const std::wstring& key, REGSAM view,
                                     const std::wstring& name) {
-  const JournalEntry entry{L"value", ViewText(view), L"HKLM\\" + key, name};
-  for (const JournalEntry& known : entries_) {
-    if (known == entry) return;
+  if (Record(Entry(journal::Kind::kValue, ViewNumber(view), L"HKLM\\" + key, name))) {
+    undos_.push_back(std::make_unique<ValueUndo>(key, view, name));
   }
-  undos_.push_back(std::make_unique<ValueUndo>(key, view, name));
-  Record(entry);
 }
 
 void Transaction::BeforeServiceChange(const std::wstring& name) {
-  const JournalEntry entry{L"service", L"-", name, L""};
-  for (const JournalEntry& known : entries_) {
-    if (known == entry) return;
-  }
-  undos_.push_back(std::make_unique<ServiceUndo>(name));
-  Record(entry);
+  undos_.push_back(std::make_unique<ServiceStateUndo>(name));
 }
 
-void Transaction::Own(const JournalEntry& entry) { Record(entry); }
+void Transaction::BeforeServiceRegistration(const std::wstring& name) {
+  // After the program's file in the journal: an uninstall stops and deletes the service before
+  // it removes the program.
+  if (Record(Entry(journal::Kind::kService, 0, name))) {
+    undos_.push_back(std::make_unique<ServiceRegistrationUndo>(name));
+  }
+}
+
+void Transaction::Own(const journal::Entry& entry) { Record(entry); }
 
 void Transaction::Rollback() {
   Trace(L"##### Rollback: %d changes #####\n", static_cast<int>(undos_.size()));
@@ -353,104 +383,30 @@ int Transaction::Commit(const std::wstring& journalPath) {
   for (const std::unique_ptr<Undo>& undo : undos_) undo->Drop();
   undos_.clear();
 
-  std::vector<JournalEntry> all;
+  std::vector<journal::Entry> all;
   {
     FileHandle file(CreateFileW(ExtendedLengthPath(journalPath).c_str(), GENERIC_READ,
                                 FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     LARGE_INTEGER size{};
-    if (file && GetFileSizeEx(file.Get(), &size) && size.QuadPart < (16 << 20)) {
-      std::string text(static_cast<size_t>(size.QuadPart), '\0');
+    if (file && GetFileSizeEx(file.Get(), &size) && size.QuadPart < kLargestJournalBytes) {
+      std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
       DWORD read = 0;
-      if (ReadFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &read, nullptr) &&
-          !ParseJournal(text.substr(0, read), all)) {
-        // Not ours, or damaged: this run's entries start it anew.
-        Trace(L"***** %ls is no install journal; written anew *****\n", journalPath.c_str());
-        all.clear();
+      if (ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) {
+        journal::ParseResult earlier = journal::ParseJournal(bytes.substr(0, read));
+        if (earlier.problem.Found()) {
+          // Not ours, or damaged: this run's entries start it anew.
+          Trace(L"***** %ls is no install journal (%ls); written anew *****\n",
+                journalPath.c_str(), earlier.problem.reason.c_str());
+        } else {
+          all = std::move(earlier.entries);
+        }
       }
     }
   }
-  for (const JournalEntry& entry : entries_) {
-    bool known = false;
-    for (const JournalEntry& old : all) known = known || old == entry;
-    if (!known) all.push_back(entry);
-  }
-  const std::string text = JournalText(all);
+  // FormatJournal leaves out what the earlier installations recorded already.
+  all.insert(all.end(), entries_.begin(), entries_.end());
+  const std::string text = journal::FormatJournal(all);
   return WriteBufferToFile(journalPath, text.data(), text.size());
-}
-
-namespace {
-
-std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  const int length = static_cast<int>(text.size());
-  const int needed = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr,
-                                         nullptr);
-  std::string bytes(static_cast<size_t>(needed), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), length, bytes.data(), needed, nullptr, nullptr);
-  return bytes;
-}
-
-std::wstring Wide(const std::string& bytes) {
-  if (bytes.empty()) return std::wstring();
-  const int length = static_cast<int>(bytes.size());
-  const int needed = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), length, nullptr, 0);
-  std::wstring text(static_cast<size_t>(needed), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, bytes.data(), length, text.data(), needed);
-  return text;
-}
-
-// The number of fields after the kind, by kind; 0 for an unknown kind.
-size_t FieldCount(const std::wstring& kind) {
-  if (kind == L"value") return 3;
-  for (const wchar_t* known : {L"folder", L"file", L"key", L"service", L"filter", L"profile",
-                               L"language"}) {
-    if (kind == known) return 2;
-  }
-  return 0;
-}
-
-}  // namespace
-
-std::string JournalText(const std::vector<JournalEntry>& entries) {
-  std::string text = std::string(product::kJournalHeader) + "\r\n";
-  for (const JournalEntry& entry : entries) {
-    text += Utf8(entry.kind) + "\t" + Utf8(entry.view) + "\t" + Utf8(entry.target);
-    if (entry.kind == L"value") text += "\t" + Utf8(entry.name);
-    text += "\r\n";
-  }
-  return text;
-}
-
-bool ParseJournal(const std::string& text, std::vector<JournalEntry>& entries) {
-  std::vector<JournalEntry> parsed;
-  size_t start = 0;
-  bool header = true;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (header) {
-      if (line != product::kJournalHeader) return false;
-      header = false;
-      continue;
-    }
-    if (line.empty()) continue;
-    std::vector<std::wstring> fields;
-    for (size_t at = 0;;) {
-      const size_t tab = line.find('\t', at);
-      fields.push_back(Wide(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at)));
-      if (tab == std::string::npos) break;
-      at = tab + 1;
-    }
-    const size_t count = FieldCount(fields[0]);
-    if (count == 0 || fields.size() != count + 1) return false;
-    parsed.push_back({fields[0], fields[1], fields[2], count == 3 ? fields[3] : L""});
-  }
-  if (header) return false;
-  entries = std::move(parsed);
-  return true;
 }
 
 }  // namespace install

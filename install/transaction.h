@@ -11,20 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "install/journal_file.h"
+
 namespace install {
-
-// One line of the install journal.
-struct JournalEntry {
-  std::wstring kind;
-  std::wstring view;  // "32", "64" or "-"
-  std::wstring target;
-  std::wstring name;  // the value name of a "value" entry; empty otherwise
-
-  bool operator==(const JournalEntry& other) const {
-    return kind == other.kind && view == other.view && target == other.target &&
-           name == other.name;
-  }
-};
 
 class Transaction {
  public:
@@ -44,11 +33,15 @@ class Transaction {
   void BeforeKeyChange(const std::wstring& key, REGSAM view);
   // One value in a key the installation shares with others.
   void BeforeValueChange(const std::wstring& key, REGSAM view, const std::wstring& name);
-  // A service the run may stop, register or start: whether it existed and ran is remembered.
+  // A service the run may stop and start again: whether it ran is remembered, and a rollback,
+  // after everything else, starts it again. Call before the service is first stopped.
   void BeforeServiceChange(const std::wstring& name);
+  // The service's program is in place and about to register the service. A rollback stops the
+  // service before its program is put back, and deletes it when it did not exist before.
+  void BeforeServiceRegistration(const std::wstring& name);
   // Something the installation owns that a rollback leaves alone (the show-time writes, the
   // profile copy, the device filter, the remembered language).
-  void Own(const JournalEntry& entry);
+  void Own(const journal::Entry& entry);
 
   // Undoes every recorded change, newest first; what cannot be undone is traced.
   void Rollback();
@@ -56,20 +49,16 @@ class Transaction {
   // already there first, then this run's new ones. 0, or the WriteBufferToFile result.
   int Commit(const std::wstring& journalPath);
 
-  const std::vector<JournalEntry>& Entries() const { return entries_; }
+  const std::vector<journal::Entry>& Entries() const { return entries_; }
 
   struct Undo;
 
  private:
-  void Record(JournalEntry entry);
+  // false when the entry is known already (the change was recorded before).
+  bool Record(journal::Entry entry);
 
-  std::vector<JournalEntry> entries_;
+  std::vector<journal::Entry> entries_;
   std::vector<std::unique_ptr<Undo>> undos_;
 };
-
-// The journal's text (header, one line per entry, CR LF) as UTF-8.
-std::string JournalText(const std::vector<JournalEntry>& entries);
-// The entries of a journal's text; false when it is not a journal of this format.
-bool ParseJournal(const std::string& text, std::vector<JournalEntry>& entries);
 
 }  // namespace install

@@ -14,8 +14,6 @@ namespace INSTALL_MGR {
 
 namespace {
 
-constexpr wchar_t kUpdatePackageFile[] = L"Windows6.1-KB3033929-x64.msu";
-
 // The redirection pair is missing before Windows XP x64 and Server 2003 SP1; looking it up at
 // every call keeps the program loadable there.
 FARPROC Kernel32Export(const char* name) {
@@ -68,16 +66,6 @@ int CInstallMgr::QueryNativeBitness(int* is64BitWindows) {
   }
   if (is64BitWindows) *is64BitWindows = flag;
   Is64BitWindows = flag;
-  return 0;
-}
-
-int CInstallMgr::ExtractUpdatePackage(WORD resourceId, const std::wstring& typeName) {
-  DWORD size = 0;
-  const void* bytes = LoadPayloadResource(resourceId, typeName, &size);
-  if (!bytes) return 1;
-  const std::wstring path = SystemFolder + kUpdatePackageFile;
-  if (WriteBufferToFile(path, bytes, size) != 0) return 2;
-  SetFileAttributesW(ExtendedLengthPath(path).c_str(), FILE_ATTRIBUTE_NORMAL);
   return 0;
 }
 

@@ -24,10 +24,6 @@ class CInstallMgr {
   // 0 when the architecture is x86 or x64 (flag and Is64BitWindows set), 1 otherwise.
   int QueryNativeBitness(int* is64BitWindows);
 
-  // Writes the update package resource to SystemFolder + "Windows6.1-KB3033929-x64.msu".
-  // 0 written, 1 resource not found, 2 write failed.
-  int ExtractUpdatePackage(WORD resourceId, const std::wstring& typeName);
-
   // Device probe (filter removal and restart of matching devices).
   void DetachFilterAndRestartDevices(const GUID& classGuid, DWORD hardwareIdLength,
                                      const DEVICEID_MGR::CDeviceIdMgr& group,

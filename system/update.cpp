@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/trace.h"
+#include "install/product_names.h"
 #include "system/handles.h"
 #include "system/install_mgr.h"
 #include "system/registry_view.h"
@@ -22,7 +23,6 @@ constexpr wchar_t kApplicabilityCacheKey[] =
     L"ApplicabilityEvaluationCache\\";
 constexpr wchar_t kUpdateIdentity[] = L"Package_for_KB3033929~31bf3856ad364e35~amd64~~6.1.1.1";
 constexpr wchar_t kUpdateName[] = L"KB3033929";
-constexpr wchar_t kUpdatePackageFile[] = L"Windows6.1-KB3033929-x64.msu";
 constexpr int kWindows7Family = 4;
 
 // Only the ASCII letters fold: servicing package names are ASCII, and a locale-dependent
@@ -67,7 +67,7 @@ int CInstallMgr::InstallWindowsUpdate(bool* installerRan) {
   if (IsUpdatePackageInstalled(kUpdateName)) return 0;
 
   Trace(L"***** Service pack KDB3033929 not EXIST! *****\n");
-  if (RunAndWait(SystemFolder + kUpdatePackageFile) != 0) {
+  if (RunAndWait(SystemFolder + product::kUpdatePackageFileName) != 0) {
     Trace(L"***** InstallKB3033929 *****\n");
     return 1;
   }

@@ -250,7 +250,7 @@ case_options_missing() {
 
 case_plugin_missing() {
   # The sound-effect application's folder is missing from the plug-in folder: STEP8.1 fails with
-  # the code of STEP8, one box, and the sequence stops.
+  # the code of STEP8, one box, the sequence stops and the run undoes itself.
   make_dist "$dist"
   rm -rf "$dist/Plugin/NvqSoundEffect"
   set_windows_version win10
@@ -261,8 +261,8 @@ case_plugin_missing() {
       "BOX owner=TMainForm caption=Install text=Installation failed. Please restart Windows and run the setup again.(Code = 0x80000008)"
   check "stops after STEP8.1" [ "$(trace_steps)" = "STEP1 STEP2 STEP3 STEP4 STEP5 STEP6 STEP7 STEP8 STEP8.1" ]
   check "progress stays at 98" [ "$(final_progress)" = 98 ]
-  expect_file "$inst/Plugin/NvqEffect/NvqEffect.exe"
-  expect_no_path "$inst/Plugin/NvqSoundEffect"
+  check "rolled back" has_match '^TRACE ##### Rollback: [0-9]+ changes #####$'
+  expect_no_path "$inst"
 }
 
 case_win7_update() {
@@ -330,7 +330,7 @@ case_bad_group() {
     "bad_codes|s/^\(1=USB[^,]*\),.*\r$/\1,AAAA\r/; s/^2=USB.*\r$//|no entry of \[USB_VID_PID\] has a valid code"
     "empty_folder_name|s/^InstallFolderName=.*\r$/InstallFolderName=\r/|InstallFolderName \"\" is not a plain folder name."
     "parent_folder_name|s/^InstallFolderName=.*\r$/InstallFolderName=..\r/|InstallFolderName \"..\" is not a plain folder name."
-    "garbage|s/^\[/(/|C:\\dist\\AudioConfig.cfg: not a configuration file"
+    "garbage|s/^\[/(/|AudioConfig.cfg: not a configuration file \(no \[Install\] section\)\."
   )
   local entry name edit text
   for entry in "${cases[@]}"; do
@@ -487,14 +487,16 @@ case_startup_error_debugged() {
     check "$name: one box" [ "$(boxes)" -eq 1 ]
     check "$name: one unowned box" has_match '^BOX owner=none caption=Install text=.'
     if [ "$name" = noicon ]; then
-      check "$name: the box names the icon" has_match '^BOX .* text=Cannot open file "C:\\dist\\Setup\.ico"\.'
+      check "$name: the box names the icon" \
+          has_match '^BOX .* text=C:\\dist\\Setup\.ico: the icon file named by InstallIconFileName is missing\.$'
     fi
     check "$name: no crash" lacks_match '^CRASH '
     check "$name: ended cleanly" has_line "EXIT 0"
     check "$name: no wizard page" lacks_match '^PAGE '
   done
+}
 
-# ---- uninstall cases (the journal by hand until the setup writes it: write_journal_by_hand) ----
+# ---- uninstall cases ----
 
 case_uninstall_wizard() {
   # Installed in German; the application ended; the uninstaller driven through its window: Cancel
@@ -506,7 +508,7 @@ case_uninstall_wizard() {
   snapshot "$work/before.txt"
   run_setup "$dist/Setup.exe" install --language Deutsch
   check_wizard_reached_finish
-  write_journal_by_hand Deutsch
+  check "the setup wrote its journal" test -f "$inst/InstallJournal.txt"
   check "the application started by Finish has ended" wait_for_app_start
   uninstall_helper end-apps NvqAudioStandInApp
   rm -f "$inst/NvqAudioCenter.log"  # the stand-in application's own log
@@ -569,7 +571,7 @@ case_uninstall_silent() {
   check_wizard_reached_finish
   run_setup "$dist/Setup.exe" second
   check_wizard_reached_finish
-  write_journal_by_hand Deutsch
+  check "the setup wrote its journal" test -f "$inst/InstallJournal.txt"
   check "the application runs" wait_for_app_start
   echo "mine" > "$inst/My notes.txt"
   mkdir -p "$inst/Plugin/NvqEffect/Mine"
@@ -604,7 +606,7 @@ case_uninstall_guarded() {
   set_windows_version win10
   run_setup "$dist/Setup.exe" install
   check_wizard_reached_finish
-  write_journal_by_hand English
+  check "the setup wrote its journal" test -f "$inst/InstallJournal.txt"
   uninstall_helper end-apps NvqAudioStandInApp
   local journal="$inst/InstallJournal.txt" lines
   cp "$journal" "$work/journal.txt"

@@ -1,48 +1,8 @@
-# Pieces of the uninstall cases (sourced by e2e_lib.sh): the journal an installation leaves, a
-# snapshot of what an installation can touch, and the uninstaller's runs. They use the names
+# Pieces of the uninstall cases (sourced by e2e_lib.sh): a snapshot of what an installation can
+# touch, and the uninstaller's runs. They use the names
 # e2e_cases.sh sets: inst, inst_win, programs, profile, user_dir.
 
 uninstall_helper() { "$wine64_bin" "$E2E_UNINSTALL_HELPER" "$@" 2>/dev/null | tr -d '\r'; }
-
-# Until the setup writes InstallJournal.txt itself, this lays down the journal it is to write
-# for the installations the cases make (docs/install-journal.md): everything check_core_install,
-# check_plugins_installed and check_app_shortcuts look at, in the order the steps write it.
-# Drop this function and its calls once the setup writes the journal.
-write_journal_by_hand() {  # <language folder>
-  local language=$1 path
-  line() { local IFS=$'\t'; printf '%s\r\n' "$*"; }
-  path_entry() {  # <unix path>: a folder or file entry, view 32
-    if [ -d "$1" ]; then line folder 32 "$(win_path "$1")\\"; else line file 32 "$(win_path "$1")"; fi
-  }
-  {
-    printf 'NVQ73xx install journal 1\r\n'
-    # While the wizard is shown: the profile copy and the published keys.
-    line profile - "$(win_path "$profile")\\"
-    line key 32 'HKLM\SOFTWARE\NVQ USB DeviceId Group'
-    line key 32 'HKLM\SOFTWARE\NVQ HID DeviceId Group'
-    line key 32 'HKLM\SOFTWARE\NVQ 73xx Software'
-    # STEP1 and STEP2.
-    line key 64 'HKLM\SYSTEM\CurrentControlSet\Services\Tolvex'
-    line file 64 'C:\windows\system32\drivers\Tolvex.sys'
-    line file 64 'C:\windows\system32\Velmorix.exe'
-    line service - Velmorix
-    # STEP3 and STEP4: the applications, the Run value, the uninstaller, the shortcuts.
-    line folder 32 "$inst_win\\"
-    line file 32 "$inst_win\\NvqAudioCenter.exe"
-    line value 32 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Run' NvqAudioCenter
-    line file 32 "$inst_win\\NvqUninstall.exe"
-    line key 32 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\NVQ73xxAudioExt'
-    while IFS= read -r path; do path_entry "$path"; done < <(
-        find "$programs" -mindepth 1 -path "$programs/NVQ*" | LC_ALL=C sort)
-    [ -f "$user_dir/Desktop/NVQ Audio Center.lnk" ] && path_entry "$user_dir/Desktop/NVQ Audio Center.lnk"
-    # STEP5 to STEP8.1: data, skin, language, manual and plug-in folders (parents sort first).
-    while IFS= read -r path; do path_entry "$path"; done < <(
-        find "$inst" -mindepth 1 ! -name NvqAudioCenter.exe ! -name NvqUninstall.exe \
-             ! -name InstallJournal.txt ! -name '*.log' | LC_ALL=C sort)
-    line file 32 'C:\windows\system32\Windows6.1-KB3033929-x64.msu'
-    line language - "$language"
-  } > "$inst/InstallJournal.txt"
-}
 
 # What an installation can touch, one sorted line each: the files and folders of drive C (less
 # the temporary folders and the distribution), the keys and value names of HKLM\Software in both

@@ -1,11 +1,13 @@
 # The installation as a transaction (sourced by e2e_cases.sh): a run that fails or is cancelled
 # leaves the prefix as it was before, apart from what the wizard writes when it is shown.
 
-# The prefix as a comparable list: every folder, every file with its size and modification
-# time, the registry below HKLM\Software (both views), the services and HKCU\Software, and the
-# device service's state. Left out: the temporary folders, Wine's desktop entries for shortcuts,
-# and what the wizard writes when it is shown (the device-ID groups, the audio defaults and the
-# profile copy), which a rollback keeps.
+# The prefix as a comparable list: every folder, every file with its size and modification time
+# (to the millisecond: Wine keeps a copied file's time to the microsecond), the registry below
+# HKLM\Software (both views), the services and HKCU\Software, and the device service's state.
+# Left out: the temporary folders, Wine's own keys and its desktop entries for shortcuts, the
+# stand-in service program's log of its runs, the empty Run and Uninstall keys a new Wine prefix
+# lacks (Windows always has them), and what the wizard writes when it is shown (the device-ID
+# groups, the audio defaults and the profile copy), which a rollback keeps.
 prefix_state() {  # <out folder>
   local out=$1
   mkdir -p "$out"
@@ -14,14 +16,16 @@ prefix_state() {  # <out folder>
           ! -path './users/*/AppData/Roaming/NVQ 7.1 USB Audio*' -printf 'd %P\n'
       find . -type f ! -path './users/*/Temp/*' ! -path './windows/temp/*' \
           ! -path './users/*/AppData/Roaming/NVQ 7.1 USB Audio/*' ! -name '*.desktop' \
-          -printf 'f %P %s %T@\n'
+          ! -name Velmorix.log -printf 'f %P %s %T@\n' | sed -E 's/(\.[0-9]{3})[0-9]*$/\1/'
     } | LC_ALL=C sort) > "$out/tree"
   local key file
   for key in 'HKLM\Software' 'HKLM\System\CurrentControlSet\Services' 'HKCU\Software'; do
     file=$out/$(echo "$key" | tr '\\ ' '__').reg
     "$wine64_bin" reg export "$key" "$(win_path "$drive_c")\\export.reg" /reg:64 /y > /dev/null 2>&1
     iconv -f UTF-16 -t UTF-8 "$drive_c/export.reg" | tr -d '\r' |
-        awk '/^\[/ { skip = ($0 ~ /NVQ (USB|HID) DeviceId Group|NVQ 73xx Software/) } !skip' > "$file"
+        awk '/^\[/ { skip = ($0 ~ /NVQ (USB|HID) DeviceId Group|NVQ 73xx Software|\\Software\\Wine\\/) }
+             /^\[.*\\CurrentVersion\\(Run|Uninstall)\]$/ || /^$/ { next }
+             !skip' > "$file"
     rm -f "$drive_c/export.reg"
   done
   probe service Velmorix > "$out/service"
@@ -63,8 +67,8 @@ case_rollback_steps() {
     prefix_state "$work/$step-before"
     run_silent "$step" /S
     check "$step: exit code 1603" [ "$(exit_code)" = 1603 ]
-    check "$step: its code in the log" log_has "\*\*\*\*\* Install $step FAIL!, $code \*\*\*\*\*"
-    check "$step: rolled back" log_has '##### Rollback: [0-9]+ changes #####'
+    check "$step: its code in the log" setup_log_has "\*\*\*\*\* Install $step FAIL!, $code \*\*\*\*\*"
+    check "$step: rolled back" setup_log_has '##### Rollback: [0-9]+ changes #####'
     check "$step: nothing failed to roll back" bash -c "! grep -q 'Rollback: .* FAIL' '$log_file'"
     prefix_state "$work/$step-after"
     expect_same_state "$work/$step-before" "$work/$step-after" "$step"
@@ -111,8 +115,8 @@ case_rollback_reinstall() {
   run_silent again /S
   kill "$locker" 2>/dev/null; wait "$locker" 2>/dev/null
   check "re-install: exit code 1603" [ "$(exit_code)" = 1603 ]
-  check "re-install: STEP5 failed" log_has '\*\*\*\*\* Install STEP5 FAIL!, 0x80000510 \*\*\*\*\*'
-  check "re-install: the locked file named" log_has 'AudioConfig.cfg'
+  check "re-install: STEP5 failed" setup_log_has '\*\*\*\*\* Install STEP5 FAIL!, 0x80000510 \*\*\*\*\*'
+  check "re-install: the locked file named" setup_log_has '.*AudioConfig.cfg'
   prefix_state "$work/after"
   expect_same_state "$work/installed" "$work/after" "failed re-install"
   expect_service Velmorix RUNNING

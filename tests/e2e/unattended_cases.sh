@@ -11,14 +11,14 @@ run_silent() {  # <name> <arguments...>
 }
 
 # Every log line carries a time stamp; this looks for <text> after it.
-log_has() { printf '%s\n' "$log" | grep -qE "^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:.]{12} $1"; }
+setup_log_has() { printf '%s\n' "$log" | grep -qE "^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:.]{12} $1"; }
 
 check_silent_ended() {  # <exit code>
   check "ended by itself" [ "$driver_status" -eq 0 ]
   check "no window" has_match '^NOWINDOW '
   check "no message box" [ "$(boxes)" -eq 0 ]
   check "exit code $1" [ "$(exit_code)" = "$1" ]
-  check "the log ends with the exit code" log_has "##### Exit code $1 #####"
+  check "the log ends with the exit code" setup_log_has "##### Exit code $1 #####"
 }
 
 # What an installation left in the prefix, in a form two prefixes can be compared in: each file
@@ -68,8 +68,8 @@ case_silent_matches_wizard() {
   touch "$mark"; sleep 1
   run_silent silent /S /LANG=Deutsch
   check_silent_ended 0
-  check "the log has the arguments" log_has "##### Arguments: .*/S /LANG=Deutsch"
-  check "the log has the steps" log_has "===== Install STEP10 ====="
+  check "the log has the arguments" setup_log_has "##### Arguments: .*/S /LANG=Deutsch"
+  check "the log has the steps" setup_log_has "===== Install STEP10 ====="
   check "silent: service as after the wizard" [ "$(probe service Velmorix)" = "$wizard_service" ]
   check_core_install Deutsch Benutzerhandbuch.txt
   snapshot_prefix "$mark" "$work/silent"
@@ -93,17 +93,17 @@ case_silent_errors() {
   make_dist "$dist"
   run_silent usage /S /X
   check_silent_ended 87
-  check "bad argument named" log_has '\*\*\*\*\* Unknown argument: /X'
-  check "usage in the log" log_has '\*\*\*\*\* Setup.exe \[/S\]'
+  check "bad argument named" setup_log_has '\*\*\*\*\* Unknown argument: /X'
+  check "usage in the log" setup_log_has '\*\*\*\*\* Setup.exe \[/S\]'
 
   run_silent lang /S /LANG=Klingon
   check_silent_ended 87
-  check "unknown language named" log_has '\*\*\*\*\* /LANG=Klingon: no such language'
+  check "unknown language named" setup_log_has '\*\*\*\*\* /LANG=Klingon: no such language'
 
   mv "$dist/AudioConfig.cfg" "$work/AudioConfig.cfg"
   run_silent noconfig /S
   check_silent_ended 1620
-  check "missing configuration named" log_has '\*\*\*\*\* C:\\dist\\AudioConfig.cfg: .*missing'
+  check "missing configuration named" setup_log_has '\*\*\*\*\* C:\\dist\\AudioConfig.cfg: .*missing'
   mv "$work/AudioConfig.cfg" "$dist/AudioConfig.cfg"
   expect_no_key 32 "$software"
 
@@ -120,7 +120,7 @@ case_silent_errors() {
   check "the first setup shows its language page" grep -q '^SNAP language' "$first_report"
   run_silent second /S
   check_silent_ended 1618
-  check "the log says another setup runs" log_has '\*\*\*\*\* Another setup of this software is running'
+  check "the log says another setup runs" setup_log_has '\*\*\*\*\* Another setup of this software is running'
   touch "$snaps/language.done" "$snaps/install.done" "$snaps/finish.done"
   local first_status=0
   wait "$first" || first_status=$?
@@ -138,8 +138,8 @@ case_silent_step_fails() {
   mkdir -p "$inst/NvqAudioCenter.exe"
   run_silent fails /S
   check_silent_ended 1603
-  check "the step's code in the log" log_has '\*\*\*\*\* Install STEP3 FAIL!, 0x80000302 \*\*\*\*\*'
-  check "the failure text in the log" log_has '##### Message: .*\(Code = 0x80000003\) #####'
+  check "the step's code in the log" setup_log_has '\*\*\*\*\* Install STEP3 FAIL!, 0x80000302 \*\*\*\*\*'
+  check "the failure text in the log" setup_log_has '##### Message: .*\(Code = 0x80000003\) #####'
   check "no later step" lacks_match '^TRACE ===== Install STEP4 ====='
 }
 
@@ -152,5 +152,5 @@ case_silent_restart_needed() {
   run_silent update /S /NORESTART
   check_silent_ended 3010
   check "the update's installer ran" lacks_match '^TRACE \*\*\*\*\* InstallKB3033929'
-  check "progress reached 100" log_has '##### Progress 100 #####'
+  check "progress reached 100" setup_log_has '##### Progress 100 #####'
 }

@@ -6,7 +6,6 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "install/transaction.h"
 #include "system/handles.h"
@@ -15,7 +14,6 @@
 
 namespace {
 
-using install::JournalEntry;
 using install::Transaction;
 using install_test::Exists;
 using install_test::ReadDword;
@@ -112,7 +110,10 @@ TEST(Transaction, CommitDropsWhatWasKeptAsideAndAddsToTheJournalOnce) {
   Transaction transaction;
   ASSERT_TRUE(transaction.BeforeFileWrite(file, false));
   WriteText(file, "new");
-  transaction.Own({L"language", L"-", L"Deutsch", L""});
+  journal::Entry language;
+  language.kind = journal::Kind::kLanguage;
+  language.target = L"Deutsch";
+  transaction.Own(language);
   ASSERT_EQ(0, transaction.Commit(journal));
 
   EXPECT_FALSE(Exists(file + L".nvq-rollback"));
@@ -120,25 +121,6 @@ TEST(Transaction, CommitDropsWhatWasKeptAsideAndAddsToTheJournalOnce) {
   EXPECT_EQ("NVQ73xx install journal 1\r\nfile\t32\tC:\\earlier.exe\r\nfile\t32\t" +
                 std::string(file.begin(), file.end()) + "\r\nlanguage\t-\tDeutsch\r\n",
             ReadText(journal));
-}
-
-TEST(Journal, TextRoundTripAndWhatIsNoJournal) {
-  const std::vector<JournalEntry> entries = {
-      {L"key", L"64", L"HKLM\\SYSTEM\\CurrentControlSet\\Services\\Tolvex", L""},
-      {L"value", L"32", L"HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", L"App"},
-      {L"file", L"32", L"C:\\Program Files\\NVQ \u00c4udio\\App.exe", L""},
-  };
-  std::vector<JournalEntry> parsed;
-  ASSERT_TRUE(install::ParseJournal(install::JournalText(entries), parsed));
-  EXPECT_TRUE(parsed == entries);
-
-  for (const char* text : {"", "NVQ73xx install journal 2\r\n", "[Install]\r\nfile\t32\tC:\\a\r\n",
-                           "NVQ73xx install journal 1\r\nfolderx\t32\tC:\\a\\\r\n",
-                           "NVQ73xx install journal 1\r\nvalue\t32\tHKLM\\SOFTWARE\\Run\r\n",
-                           "NVQ73xx install journal 1\r\nfile\t32\tC:\\a\tC:\\b\r\n"}) {
-    SCOPED_TRACE(text);
-    EXPECT_FALSE(install::ParseJournal(text, parsed));
-  }
 }
 
 }  // namespace

@@ -20,7 +20,6 @@ using core_test::WriteText;
 
 const std::string kServiceBytes("service-x86\0", 12);
 const std::string kPatchBytes = "MSCF update package bytes";
-constexpr wchar_t kPackageFile[] = L"Windows6.1-KB3033929-x64.msu";
 
 struct Lookup {
   WORD id;
@@ -102,23 +101,6 @@ TEST(WriteBufferToFile, AFailedWriteLeavesTheOldFileWholeAndNoTemporaryFile) {
     EXPECT_EQ(ReadText(path), "the old driver");
     EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::wstring>{L"payload.bin"});
   }
-}
-
-TEST(ExtractUpdatePackage, WritesThePackageIntoTheSystemFolderEveryTime) {
-  ScratchFolder folder(L"extract");
-  INSTALL_MGR::CInstallMgr manager;
-  manager.SystemFolder = folder.Path();
-  const std::wstring package = folder.Path() + kPackageFile;
-
-  for (int round = 0; round < 2; ++round) {
-    EXPECT_EQ(manager.ExtractUpdatePackage(110, L"WindowPatch"), 0);
-    EXPECT_EQ(ReadText(package), kPatchBytes);
-    EXPECT_EQ(core_test::Attributes(package) & core_test::kRestrictingAttributes, 0u);
-  }
-
-  EXPECT_EQ(manager.ExtractUpdatePackage(111, L"WindowPatch"), 1);
-  manager.SystemFolder = folder.Path() + L"missing\\";
-  EXPECT_EQ(manager.ExtractUpdatePackage(110, L"WindowPatch"), 2);
 }
 
 }  // namespace
