@@ -20,6 +20,11 @@ Target amd64-unicode
   SetCompressor /SOLID lzma
 !endif
 
+; Each file is stored as it comes, as the setup embeds each payload resource (the application
+; three times). The optimizer that looks for a copy of each file among the data already stored
+; compares against all of it: minutes for the 3000-file bench tree.
+SetDatablockOptimize off
+
 !include MUI2.nsh
 !include LogicLib.nsh
 
