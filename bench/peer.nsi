@@ -182,6 +182,9 @@ Section "Install"
   ${Else}
     WriteINIStr "$APPDATA\${PRODUCT}\AudioConfig.cfg" "Language" "DefaultLanguage" "English"
   ${EndIf}
+  ; The setup's install page shows its progress bar, no line per file: the peer neither (its
+  ; details list and status line cost it more per file the more files there are).
+  SetDetailsPrint none
   StrCpy $Waited 0
   !insertmacro Now $SpanStart
 

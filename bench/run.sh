@@ -246,12 +246,7 @@ fi
 # Build, sizes, then the Wine part under Xvfb, then the table.
 # ---------------------------------------------------------------------------------------------
 started=$(date +%s)
-"$root/scripts/install-deps.sh"
-if ! command -v makensis >/dev/null; then
-  sudo_cmd=(); [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq nsis ||
-    { "${sudo_cmd[@]}" apt-get update -qq && DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq nsis; }
-fi
+"$root/scripts/install-deps.sh"   # NSIS among them
 
 # Two cores are shared on these machines; BENCH_JOBS sets the build's parallel jobs.
 jobs=${BENCH_JOBS:-2}
