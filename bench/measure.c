@@ -40,12 +40,16 @@ typedef struct {
   HWND any;  /* the first visible top-level window of the process, of any class */
 } WindowSearch;
 
+static BOOL VisibleWindowOf(HWND window, DWORD process_id) {
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  return owner == process_id && IsWindowVisible(window);
+}
+
 static BOOL CALLBACK FindProcessWindow(HWND window, LPARAM lparam) {
   WindowSearch* search = (WindowSearch*)lparam;
-  DWORD owner = 0;
   wchar_t name[256];
-  GetWindowThreadProcessId(window, &owner);
-  if (owner != search->process_id || !IsWindowVisible(window)) return TRUE;
+  if (!VisibleWindowOf(window, search->process_id)) return TRUE;
   if (!search->any) search->any = window;
   if (!GetClassNameW(window, name, 256) || wcscmp(name, search->class_name) != 0) return TRUE;
   search->found = window;
@@ -62,21 +66,26 @@ static void PeakMemory(HANDLE process, SIZE_T* working_set, SIZE_T* pagefile) {
   }
 }
 
+static BOOL StartProcess(wchar_t* command_line, PROCESS_INFORMATION* process) {
+  STARTUPINFOW startup;
+  ZeroMemory(&startup, sizeof startup);
+  startup.cb = sizeof startup;
+  if (CreateProcessW(NULL, command_line, NULL, NULL, FALSE, 0, NULL, NULL, &startup, process)) {
+    return TRUE;
+  }
+  fprintf(stderr, "CreateProcess failed: %lu\n", GetLastError());
+  return FALSE;
+}
+
 static int Start(const wchar_t* class_name, int runs, wchar_t* command_line) {
   for (int run = 0; run < runs; ++run) {
-    STARTUPINFOW startup;
     PROCESS_INFORMATION process;
-    ZeroMemory(&startup, sizeof startup);
-    startup.cb = sizeof startup;
     size_t length = wcslen(command_line) + 1;
     wchar_t* line = (wchar_t*)HeapAlloc(GetProcessHeap(), 0, length * sizeof(wchar_t));
     if (!line) return 2;
     wcscpy(line, command_line);
     double start = NowMs();
-    if (!CreateProcessW(NULL, line, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process)) {
-      fprintf(stderr, "CreateProcess failed: %lu\n", GetLastError());
-      return 2;
-    }
+    if (!StartProcess(line, &process)) return 2;
     double elapsed = -1, first_window = -1;
     WindowSearch search = {process.dwProcessId, class_name, NULL, NULL};
     while (NowMs() - start < 60000) {
@@ -128,15 +137,9 @@ static DWORD FindImage(const wchar_t* image_name, DWORD parent_id) {
 }
 
 static int Watch(const wchar_t* image_name, wchar_t* command_line) {
-  STARTUPINFOW startup;
   PROCESS_INFORMATION process;
-  ZeroMemory(&startup, sizeof startup);
-  startup.cb = sizeof startup;
   double start = NowMs();
-  if (!CreateProcessW(NULL, command_line, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process)) {
-    fprintf(stderr, "CreateProcess failed: %lu\n", GetLastError());
-    return 2;
-  }
+  if (!StartProcess(command_line, &process)) return 2;
   HANDLE target = NULL;
   DWORD target_id = 0;
   SIZE_T working_set = 0, pagefile = 0;
@@ -184,10 +187,8 @@ static BOOL CALLBACK FindRadio(HWND child, LPARAM lparam) {
 
 static BOOL CALLBACK FindNsisPage(HWND window, LPARAM lparam) {
   NsisPages* pages = (NsisPages*)lparam;
-  DWORD owner = 0;
   wchar_t name[64];
-  GetWindowThreadProcessId(window, &owner);
-  if (owner != pages->process_id || !IsWindowVisible(window)) return TRUE;
+  if (!VisibleWindowOf(window, pages->process_id)) return TRUE;
   if (!GetClassNameW(window, name, 64) || wcscmp(name, L"#32770") != 0) return TRUE;
   if (FindWindowExW(window, NULL, L"ComboBox", NULL)) {
     pages->language = window;
@@ -201,15 +202,9 @@ static BOOL CALLBACK FindNsisPage(HWND window, LPARAM lparam) {
 }
 
 static int Drive(wchar_t* command_line) {
-  STARTUPINFOW startup;
   PROCESS_INFORMATION process;
-  ZeroMemory(&startup, sizeof startup);
-  startup.cb = sizeof startup;
   double start = NowMs();
-  if (!CreateProcessW(NULL, command_line, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process)) {
-    fprintf(stderr, "CreateProcess failed: %lu\n", GetLastError());
-    return 2;
-  }
+  if (!StartProcess(command_line, &process)) return 2;
   SIZE_T working_set = 0, pagefile = 0;
   BOOL language_done = FALSE, finish_done = FALSE;
   while (NowMs() - start < 280000) {
