@@ -3,22 +3,29 @@
 # against the floor (the least a program or the host can do for the same work). Builds what it
 # needs, prints a table of ratios and writes it to <build>/results.md.
 #
-#   bench/run.sh [--runs <n>]        (default 7 start-up runs per program)
+#   bench/run.sh [--runs <n>] [--install-runs <n>]
+#       (default 7 start-up rounds, 2 install rounds of the sample distribution)
 #
-# Builds go to $BENCH_BUILD_DIR (default: build-bench in the source tree, and build-bench-i686
-# beside it for the 32-bit product). Not part of the tests: nothing here is a pass/fail check.
+# Builds go to $BENCH_BUILD_DIR (default: build-bench in the source tree, with the test build
+# and its e2e driver; build-bench-i686 and build-bench-x86_64 beside it for the product of each
+# bitness). Not part of the tests: nothing here is a pass/fail check.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bench_src=$root/bench
 out=${BENCH_BUILD_DIR:-$root/build-bench}
 out_i686=$out-i686
+out_x64=$out-x86_64
 runs=${BENCH_RUNS:-7}
+install_runs=${BENCH_INSTALL_RUNS:-2}
+# The peer's builds: solid lzma is what a packager ships, off is the fair copy comparison.
+nsis_modes=(lzma zlib off)
 
 if [ "${1:-}" = "--on-display" ]; then on_display=1; shift; else on_display=0; fi
 while [ "$on_display" = 0 ] && [ $# -gt 0 ]; do
   case $1 in
     --runs) runs=${2:?}; shift 2 ;;
-    *) echo "usage: bench/run.sh [--runs <n>]" >&2; exit 2 ;;
+    --install-runs) install_runs=${2:?}; shift 2 ;;
+    *) echo "usage: bench/run.sh [--runs <n>] [--install-runs <n>]" >&2; exit 2 ;;
   esac
 done
 
@@ -44,18 +51,46 @@ end_prefix() {
   wineserver -w 2>/dev/null || true
   rm -rf "${WINEPREFIX:?}"
 }
-place_dist() {  # <folder in drive_c>
+place_dist() {  # <folder in drive_c>: the distribution with Setup.exe and the NSIS peers
   mkdir -p "$drive_c/$1"
   cp -a "$out/dist/." "$drive_c/$1/"
-  cp "$out/app/Setup.exe" "$drive_c/$1/Setup.exe"
-  "$wine64_bin" reg add 'HKCU\Software\Wine\AppDefaults\Setup.exe' /v Version /d win10 /f /reg:64 >/dev/null 2>&1
+  cp "$out_x64/app/Setup.exe" "$drive_c/$1/Setup.exe"
+  cp "$work/nsis/Background-nsis.bmp" "$work"/nsis/peer-*.exe "$drive_c/$1/"
+  local exe
+  for exe in Setup.exe peer-lzma.exe peer-zlib.exe peer-off.exe; do
+    "$wine64_bin" reg add "HKCU\\Software\\Wine\\AppDefaults\\$exe" /v Version /d win10 /f /reg:64 >/dev/null 2>&1
+  done
 }
 
-startup_runs() {  # <label> <class> <windows command line>
-  local lines
-  lines=$("$wine64_bin" "$work/measure.exe" start "$2" "$runs" "$3" | tr -d '\r' | grep '^RUN ') || {
+startup_run() {  # <label> <round> <class> <windows command line>
+  local line ms ws pf first
+  line=$("$wine64_bin" "$work/measure.exe" start "$3" 1 "$4" | tr -d '\r' | grep '^RUN ') || {
     echo "start-up measurement of $1 failed" >&2; return 1; }
-  echo "$lines" | awk -v l="$1" '{print l "_ms_" NR "=" $2; print l "_ws_" NR "=" $3; print l "_pf_" NR "=" $4}' >> "$raw"
+  read -r _ ms ws pf first <<< "$line"
+  record "$1_ms_$2" "$ms"
+  record "$1_ws_$2" "$ws"
+  record "$1_pf_$2" "$pf"
+  record "$1_first_$2" "$first"
+}
+
+# <label> <exe in C:\dist>: a full install by the NSIS peer, driven through its pages; its span
+# and waits come from the file it writes at the end of its install section.
+nsis_install_run() {
+  local line wall status ws pf start end freq waited
+  rm -f "$drive_c/dist/nsis-span.txt"
+  line=$("$wine64_bin" "$work/measure.exe" drive "C:\\dist\\$2" | tr -d '\r' | grep '^WATCH ')
+  read -r _ wall status ws pf _ <<< "$line"
+  record "$1_wall_ms" "$wall"
+  record "$1_ws" "$ws"
+  record "$1_pf" "$pf"
+  if [ "$status" = 0 ] && [ -f "$drive_c/dist/nsis-span.txt" ]; then
+    record "$1_result" ok
+    read -r start end freq waited < <(tr -d '\r' < "$drive_c/dist/nsis-span.txt")
+    record "$1_span_ms" $(( (end - start) * 1000 / freq ))
+    record "$1_worker_waits_ms" $(( waited * 1000 / freq ))
+  else
+    record "$1_result" failed
+  fi
 }
 
 install_run() {  # <label>: drives a full install of the distribution in C:\dist
@@ -119,20 +154,57 @@ make_tree() {
 }
 
 if [ "$on_display" = 1 ]; then
-  # Start-up: the floor, then the setup, each in a fresh prefix of its own (at rest between runs).
+  # Start-up: interleaved rounds in one prefix, each round starting every program once, so
+  # that a busy moment of the machine falls on all of them alike.
   fresh_prefix startup
   cp "$work/floor.exe" "$drive_c/floor.exe"
-  startup_runs floor BenchFloorWindow 'C:\floor.exe'
   place_dist dist
-  startup_runs setup TMainForm 'C:\dist\Setup.exe'
+  for ((round = 1; round <= runs; round++)); do
+    startup_run floor "$round" BenchFloorWindow 'C:\floor.exe'
+    startup_run setup "$round" TMainForm 'C:\dist\Setup.exe'
+    for mode in "${nsis_modes[@]}"; do
+      startup_run "nsis_$mode" "$round" '#32770' "C:\\dist\\peer-$mode.exe"
+    done
+  done
+  # One traced start of the setup and of the shipped peer, for where the time goes: DLL loads,
+  # window creation and the calls that bench/trace-phases.awk picks out, with time stamps.
+  # The trace slows every relayed call; its milestones are for orientation beside the rounds.
+  "$wine64_bin" reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /d "$(printf '%s;' \
+      user32.CreateWindowExW user32.ShowWindow user32.DialogBoxParamW combase.CoCreateInstance \
+      advapi32.CryptAcquireContextW KERNEL32.Sleep KERNELBASE.Sleep)" /f >/dev/null 2>&1
+  wineserver -w 2>/dev/null || true
+  for label in setup nsis_lzma; do
+    case $label in
+      setup) image=Setup.exe class=TMainForm ;;
+      nsis_lzma) image=peer-lzma.exe class='#32770' ;;
+    esac
+    line=$(WINEDEBUG=+timestamp,+pid,+loaddll,+relay "$wine64_bin" "$work/measure.exe" start \
+             "$class" 1 "C:\\dist\\$image" 2>"$work/trace-$label.txt" | tr -d '\r' | grep '^RUN ') || true
+    read -r _ ms _ _ first <<< "$line"
+    record "${label}_trace_run_ms" "${ms:-}"
+    record "${label}_trace_run_first_ms" "${first:-}"
+    awk -v image="$image" -v label="$label" -f "$bench_src/trace-phases.awk" \
+        "$work/trace-$label.txt" >> "$raw"
+  done
   end_prefix
 
-  # Install work: the sample distribution (small), then with a bulk tree in the skin folder.
-  fresh_prefix install_small
-  place_dist dist
-  install_run small
-  end_prefix
+  # Install work of the sample distribution: each install in a fresh copy of the clean prefix,
+  # the setup and the peer's builds in turn.
+  for ((round = 1; round <= install_runs; round++)); do
+    fresh_prefix install_small
+    place_dist dist
+    install_run "small_$round"
+    end_prefix
+    for mode in "${nsis_modes[@]}"; do
+      fresh_prefix install_small
+      place_dist dist
+      nsis_install_run "nsis_${mode}_small_$round" "peer-$mode.exe"
+      end_prefix
+    done
+  done
 
+  # Copies: a bulk tree of incompressible files in the skin folder, copied by the setup's STEP5
+  # and packed by the peer (compression off) with the rest of the skin folder.
   for scale in 1 10; do
     files=$(( 300 * scale )); mib=$(( 20 * scale ))
     fresh_prefix "install_x$scale"
@@ -141,6 +213,7 @@ if [ "$on_display" = 1 ]; then
     bytes=$(du -sb "$drive_c/dist/Skin/bulk" | cut -f1)
     record "x${scale}_files" "$files"
     record "x${scale}_bytes" "$bytes"
+    "$bench_src/build-peer.sh" "$out_x64" "$drive_c/dist" off "$work/nsis/peer-x$scale.exe"
     # The floor: the host copying the same tree on the same file system, page cache as warm.
     sync
     t0=$(ms_now); cp -r "$drive_c/dist/Skin/bulk" "$work/cp-floor"; t1=$(ms_now)
@@ -159,6 +232,12 @@ if [ "$on_display" = 1 ]; then
     rm -rf "$drive_c/xcopy-floor"
     install_run "x$scale"
     end_prefix
+    fresh_prefix "install_x$scale"
+    place_dist dist
+    mv "$work/nsis/peer-x$scale.exe" "$drive_c/dist/"
+    nsis_install_run "nsis_x$scale" "peer-x$scale.exe"
+    record "nsis_x${scale}_files" "$(find "$drive_c/Program Files/NVQ 7.1 USB Audio/Skin/bulk" -type f | wc -l)"
+    end_prefix
   done
   exit 0
 fi
@@ -167,31 +246,37 @@ fi
 # Build, sizes, then the Wine part under Xvfb, then the table.
 # ---------------------------------------------------------------------------------------------
 started=$(date +%s)
-"$root/scripts/install-deps.sh"
-if ! command -v makensis >/dev/null; then
-  sudo_cmd=(); [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq nsis ||
-    { "${sudo_cmd[@]}" apt-get update -qq && DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq nsis; }
-fi
+"$root/scripts/install-deps.sh"   # NSIS among them
 
-jobs=$(nproc)
-cmake -S "$root" -B "$out_i686" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-w64-mingw32.cmake" >/dev/null
-cmake --build "$out_i686" -j "$jobs" --target Setup >/dev/null
+# Two cores are shared on these machines; BENCH_JOBS sets the build's parallel jobs.
+jobs=${BENCH_JOBS:-2}
+for arch in i686 x86_64; do
+  build=$out_i686; [ "$arch" = x86_64 ] && build=$out_x64
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$arch-w64-mingw32.cmake" >/dev/null
+  cmake --build "$build" -j "$jobs" --target Setup >/dev/null
+done
+# The test build only for the end-to-end driver; the run-time figures are of the x86_64 product.
 cmake -S "$root" -B "$out" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64-w64-mingw32.cmake" >/dev/null
-cmake --build "$out" -j "$jobs" --target Setup e2e_driver >/dev/null
+cmake --build "$out" -j "$jobs" --target e2e_driver >/dev/null
 
 rm -rf "$work"
-mkdir -p "$work"
+mkdir -p "$work/nsis"
 : > "$raw"
 record date "$(date -u '+%Y-%m-%d %H:%M UTC')"
 x86_64-w64-mingw32-gcc -O2 -municode -o "$work/measure.exe" "$bench_src/measure.c" -lpsapi
 x86_64-w64-mingw32-gcc -O2 -municode -mwindows -s -o "$work/floor.exe" "$bench_src/floor.c"
 i686-w64-mingw32-gcc -O2 -municode -mwindows -s -o "$work/floor-i686.exe" "$bench_src/floor.c"
 cp "$out/tests/e2e/e2e_driver.exe" "$work/e2e_driver.exe"
-group_key=$(sed -n 's/^SETUP_GROUP_KEY:STRING=//p' "$out/CMakeCache.txt")
+group_key=$(sed -n 's/^SETUP_GROUP_KEY:STRING=//p' "$out_x64/CMakeCache.txt")
 "$root/dist/make-dist.sh" "$out/dist" "$group_key" >/dev/null
+# The peer, once per compression mode, and the skin picture for this screen size as the bitmap
+# that BgImage needs.
+for mode in "${nsis_modes[@]}"; do
+  "$bench_src/build-peer.sh" "$out_x64" "$out/dist" "$mode" "$work/nsis/peer-$mode.exe"
+done
+convert "$out/dist/Skin/1366x768/Background.png" -type TrueColor "BMP3:$work/nsis/Background-nsis.bmp"
 
 # ---- sizes ----
 payload_bytes() {  # <build>: the bytes of the payload files embedded as resources
@@ -202,7 +287,7 @@ payload_bytes() {  # <build>: the bytes of the payload files embedded as resourc
   echo "$total"
 }
 for arch in i686 x86_64; do
-  build=$out; [ "$arch" = i686 ] && build=$out_i686
+  build=$out_x64; [ "$arch" = i686 ] && build=$out_i686
   exe=$build/app/Setup.exe
   record "size_${arch}_exe" "$(stat -c %s "$exe")"
   record "size_${arch}_payload" "$(payload_bytes "$build")"
@@ -210,26 +295,30 @@ for arch in i686 x86_64; do
   record "size_${arch}_stripped" "$(stat -c %s "$work/Setup-$arch-stripped.exe")"
 done
 record size_floor_i686 "$(stat -c %s "$work/floor-i686.exe")"
-mkdir -p "$work/nsis"
-for mode in lzma off zlib; do
+for mode in "${nsis_modes[@]}"; do
   case $mode in
     lzma) compression='SetCompressor /SOLID lzma' ;;
     off) compression='SetCompress off' ;;
     zlib) compression='SetCompressor zlib' ;;
   esac
-  # The least installer with a wizard: one page, one empty section; its exe is the stub plus a
-  # header of a few hundred bytes.
-  printf '%s\n' 'Unicode true' "$compression" 'Name "Bench"' "OutFile \"$mode.exe\"" \
-      'RequestExecutionLevel admin' 'Page instfiles' 'Section' 'SectionEnd' > "$work/nsis/$mode.nsi"
-  (cd "$work/nsis" && makensis -V1 "$mode.nsi")
-  record "size_nsis_$mode" "$(stat -c %s "$work/nsis/$mode.exe")"
+  # The least installer with a wizard, of each bitness: one page, one empty section; its exe is
+  # the stub plus a header of a few hundred bytes.
+  for target in x86-unicode amd64-unicode; do
+    printf '%s\n' 'Unicode true' "Target $target" "$compression" 'Name "Bench"' \
+        "OutFile \"empty-$target-$mode.exe\"" 'RequestExecutionLevel admin' 'Page instfiles' \
+        'Section' 'SectionEnd' > "$work/nsis/empty-$target-$mode.nsi"
+    (cd "$work/nsis" && makensis -V1 "empty-$target-$mode.nsi")
+    record "size_nsis_${target%%-*}_$mode" "$(stat -c %s "$work/nsis/empty-$target-$mode.exe")"
+  done
+  record "size_peer_$mode" "$(stat -c %s "$work/nsis/peer-$mode.exe")"
 done
+record size_x86_64_setup_exe "$(stat -c %s "$out_x64/app/Setup.exe")"
 record nsis_version "$(makensis -VERSION)"
 
 # ---- under Wine ----
 "$root/scripts/make-prefix.sh" "$out/prefix" >/dev/null 2>&1
 wineserver -w 2>/dev/null || true
-BENCH_BUILD_DIR=$out BENCH_RUNS=$runs xvfb-run -a -s "-screen 0 1366x768x24" "$0" --on-display
+BENCH_BUILD_DIR=$out BENCH_RUNS=$runs BENCH_INSTALL_RUNS=$install_runs xvfb-run -a -s "-screen 0 1366x768x24" "$0" --on-display
 
 # ---- the table ----
 record elapsed_s $(( $(date +%s) - started ))

@@ -1,7 +1,14 @@
 #!/usr/bin/env python3
-"""Turns the key=value figures of bench/run.sh into the Markdown table of ratios."""
+"""Turns the key=value figures of bench/run.sh into the Markdown tables, each figure of the
+setup beside the NSIS peer's and the floor's, with the ratio Setup / NSIS. Figures a run did not
+measure show as n/a, so that a partial run (the bench smoke case) still renders."""
 import statistics
 import sys
+
+MODES = ("lzma", "zlib", "off")
+MODE_NAMES = {"lzma": "solid lzma", "zlib": "zlib", "off": "compression off"}
+STUB_GOAL = 200_000  # bytes, the i686 product's stub
+MEMORY_MARGIN = 1.10
 
 
 def load(path):
@@ -23,13 +30,26 @@ def num(key):
         return None
 
 
-def series(prefix):
+def series(prefix, suffix=""):
+    """prefix_1suffix, prefix_2suffix, ... while present."""
     out = []
     i = 1
-    while num(f"{prefix}_{i}") is not None:
-        out.append(num(f"{prefix}_{i}"))
+    while num(f"{prefix}_{i}{suffix}") is not None:
+        out.append(num(f"{prefix}_{i}{suffix}"))
         i += 1
     return out
+
+
+def median(values):
+    return statistics.median(values) if values else None
+
+
+def spread(values, unit=" ms"):
+    if not values:
+        return "n/a"
+    if len(values) == 1:
+        return f"{values[0]:.0f}{unit}"
+    return f"{median(values):.0f}{unit} ({min(values):.0f} – {max(values):.0f})"
 
 
 def kib(n):
@@ -40,143 +60,255 @@ def mib(n):
     return "n/a" if n is None else f"{n / 1048576:,.1f} MiB"
 
 
+def size(n):
+    return "n/a" if n is None else f"{n:,.0f}"
+
+
 def ratio(a, b):
     return "n/a" if a is None or not b else f"{a / b:.2f}"
 
 
 def goal(ok):
+    if ok is None:
+        return "n/a"
     return "met" if ok else "missed"
 
 
-rows = []
-print(f"# Setup.exe benchmarks ({v.get('date', '?')}, {v.get('nsis_version', 'NSIS ?')}, "
+def sub(a, b):
+    return None if a is None or b is None else a - b
+
+
+print(f"# Setup.exe benchmarks ({v.get('date', '?')}, NSIS {v.get('nsis_version', '?')}, "
       f"wine64 under Xvfb)\n")
 
 # ---- size ----
-print("## 1. Stub size (i686 product build)\n")
-exe = num("size_i686_exe")
-payload = num("size_i686_payload")
-stub = exe - payload if exe is not None and payload is not None else None
-if stub is None:
-    print("Not measured in this run.")
-else:
-    print("| what | bytes | ratio | goal |")
-    print("|---|---|---|---|")
-    stripped_stub = num("size_i686_stripped") - payload
-    nsis = {m: num(f"size_nsis_{m}") for m in ("lzma", "zlib", "off")}
-    print(f"| Setup.exe (i686) | {exe:,.0f} ({kib(exe)}) | | |")
-    print(f"| embedded payload files (SETUP_PAYLOAD_*) | {payload:,.0f} ({kib(payload)}) | | |")
-    print(f"| **Setup stub** = exe − payloads | {stub:,.0f} ({kib(stub)}) | 1.00 | |")
-    print(f"| Setup stub if the exe were stripped (`strip` of a copy, for comparison) | "
-          f"{stripped_stub:,.0f} ({kib(stripped_stub)}) | {ratio(stripped_stub, stub)} | |")
-    for mode, label in (("lzma", "`SetCompressor /SOLID lzma`"), ("zlib", "`SetCompressor zlib`"),
-                        ("off", "`SetCompress off`")):
-        print(f"| NSIS empty-section installer, {label} | {nsis[mode]:,.0f} ({kib(nsis[mode])}) | "
-              f"Setup stub / this = **{ratio(stub, nsis[mode])}** | "
-              f"≤ 1.00: {goal(stub <= nsis[mode])} |")
-    x_exe, x_payload = num("size_x86_64_exe"), num("size_x86_64_payload")
-    print(f"| (x86_64 build) Setup stub | {x_exe - x_payload:,.0f} ({kib(x_exe - x_payload)}) | | |")
-    print(f"| (floor) one-window Win32 program, i686, stripped | {num('size_floor_i686'):,.0f} | | |")
+print("## 1. Stub size (product builds: -Os, LTO, win32 threads)\n")
+print("Setup stub = `Setup.exe` minus the payload files it embeds (SETUP_PAYLOAD_*). NSIS stub = "
+      "the least NSIS installer with a wizard (one `instfiles` page, one empty section, "
+      "`Unicode true`): its stub and a header of a few hundred bytes.\n")
+print("| what | i686 | x86_64 |")
+print("|---|---|---|")
+stubs = {}
+for arch in ("i686", "x86_64"):
+    stubs[arch] = sub(num(f"size_{arch}_exe"), num(f"size_{arch}_payload"))
+print(f"| Setup.exe | {size(num('size_i686_exe'))} | {size(num('size_x86_64_exe'))} |")
+print(f"| embedded payload files | {size(num('size_i686_payload'))} | "
+      f"{size(num('size_x86_64_payload'))} |")
+print(f"| **Setup stub** | **{size(stubs['i686'])}** ({kib(stubs['i686'])}) | "
+      f"**{size(stubs['x86_64'])}** ({kib(stubs['x86_64'])}) |")
+print(f"| Setup stub if stripped again (`strip` of a copy) | "
+      f"{size(sub(num('size_i686_stripped'), num('size_i686_payload')))} | "
+      f"{size(sub(num('size_x86_64_stripped'), num('size_x86_64_payload')))} |")
+for mode in MODES:
+    x86, amd64 = num(f"size_nsis_x86_{mode}"), num(f"size_nsis_amd64_{mode}")
+    print(f"| NSIS stub, {MODE_NAMES[mode]} (x86-unicode / amd64-unicode) | {size(x86)} | "
+          f"{size(amd64)} |")
+    print(f"| ratio Setup stub / NSIS stub, {MODE_NAMES[mode]} | **{ratio(stubs['i686'], x86)}** | "
+          f"**{ratio(stubs['x86_64'], amd64)}** |")
+print(f"| (floor) one-window Win32 program, stripped | {size(num('size_floor_i686'))} | |")
+stub_ok = None if stubs["i686"] is None else stubs["i686"] <= STUB_GOAL
+print(f"\nGoal: i686 Setup stub ≤ {STUB_GOAL:,} bytes: **{goal(stub_ok)}**.")
+peer = {m: num(f"size_peer_{m}") for m in MODES}
+if any(peer.values()):
+    print(f"\nWhole installers with the sample distribution: the x86_64 `Setup.exe` "
+          f"{size(num('size_x86_64_exe'))} bytes (payloads uncompressed, the distribution's "
+          f"files beside it); the NSIS peer, which packs the payloads and the distribution's files: "
+          + ", ".join(f"{MODE_NAMES[m]} {size(peer[m])}" for m in MODES) + " bytes.")
 
 # ---- start-up ----
-print("\n## 2. Time to an interactive wizard (x86_64 build under wine64)\n")
-print("Process start (CreateProcess) to a visible top-level window of the class answering "
-      "`SendMessageTimeout(WM_NULL)`.\n")
-print("| program | runs | median | min – max | ratio to floor | goal |")
-print("|---|---|---|---|---|---|")
-floor_ms, setup_ms = series("floor_ms"), series("setup_ms")
-fm = statistics.median(floor_ms) if floor_ms else None
-sm = statistics.median(setup_ms) if setup_ms else None
-if floor_ms:
-    print(f"| floor: one-window Win32 program (`BenchFloorWindow`) | {len(floor_ms)} | {fm:.0f} ms | "
-          f"{min(floor_ms):.0f} – {max(floor_ms):.0f} ms | 1.00 | |")
-if setup_ms:
-    print(f"| Setup.exe, wizard `TMainForm` | {len(setup_ms)} | {sm:.0f} ms | "
-          f"{min(setup_ms):.0f} – {max(setup_ms):.0f} ms | **{ratio(sm, fm)}** | "
-          f"≤ 1.10: {goal(fm and sm <= 1.10 * fm)} |")
-    # The wizard's FormShow ends with a pause of 100 ms that the setup must make.
-    print(f"| Setup.exe less the 100 ms pause it must make at the end of FormShow | "
-          f"{len(setup_ms)} | {sm - 100:.0f} ms | | {ratio(sm - 100, fm)} | |")
-print("| NSIS installer | – | not measurable here | | | NSIS builds only 32-bit (x86) "
-      "installers; this kernel cannot run 32-bit Linux processes, so Wine's 32-bit half "
-      "(needed for any 32-bit .exe, also under WOW64) cannot run |")
+print("\n## 2. Start-up (x86_64 builds under wine64, interleaved rounds in one prefix)\n")
+print("Process start (`CreateProcess`) to the first visible top-level window of the process, and "
+      "to the first page answering input: a visible window of the page's class answering "
+      "`SendMessageTimeout(WM_NULL)` (the setup's wizard `TMainForm` with its language page; the "
+      "peer's language dialog `#32770`). Median (min – max) of the rounds; peak memory of the "
+      "process at that moment.\n")
+print("| program | rounds | first visible window | interactive first page | ratio to NSIS | "
+      "peak working set | peak private bytes |")
+print("|---|---|---|---|---|---|---|")
+start = {}
+for label in ("floor", "setup") + tuple(f"nsis_{m}" for m in MODES):
+    start[label] = series(f"{label}_ms")
+nsis_best = None
+nsis_meds = {m: median(start[f"nsis_{m}"]) for m in MODES if start[f"nsis_{m}"]}
+if nsis_meds:
+    best_mode = min(nsis_meds, key=nsis_meds.get)
+    nsis_best = nsis_meds[best_mode]
+
+
+def start_row(label, name, offset=0):
+    ms = [x - offset for x in start[label]]
+    first = [x for x in series(f"{label}_first") if x >= 0]
+    if not ms:
+        return
+    ws, pf = series(f"{label}_ws"), series(f"{label}_pf")
+    print(f"| {name} | {len(ms)} | {spread(first) if not offset else ''} | {spread(ms)} | "
+          f"{ratio(median(ms), nsis_best)} | {mib(median(ws)) if not offset else ''} | "
+          f"{mib(median(pf)) if not offset else ''} |")
+
+
+start_row("floor", "floor: one-window Win32 program")
+start_row("setup", "**Setup.exe**")
+start_row("setup", "Setup.exe less the 100 ms pause it must make before its page answers", 100)
+for m in MODES:
+    start_row(f"nsis_{m}", f"NSIS peer, {MODE_NAMES[m]}")
+setup_start = median(start["setup"])
+start_ok = None if setup_start is None or nsis_best is None else setup_start - 100 <= nsis_best
+if nsis_best is not None:
+    print(f"\nRatios are to the quickest NSIS build ({MODE_NAMES[best_mode]}). Goal: the setup "
+          f"without its 100 ms pause ≤ NSIS: **{goal(start_ok)}**.")
+
+# ---- where the start-up time goes ----
+MILESTONES = (
+    ("image", "the program's image loaded (Wine's process start before it is not in the trace)"),
+    ("user32", "user32 loaded"),
+    ("display_driver", "the display driver (winex11.drv) loaded: the first window-system call"),
+    ("themes", "uxtheme loaded (the first window class registered)"),
+    ("language_plugin", "NSIS: the LangDLL plug-in extracted and loaded"),
+    ("language_dialog", "NSIS: the language dialog called (`DialogBoxParamW`)"),
+    ("first_window_created", "first window created"),
+    ("top_window_shown", "setup: a top-level window shown (background, then wizard)"),
+    ("picture_decoder", "setup: WIC created for the background picture"),
+    ("crypto_provider", "setup: CryptoAPI provider asked for (device-ID codes)"),
+    ("crypto_provider_ready", "setup: CryptoAPI provider ready"),
+    ("pause_100ms", "setup: the 100 ms pause at the end of FormShow begins"),
+    ("pause_end", "setup: the pause ends (the page answers right after)"),
+)
+if num("setup_trace_image") is not None or num("nsis_lzma_trace_image") is not None:
+    print("\n### Where the start-up time goes (one traced start each)\n")
+    print("Wine trace with time stamps (`+timestamp,+pid,+loaddll` and a relay of the window, COM, "
+          "CryptoAPI and Sleep calls): ms after the program's image was loaded. The trace slows "
+          "every traced call, so the milestones are for orientation; the traced run's own figures "
+          "are in the last rows.\n")
+    print("| milestone | Setup.exe | NSIS peer, solid lzma |")
+    print("|---|---|---|")
+    for key, name in MILESTONES:
+        a, b = num(f"setup_trace_{key}"), num(f"nsis_lzma_trace_{key}")
+        if a is None and b is None:
+            continue
+        print(f"| {name} | {'' if a is None else f'{a:.0f}'} | {'' if b is None else f'{b:.0f}'} |")
+    for key, name in (("run_first_ms", "traced run: process start to first visible window"),
+                      ("run_ms", "traced run: process start to the first page answering")):
+        a, b = num(f"setup_trace_{key}"), num(f"nsis_lzma_trace_{key}")
+        print(f"| {name} | {'n/a' if a is None else f'{a:.0f}'} | {'n/a' if b is None else f'{b:.0f}'} |")
 
 # ---- install ----
-print("\n## 3. Install work (x86_64 build, e2e driver, full install on Windows 10, fresh prefix copy)\n")
-print("| run | result | driver wall (start to end, 3 pages) | install worker span (Next to end message) | "
-      "waits made by the worker | **install work** = span − waits | all Sleeps of Setup (calls) |")
-print("|---|---|---|---|---|---|---|")
-work = {}
-for label in ("small", "x1", "x10"):
-    wall, span, waits = num(f"{label}_wall_ms"), num(f"{label}_span_ms"), num(f"{label}_worker_waits_ms")
-    if wall is None or span is None:
-        continue
-    work[label] = span - waits
-    name = {"small": "sample distribution",
-            "x1": f"+ Skin\\bulk: {num('x1_files'):.0f} files, {mib(num('x1_bytes'))}",
-            "x10": f"+ Skin\\bulk: {num('x10_files'):.0f} files, {mib(num('x10_bytes'))}"}[label]
-    print(f"| {name} | {v.get(label + '_result')} | {wall:.0f} ms | {span:.0f} ms | {waits:.0f} ms | "
-          f"**{work[label]:.0f} ms** | {num(label + '_sleep_ms'):.0f} ms ({num(label + '_sleep_calls'):.0f}) |")
-print("\nTimes come from Wine's relay trace of `Sleep` (with time stamps) in the setup process: the "
-      "install worker is the thread that makes the 500 ms pause before its end message; its span "
-      "runs from its first `Sleep` (the 100 ms before the first step) to the end of that pause. "
-      "Its waits are the fixed 100 ms + 1 s + 500 ms and each service poll that did wait (300 ms "
-      "each). The driver wall time adds the driver's own pacing of the pages; the last column "
-      "also counts the 100 ms at the end of FormShow (UI thread).\n")
-print("Copy of the data steps: the extra install work of a bulk tree of incompressible files in "
-      "the skin folder (copied by STEP5) over the sample distribution, against the host's `cp -r` "
-      "of the same tree on the same file system (the floor; page cache warm for both), and against "
-      "Wine's own `xcopy /E` of the tree (the floor for `CopyFileW` under Wine; the start of an "
-      "empty Wine program is taken off).\n")
-print("| tree | extra install work | Setup throughput | `cp -r` (floor) | cp throughput | "
-      "ratio Setup / cp | Wine `xcopy` (CopyFileW floor) | ratio Setup / xcopy |")
+print("\n## 3. Install work (full install, Windows 10 reported, every option, a fresh copy of "
+      "the clean prefix for each install)\n")
+print("Setup: Wine's relay trace of `Sleep` in the setup process; the install worker's span runs "
+      "from its first `Sleep` (the 100 ms before STEP1) to the end of the 500 ms pause before "
+      "its end message; its waits are those Sleeps (100 ms, 1 s at STEP9, 500 ms, and each "
+      "300 ms service poll that did wait). NSIS: the peer's install section times itself "
+      "(`QueryPerformanceCounter` at its start and end) and its 300 ms service polls. Work = "
+      "span − waits. Median (min – max) over the rounds.\n")
+print("| installer | rounds | result | driver wall | span | waits | **install work** | "
+      "ratio to NSIS, compression off |")
 print("|---|---|---|---|---|---|---|---|")
-def xcopy_ms(label):
-    x, start = num(f"{label}_xcopy_ms"), num(f"{label}_winestart_ms")
-    if x is None or start is None or num(f"{label}_xcopy_files") != num(f"{label}_files"):
-        return None
-    return max(x - start, 1)
 
 
-def xcopy_text(label):
-    ms = xcopy_ms(label)
-    if ms is None:
-        return "n/a"
-    return f"{ms:.0f} ms ({num(label + '_bytes') / 1048576 / ms * 1000:.0f} MiB/s)"
+def install_series(label, rounds_key):
+    spans = series(rounds_key, "_span_ms")
+    waits = series(rounds_key, "_worker_waits_ms")
+    walls = series(rounds_key, "_wall_ms")
+    results = [v.get(f"{rounds_key}_{i}_result", "?") for i in range(1, len(spans) + 1)]
+    works = [s - w for s, w in zip(spans, waits)]
+    return {"spans": spans, "waits": waits, "walls": walls, "works": works, "results": results}
 
 
-for label in ("x1", "x10"):
-    if label not in work or "small" not in work:
+installs = {"setup": install_series("setup", "small")}
+for m in MODES:
+    installs[f"nsis_{m}"] = install_series(f"nsis_{m}", f"nsis_{m}_small")
+nsis_off_work = median(installs["nsis_off"]["works"])
+for label, name in [("setup", "**Setup.exe**")] + [(f"nsis_{m}", f"NSIS peer, {MODE_NAMES[m]}")
+                                                   for m in MODES]:
+    s = installs[label]
+    if not s["spans"]:
         continue
-    extra = work[label] - work["small"]
-    size = num(f"{label}_bytes")
+    ok = "ok" if all(r == "ok" for r in s["results"]) else ", ".join(s["results"])
+    print(f"| {name} | {len(s['spans'])} | {ok} | {spread(s['walls'])} | {spread(s['spans'])} | "
+          f"{spread(s['waits'])} | **{spread(s['works'])}** | "
+          f"{ratio(median(s['works']), nsis_off_work)} |")
+setup_work = median(installs["setup"]["works"])
+work_ok = None if setup_work is None or nsis_off_work is None else setup_work <= nsis_off_work
+print(f"\nGoal: the setup's install work ≤ the peer's (compression off, the same work): "
+      f"**{goal(work_ok)}**.")
+
+print("\n### Copy throughput\n")
+print("A bulk tree of incompressible files in the skin folder: the setup copies it from the "
+      "distribution (STEP5), the peer (compression off) extracts it from its own file (`File /r`). "
+      "Extra work = the install work with the tree less the median without it. Floors: the host's "
+      "`cp -r` of the same tree on the same file system, and Wine's `xcopy /E` (`CopyFileW` per "
+      "file; the start of an empty Wine program taken off).\n")
+print("| tree | Setup extra work | Setup MiB/s | NSIS extra work | NSIS MiB/s | "
+      "**throughput Setup / NSIS** | `cp -r` | Wine `xcopy` |")
+print("|---|---|---|---|---|---|---|---|")
+copy_ok = []
+for label in ("x1", "x10"):
+    size_bytes = num(f"{label}_bytes")
+    files = num(f"{label}_files")
+    s_work = sub(sub(num(f"{label}_span_ms"), num(f"{label}_worker_waits_ms")), setup_work)
+    n_work = sub(sub(num(f"nsis_{label}_span_ms"), num(f"nsis_{label}_worker_waits_ms")),
+                 nsis_off_work)
+    if size_bytes is None:
+        continue
+    mb = size_bytes / 1048576
+
+    def tput(ms):
+        return None if ms is None or ms <= 0 else mb / ms * 1000
+
+    s_t, n_t = tput(s_work), tput(n_work)
     cp = num(f"{label}_cp_ms")
-    tput = f"{size / 1048576 / (extra / 1000):.0f} MiB/s" if extra > 20 else "within noise"
-    print(f"| {label}: {num(label + '_files'):.0f} files, {mib(size)} | {extra:.0f} ms | {tput} | "
-          f"{cp:.0f} ms | {size / 1048576 / max(cp, 1) * 1000:.0f} MiB/s | "
-          f"**{ratio(extra, cp) if extra > 20 else 'n/a'}** | {xcopy_text(label)} | "
-          f"{ratio(extra, xcopy_ms(label)) if extra > 20 else 'n/a'} |")
-if "x1" in work and "x10" in work:
-    d = (num("x10_bytes") - num("x1_bytes")) / 1048576
-    slope = (work["x10"] - work["x1"]) / d
-    cp_slope = (num("x10_cp_ms") - num("x1_cp_ms")) / d
-    print(f"\nSlope x1 → x10: Setup {slope:.1f} ms/MiB, `cp -r` {cp_slope:.1f} ms/MiB "
-          f"(ratio {ratio(slope, cp_slope)}).")
-print("\nNSIS: not measurable here (its installers are 32-bit only, see above).")
+    xc, ws = num(f"{label}_xcopy_ms"), num(f"{label}_winestart_ms")
+    xc_ms = None if xc is None or ws is None or num(f"{label}_xcopy_files") != files else max(xc - ws, 1)
+    print(f"| {files:.0f} files, {mib(size_bytes)} | "
+          f"{'n/a' if s_work is None else f'{s_work:.0f} ms'} | "
+          f"{'n/a' if s_t is None else f'{s_t:.0f}'} | "
+          f"{'n/a' if n_work is None else f'{n_work:.0f} ms'} | "
+          f"{'n/a' if n_t is None else f'{n_t:.0f}'} | **{ratio(s_t, n_t)}** | "
+          f"{'n/a' if cp is None else f'{cp:.0f} ms ({tput(cp):.0f} MiB/s)'} | "
+          f"{'n/a' if xc_ms is None else f'{xc_ms:.0f} ms ({tput(xc_ms):.0f} MiB/s)'} |")
+    if s_t is not None and n_t is not None:
+        copy_ok.append(s_t >= n_t)
+    if num(f"nsis_{label}_files") is not None and num(f"nsis_{label}_files") != files:
+        print(f"\n(The peer placed {num(f'nsis_{label}_files'):.0f} of the {files:.0f} files.)\n")
+print(f"\nGoal: the setup's copy throughput ≥ the peer's on both trees: "
+      f"**{goal(all(copy_ok) if len(copy_ok) == 2 else None)}**.")
 
 # ---- memory ----
-print("\n## 4. Peak memory (x86_64 build; GetProcessMemoryInfo)\n")
-print("| process | PeakWorkingSetSize | PeakPagefileUsage |")
-print("|---|---|---|")
-for label, name in (("floor", "floor program, window shown"), ("setup", "Setup.exe, wizard shown")):
-    ws, pf = series(f"{label}_ws"), series(f"{label}_pf")
-    if ws:
-        print(f"| {name} (median of {len(ws)}) | {mib(statistics.median(ws))} | "
-              f"{mib(statistics.median(pf))} |")
-for label in ("small", "x1", "x10"):
-    if num(f"{label}_ws") is not None:
-        print(f"| Setup.exe, full install, {label} | {mib(num(label + '_ws'))} | "
-              f"{mib(num(label + '_pf'))} |")
-print("\nUnder Wine these are Wine's own accounting of the process (its view of the Unix "
-      "process's memory), comparable between runs here, not with Windows.")
+print("\n## 4. Peak memory (`GetProcessMemoryInfo`: PeakWorkingSetSize, PeakPagefileUsage = "
+      "peak private bytes)\n")
+print("| moment | Setup.exe | NSIS peer, solid lzma | NSIS peer, zlib | NSIS peer, compression off "
+      "| ratio Setup / smallest NSIS | goal ≤ 1.10 |")
+print("|---|---|---|---|---|---|---|")
+mem_ok = []
+
+
+def memory_row(name, setup_value, nsis_values):
+    known = [x for x in nsis_values if x is not None]
+    top = min(known) if known else None
+    ok = None if setup_value is None or top is None else setup_value <= MEMORY_MARGIN * top
+    if ok is not None:
+        mem_ok.append(ok)
+    print(f"| {name} | {mib(setup_value)} | " + " | ".join(mib(x) for x in nsis_values) +
+          f" | {ratio(setup_value, top)} | {goal(ok)} |")
+
+
+for key, what in (("ws", "working set"), ("pf", "private bytes")):
+    memory_row(f"first page up, {what} (median of the rounds)", median(series(f"setup_{key}")),
+               [median(series(f"nsis_{m}_{key}")) for m in MODES])
+for key, what in (("ws", "working set"), ("pf", "private bytes")):
+    memory_row(f"whole install, sample distribution, {what} (largest of the rounds)",
+               max(series("small", f"_{key}"), default=None),
+               [max(series(f"nsis_{m}_small", f"_{key}"), default=None) for m in MODES])
+for label in ("x1", "x10"):
+    if num(f"{label}_files") is None:
+        continue
+    for key, what in (("ws", "working set"), ("pf", "private bytes")):
+        memory_row(f"whole install, + {num(label + '_files'):.0f} files / "
+                   f"{mib(num(label + '_bytes'))}, {what}", num(f"{label}_{key}"),
+                   [None, None, num(f"nsis_{label}_{key}")])
+floor_ws = median(series("floor_ws"))
+print(f"\nThe floor program with its window shown: {mib(floor_ws)} working set, "
+      f"{mib(median(series('floor_pf')))} private. Under Wine these are Wine's accounting of the "
+      f"process, comparable between runs here, not with Windows. Goal (≤ NSIS + 10 % at every "
+      f"moment): **{goal(all(mem_ok) if mem_ok else None)}**.")
 print(f"\nWhole bench run: {v.get('elapsed_s', '?')} s.")

@@ -426,27 +426,65 @@ case_devid_tool() {
 }
 
 case_bench_smoke() {
-  # The benchmark's parts in one quick pass: its measuring program finds the floor window and
-  # the wizard, and its table script renders what was measured. (bench/run.sh itself builds
-  # and measures for minutes, so it is no test.)
+  # The benchmark's parts in one quick pass: the NSIS peer builds from the distribution and the
+  # payloads as a 64-bit installer; the measuring program finds the floor window, the wizard and
+  # the peer's language dialog, and drives the peer through a whole install; the table script
+  # renders what was measured beside the peer's figures. (bench/run.sh itself builds and
+  # measures for minutes, so it is no test.)
   make_dist "$dist"
   set_windows_version win10
   cp "$E2E_BENCH_FLOOR" "$drive_c/floor.exe"
-  local floor setup raw=$work/raw.txt table=$work/results.md
-  local floor_ms floor_ws floor_pf setup_ms setup_ws setup_pf
-  floor=$("$wine64_bin" "$E2E_BENCH_MEASURE" start BenchFloorWindow 1 'C:\floor.exe' |
-            tr -d '\r' | grep '^RUN ')
-  setup=$("$wine64_bin" "$E2E_BENCH_MEASURE" start TMainForm 1 'C:\dist\Setup.exe' |
-            tr -d '\r' | grep '^RUN ')
-  check "floor window measured" [ -n "$floor" ]
-  check "wizard measured" [ -n "$setup" ]
-  read -r _ floor_ms floor_ws floor_pf <<< "$floor"
-  read -r _ setup_ms setup_ws setup_pf <<< "$setup"
-  printf '%s\n' "floor_ms_1=$floor_ms" "floor_ws_1=$floor_ws" "floor_pf_1=$floor_pf" \
-      "setup_ms_1=$setup_ms" "setup_ws_1=$setup_ws" "setup_pf_1=$setup_pf" > "$raw"
+  local peer=$dist/peer-off.exe raw=$work/raw.txt table=$work/results.md
+  check "peer builds" "$E2E_SOURCE_DIR/bench/build-peer.sh" "$E2E_BENCH_BUILD" "$dist" off "$peer"
+  # The PE header's machine field: x86-64, so that it runs under wine64 on any kernel.
+  local pe machine
+  pe=$(od -An -tu4 -j60 -N4 "$peer" | tr -d ' ')
+  machine=$(od -An -tx2 -j$(( pe + 4 )) -N2 "$peer" | tr -d ' ')
+  check "peer is a 64-bit installer" [ "$machine" = 8664 ]
+
+  : > "$raw"
+  local label class command line ms ws pf first
+  for label in floor setup nsis_off; do
+    case $label in
+      floor) class=BenchFloorWindow command='C:\floor.exe' ;;
+      setup) class=TMainForm command='C:\dist\Setup.exe' ;;
+      nsis_off) class='#32770' command='C:\dist\peer-off.exe' ;;
+    esac
+    line=$("$wine64_bin" "$E2E_BENCH_MEASURE" start "$class" 1 "$command" | tr -d '\r' | grep '^RUN ')
+    read -r _ ms ws pf first <<< "$line"
+    check "$label: first page measured" [ -n "$ms" ]
+    check "$label: first window no later than the first page" \
+        awk -v f="${first:--1}" -v m="${ms:-0}" 'BEGIN { exit !(f >= 0 && f <= m) }'
+    printf '%s\n' "${label}_ms_1=$ms" "${label}_ws_1=$ws" "${label}_pf_1=$pf" \
+        "${label}_first_1=$first" >> "$raw"
+  done
+
+  # A whole install by the peer, as bench/run.sh drives it: language dialog, install page,
+  # finish page with the reboot preset to later; the peer times its install section.
+  # A 64-bit installer: the native Program Files, whatever the bitness of the test build.
+  local peer_inst=$drive_c/Program\ Files/NVQ\ 7.1\ USB\ Audio peer_inst_win='C:\Program Files\NVQ 7.1 USB Audio'
+  line=$("$wine64_bin" "$E2E_BENCH_MEASURE" drive 'C:\dist\peer-off.exe' | tr -d '\r' | grep '^WATCH ')
+  local wall status
+  read -r _ wall status ws pf _ <<< "$line"
+  check "peer install ran to its end" [ "${status:-x}" = 0 ]
+  expect_file "$peer_inst/NvqAudioCenter.exe"
+  expect_same_file "$dist/Skin/960x540/Background.png" "$peer_inst/Skin/960x540/Background.png"
+  expect_link "$programs/NVQ 7.1 USB Audio/NVQ User Manual.lnk" "$peer_inst_win\\Manual\\English\\UserManual.txt"
+  check "peer timed its install section" \
+      grep -qE '^[0-9]+ [0-9]+ [0-9]+ [0-9]+' "$dist/nsis-span.txt"
+  local start end freq waited
+  read -r start end freq waited < <(tr -d '\r' < "$dist/nsis-span.txt")
+  printf '%s\n' "nsis_off_small_1_span_ms=$(( (end - start) * 1000 / freq ))" \
+      "nsis_off_small_1_worker_waits_ms=$(( waited * 1000 / freq ))" \
+      "nsis_off_small_1_wall_ms=$wall" "nsis_off_small_1_result=ok" \
+      "nsis_off_small_1_ws=$ws" "nsis_off_small_1_pf=$pf" >> "$raw"
+
   python3 "$E2E_SOURCE_DIR/bench/table.py" "$raw" > "$table"
-  check "table renders the start-up figures" grep -q '^| Setup.exe, wizard `TMainForm` | 1 | ' "$table"
-  check "table renders the memory figures" grep -q '^| Setup.exe, wizard shown (median of 1) | ' "$table"
+  check "table renders the wizard's start-up" grep -q '^| \*\*Setup.exe\*\* | 1 | ' "$table"
+  check "table renders the peer's start-up" grep -q '^| NSIS peer, compression off | 1 | ' "$table"
+  check "table renders the peer's install" grep -q '^| NSIS peer, compression off | 1 | ok | ' "$table"
+  check "table renders the memory at the first page" \
+      grep -q '^| first page up, working set (median of the rounds) | [0-9.]* MiB | n/a | n/a | [0-9.]* MiB | ' "$table"
 }
 
 case_planted_dll() {
