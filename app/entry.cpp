@@ -67,7 +67,9 @@ int RunWizard(const CommandLine& arguments, const std::wstring& programPath) {
   application.SetMainForm(background);
   TMainForm wizard(background, programPath, application, arguments.language);
   background.SetWizard(wizard);
-  if (!arguments.language.empty() && !wizard.Engine().IsOfferedLanguage(arguments.language)) {
+  // A broken distribution is the first thing to say (Run shows it); a bad /LANG= the next.
+  if (application.StartupError().empty() && !arguments.language.empty() &&
+      !wizard.Engine().IsOfferedLanguage(arguments.language)) {
     const std::wstring text = L"/LANG=" + arguments.language + L": no such language.\n\n" +
                               UsageText();
     ui::ShowMessage(nullptr, text);

@@ -17,6 +17,10 @@ namespace install {
 
 namespace {
 
+// How long a rollback waits for a folder it created to become empty: 20 x 100 ms at most.
+constexpr int kFolderRemovalTries = 20;
+constexpr DWORD kFolderRemovalPauseMs = 100;
+
 // An earlier journal larger than this is no journal of ours.
 constexpr LONGLONG kLargestJournalBytes = 16 << 20;
 
@@ -193,9 +197,18 @@ class FolderUndo final : public Transaction::Undo {
   FolderUndo(std::wstring path, bool native) : path_(std::move(path)), native_(native) {}
   void Apply() override {
     INSTALL_MGR::FsRedirectionSwitch redirection = INSTALL_MGR::SwitchOffFsRedirection(native_);
-    // Only an empty folder goes: whatever else is in it was not made by this run.
-    if (Exists(path_) && !RemoveDirectoryW(ExtendedLengthPath(path_).c_str())) {
-      TraceUndoFailed(L"remove folder", path_);
+    if (!Exists(path_)) return;
+    // Only an empty folder goes: whatever else is in it was not made by this run. A file just
+    // removed stays in its folder while another program (the shell reading a program's icon
+    // for a new shortcut, a virus scanner) still has it open, so a folder that is not empty
+    // yet gets a short while.
+    const std::wstring folder = ExtendedLengthPath(path_);
+    for (int attempt = 0; !RemoveDirectoryW(folder.c_str()); ++attempt) {
+      if (GetLastError() != ERROR_DIR_NOT_EMPTY || attempt == kFolderRemovalTries) {
+        TraceUndoFailed(L"remove folder", path_);
+        return;
+      }
+      Sleep(kFolderRemovalPauseMs);
     }
   }
 
