@@ -393,9 +393,6 @@ void Transaction::Rollback() {
 }
 
 int Transaction::Commit(const std::wstring& journalPath) {
-  for (const std::unique_ptr<Undo>& undo : undos_) undo->Drop();
-  undos_.clear();
-
   std::vector<journal::Entry> all;
   {
     FileHandle file(CreateFileW(ExtendedLengthPath(journalPath).c_str(), GENERIC_READ,
@@ -419,7 +416,13 @@ int Transaction::Commit(const std::wstring& journalPath) {
   // FormatJournal leaves out what the earlier installations recorded already.
   all.insert(all.end(), entries_.begin(), entries_.end());
   const std::string text = journal::FormatJournal(all);
-  return WriteBufferToFile(journalPath, text.data(), text.size());
+  const int written = WriteBufferToFile(journalPath, text.data(), text.size());
+  // Without its journal the installation cannot be taken off again: the caller rolls it back,
+  // for which everything kept aside must still be there.
+  if (written != 0) return written;
+  for (const std::unique_ptr<Undo>& undo : undos_) undo->Drop();
+  undos_.clear();
+  return 0;
 }
 
 }  // namespace install

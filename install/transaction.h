@@ -45,8 +45,9 @@ class Transaction {
 
   // Undoes every recorded change, newest first; what cannot be undone is traced.
   void Rollback();
-  // Drops what was kept aside and writes the journal at `journalPath`: the entries of a journal
-  // already there first, then this run's new ones. 0, or the WriteBufferToFile result.
+  // Writes the journal at `journalPath` (the entries of a journal already there first, then this
+  // run's new ones), then drops what was kept aside. 0, or the WriteBufferToFile result: nothing
+  // is dropped then, so that a Rollback can still undo the run.
   int Commit(const std::wstring& journalPath);
 
   const std::vector<journal::Entry>& Entries() const { return entries_; }

@@ -123,4 +123,17 @@ TEST(Transaction, CommitDropsWhatWasKeptAsideAndAddsToTheJournalOnce) {
             ReadText(journal));
 }
 
+TEST(Transaction, ACommitThatCannotWriteTheJournalLeavesTheRunToRollBack) {
+  ScratchFolder scratch(L"transaction no journal");
+  const std::wstring file = scratch.Path() + L"app.exe";
+  WriteText(file, "old");
+  Transaction transaction;
+  ASSERT_TRUE(transaction.BeforeFileWrite(file, false));
+  WriteText(file, "new");
+
+  EXPECT_NE(0, transaction.Commit(scratch.Path() + L"no such folder\\InstallJournal.txt"));
+  transaction.Rollback();
+  EXPECT_EQ("old", ReadText(file));
+}
+
 }  // namespace
