@@ -21,9 +21,10 @@ check_silent_ended() {  # <exit code>
   check "the log ends with the exit code" setup_log_has "##### Exit code $1 #####"
 }
 
-# What an installation left in the prefix, in a form two prefixes can be compared in: each file
-# written since <mark> with the hash of its bytes (a shortcut by its target), and both registry
-# files without their time stamps. Ends the prefix's server first, so that the registry is saved.
+# What an installation left in the prefix, in a form two prefixes can be compared in: every file
+# with its size; each file written since <mark> and each file in the install folder (copies keep
+# their source's time) with the hash of its bytes (a shortcut by its target); both registry files
+# without their time stamps. Ends the prefix's server first, so that the registry is saved.
 snapshot_prefix() {  # <mark file> <out folder>
   local mark=$1 out=$2 file
   mkdir -p "$out"
@@ -33,8 +34,10 @@ snapshot_prefix() {  # <mark file> <out folder>
     sed -E 's/^(\[.*\]) [0-9]+$/\1/; /^#time=/d; /^"DriverDateData"=/d' "$WINEPREFIX/$hive.reg" \
         > "$out/$hive.reg"
   done
-  (cd "$drive_c" && find . -type f -newer "$mark" ! -path './users/*/Temp/*' \
-       ! -path './windows/temp/*' | LC_ALL=C sort) > "$out/list"
+  (cd "$drive_c" && find . -type f ! -path './users/*/Temp/*' ! -path './windows/temp/*' \
+       ! -name NvqAudioCenter.log ! -name '*.desktop' -printf '%P %s\n' | LC_ALL=C sort) > "$out/sizes"
+  (cd "$drive_c" && find . -type f \( -newer "$mark" -o -path './Program Files*/NVQ 7.1 USB Audio/*' \) \
+       ! -path './users/*/Temp/*' ! -path './windows/temp/*' | LC_ALL=C sort) > "$out/list"
   while IFS= read -r file; do
     case $file in
       *.lnk) echo "$file -> $(probe lnk "$(win_path "$drive_c/${file#./}")")" ;;
@@ -76,7 +79,11 @@ case_silent_matches_wizard() {
 
   # The one difference on purpose: Finish starts the application, whose stand-in logs its start
   # beside itself.
-  echo "---- files: wizard against silent ----"
+  echo "---- every file's size: wizard against silent ----"
+  diff "$work/wizard/sizes" "$work/silent/sizes" && \
+      pass "the same files in the whole prefix ($(wc -l < "$work/silent/sizes") files)" || \
+      fail "the file lists differ"
+  echo "---- files written or installed: wizard against silent ----"
   diff <(grep -v '/NvqAudioCenter\.log ' "$work/wizard/files") "$work/silent/files" && \
       pass "the same files with the same bytes and shortcut targets ($(wc -l < "$work/silent/files") files)" || \
       fail "files differ"
