@@ -163,7 +163,6 @@ void TMainForm::FormShow() {
 
   // The groups were checked when the wizard was built; a wizard shown without them ends.
   if (Engine_.PublishDeviceIdGroups() != 0) {
-    groupsFailed_ = true;
     PostMessageW(Handle(), WM_QUIT, 0, 0);
     return;
   }
@@ -297,7 +296,6 @@ void TMainForm::FinishBitBtnClick() {
 void TMainForm::CancelBitBtnClick() { Close(); }
 
 int TMainForm::ExitCode() const {
-  if (groupsFailed_) return exit_code::kBadDistribution;
   if (!installStarted_) return exit_code::kCancelled;
   const int code = exit_code::ForResult(Result_);
   return code == exit_code::kRestartNeeded && restartStarted_ ? exit_code::kRestartStarted : code;

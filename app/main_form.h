@@ -46,8 +46,8 @@ class TMainForm : public ui::Form, public install::EngineReport {
   // The end of the run as the engine reported it; Completed until then.
   const install::InstallResult& Result() const { return Result_; }
   // What the wizard's run comes to, as an exit code: the engine's result, a restart started
-  // from the finish page, a distribution whose groups could not be loaded, or a wizard left
-  // before the installation started (cancelled).
+  // from the finish page, or a wizard left before the installation started (cancelled). A
+  // broken distribution is the application's start-up error, told apart by the entry.
   int ExitCode() const;
 
   // ---- language (app/language.cpp) ----
@@ -87,7 +87,6 @@ class TMainForm : public ui::Form, public install::EngineReport {
   std::wstring commandLineLanguage_;
   bool installing_ = false;
   bool installStarted_ = false;
-  bool groupsFailed_ = false;
   bool restartStarted_ = false;
 
   ui::Button BackBitBtn;

@@ -3,7 +3,7 @@
 // what it reports.
 //
 // Order of a run:
-//   1. ReadEnvironment                          (the wizard: when it is built)
+//   1. ReadEnvironment, FindDistributionProblem (the wizard: when it is built)
 //   2. PublishDeviceIdGroups, SeedProfileFolder, ReadInstallOptions, the texts of the chosen
 //      language into State().Texts, Save_AudioDefaults   (the wizard: when it is shown)
 //   3. Run, on any one thread: PrepareInstall, STEP1 to STEP10, the end report.

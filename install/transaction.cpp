@@ -10,6 +10,7 @@
 #include "system/files.h"
 #include "system/handles.h"
 #include "system/install_mgr.h"
+#include "system/removal.h"
 #include "system/resources.h"
 #include "system/services.h"
 
@@ -122,14 +123,6 @@ bool WriteContent(HKEY parent, const std::wstring& name, const KeyContent& conte
   return whole;
 }
 
-void DeleteKeyTree(const std::wstring& keyPath, REGSAM view) {
-  RegKey key = OpenKey(HKEY_LOCAL_MACHINE, keyPath, KEY_ALL_ACCESS | view);
-  if (!key) return;
-  RegDeleteTreeW(key.Get(), nullptr);
-  key.Reset();
-  RegDeleteKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), view, 0);
-}
-
 bool ServiceState(const std::wstring& name, bool& running) {
   ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
   if (!manager) return false;
@@ -138,13 +131,6 @@ bool ServiceState(const std::wstring& name, bool& running) {
   SERVICE_STATUS status{};
   running = QueryServiceStatus(service.Get(), &status) && status.dwCurrentState == SERVICE_RUNNING;
   return true;
-}
-
-bool DeleteServiceNamed(const std::wstring& name) {
-  ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
-  if (!manager) return false;
-  ServiceHandle service(OpenServiceW(manager.Get(), name.c_str(), DELETE));
-  return service && DeleteService(service.Get());
 }
 
 }  // namespace
@@ -224,7 +210,7 @@ class KeyUndo final : public Transaction::Undo {
     if (present) content_ = ReadContent(present.Get(), view_);
   }
   void Apply() override {
-    DeleteKeyTree(key_, view_);
+    DeleteRegistryKeyTree(view_, key_);
     if (content_ && !WriteContent(HKEY_LOCAL_MACHINE, key_, *content_, view_)) {
       TraceUndoFailed(L"restore key", key_);
     }
@@ -247,13 +233,15 @@ class ValueUndo final : public Transaction::Undo {
     }
   }
   void Apply() override {
+    if (!old_) {
+      if (DeleteRegistryValue(view_, key_, name_) == Removal::kFailed) {
+        TraceUndoFailed(L"remove value", key_ + L"\\" + name_);
+      }
+      return;
+    }
     RegKey key = OpenKey(HKEY_LOCAL_MACHINE, key_, KEY_SET_VALUE | view_);
-    if (!key) return;
-    const LONG status =
-        old_ ? RegSetValueExW(key.Get(), old_->name.c_str(), 0, old_->type, old_->data.data(),
-                              static_cast<DWORD>(old_->data.size()))
-             : RegDeleteValueW(key.Get(), name_.c_str());
-    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) {
+    if (!key || RegSetValueExW(key.Get(), old_->name.c_str(), 0, old_->type, old_->data.data(),
+                               static_cast<DWORD>(old_->data.size())) != ERROR_SUCCESS) {
       TraceUndoFailed(L"restore value", key_ + L"\\" + name_);
     }
   }
@@ -292,10 +280,16 @@ class ServiceRegistrationUndo final : public Transaction::Undo {
     existed_ = ServiceState(name_, running);
   }
   void Apply() override {
+    if (!existed_) {
+      if (StopAndDeleteService(name_) == Removal::kFailed) {
+        TraceUndoFailed(L"delete service", name_);
+      }
+      return;
+    }
     bool running = false;
-    if (!ServiceState(name_, running)) return;
-    if (running) ControlNamedService(name_, product::kServiceStop);
-    if (!existed_ && !DeleteServiceNamed(name_)) TraceUndoFailed(L"delete service", name_);
+    if (ServiceState(name_, running) && running) {
+      ControlNamedService(name_, product::kServiceStop);
+    }
   }
 
  private:

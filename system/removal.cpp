@@ -5,14 +5,13 @@
 
 #include <string>
 
+#include "install/product_names.h"
 #include "system/devices.h"
 #include "system/files.h"
 #include "system/handles.h"
 #include "system/services.h"
 
 namespace {
-
-constexpr DWORD kStopControl = 1;  // ControlNamedService: stop and wait
 
 bool IsMissing(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
@@ -103,7 +102,7 @@ Removal StopAndDeleteService(const std::wstring& name) {
   if (!service) {
     return GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST ? Removal::kAbsent : Removal::kFailed;
   }
-  const bool stopped = ControlNamedService(name, kStopControl) == 0;
+  const bool stopped = ControlNamedService(name, product::kServiceStop) == 0;
   if (!DeleteService(service.Get()) && GetLastError() != ERROR_SERVICE_MARKED_FOR_DELETE) {
     return Removal::kFailed;
   }
