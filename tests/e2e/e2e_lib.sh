@@ -128,7 +128,18 @@ key_exists() { "$wine64_bin" reg query "$2" "/reg:$1" >/dev/null 2>&1; }
 expect_key() { check "reg:$1 key $2 exists" key_exists "$1" "$2"; }
 expect_no_key() { if key_exists "$1" "$2"; then fail "reg:$1 key $2 should be absent"; else pass "reg:$1 key $2 absent"; fi; }
 
-probe() { "$wine64_bin" "$E2E_PROBE" "$@" 2>/dev/null | tr -d '\r'; }
+# A probe answers every question with a line, so no output at all means its process never ran
+# (seen once in many runs, with the server up and the file in place). It is asked again; what it
+# said on standard error is kept with the case's reports.
+probe() {
+  local answer attempt
+  for attempt in 1 2 3; do
+    answer=$("$wine64_bin" "$E2E_PROBE" "$@" 2>>"$work/probe.stderr" | tr -d '\r')
+    [ -n "$answer" ] && break
+    echo "probe $1: no answer (attempt $attempt)" >> "$work/probe.stderr"
+  done
+  [ -z "$answer" ] || printf '%s\n' "$answer"
+}
 expect_link() {  # <unix path of .lnk> <Windows target>
   local got
   if [ ! -f "$1" ]; then fail "shortcut $1 missing"; return; fi

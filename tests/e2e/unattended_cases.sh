@@ -34,6 +34,8 @@ snapshot_prefix() {  # <mark file> <out folder>
     sed -E 's/^(\[.*\]) [0-9]+$/\1/; /^#time=/d; /^"DriverDateData"=/d' "$WINEPREFIX/$hive.reg" \
         > "$out/$hive.reg"
   done
+  # The shortcuts below are read through the probe, which needs a server that stays up.
+  wineserver -p
   (cd "$drive_c" && find . -type f ! -path './users/*/Temp/*' ! -path './windows/temp/*' \
        ! -name NvqAudioCenter.log ! -name '*.desktop' -printf '%P %s\n' | LC_ALL=C sort) > "$out/sizes"
   (cd "$drive_c" && find . -type f \( -newer "$mark" -o -path './Program Files*/NVQ 7.1 USB Audio/*' \) \
@@ -46,7 +48,6 @@ snapshot_prefix() {  # <mark file> <out folder>
       *) echo "$file $(md5sum < "$drive_c/${file#./}" | cut -c1-32)" ;;
     esac
   done < "$out/list" > "$out/files"
-  wineserver -p
 }
 
 case_silent_matches_wizard() {
