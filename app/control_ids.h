@@ -17,7 +17,6 @@ enum ControlId : int {
   kRebootLabelId = 1040,
   kRebootRadioButtonId = 1041,
   kNoRebootRadioButtonId = 1042,
-  kOriginalComboBoxId = 1050,
 };
 
 // Window classes of the two forms, so that tools can find them.

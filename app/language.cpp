@@ -43,7 +43,7 @@ int TMainForm::FillLanguageList(const std::wstring& defaultName) {
         0) {
       continue;
     }
-    OriginalComboBox.Add(name);
+    OriginalComboBox.push_back(name);
     int index = ComboBox.Add(display);
     if (name == defaultName) ComboBox.SetItemIndex(index);
     ++count;
@@ -68,17 +68,9 @@ void TMainForm::LoadLanguageTexts(const std::wstring& folderName) {
 }
 
 void TMainForm::ApplyLanguageTexts() {
-  BackBitBtn.SetText(Text(TextKey::LabelBackBtn).text);
-  NextBitBtn.SetText(Text(TextKey::LabelNextBtn).text);
-  FinishBitBtn.SetText(Text(TextKey::LabelFinishBtn).text);
-  CancelBitBtn.SetText(Text(TextKey::LabelCancelBtn).text);
-  ApplyLabelText(Text(TextKey::LabelSelectLang), SelectLangLabel);
-  ApplyLabelText(Text(TextKey::LabelVersion), VersionLabel);
-  ApplyLabelText(Text(TextKey::LabelAudioExt), AudioExtLabel);
-  ApplyLabelText(Text(TextKey::LabelInstall), InstallLabel);
-  ApplyLabelText(Text(TextKey::LabelReboot), RebootLabel);
-  RebootRadioButton.SetText(Text(TextKey::LabelRebootRadioBtn).text);
-  NoRebootRadioButton.SetText(Text(TextKey::LabelNoRebootRadioBtn).text);
+  appliedTexts_.push_back(Texts);
+  ApplyTextsTo(kOnForm, Texts);
+  for (int page = 0; page < Notebook.PageCount(); ++page) ApplyTextsTo(page, Texts);
   SetText(TitleText());
 }
 
@@ -98,8 +90,13 @@ void TMainForm::ApplyLabelText(const LanguageText& record, ui::Label& label) {
   if (record.hasHeight) label.SetHeight(record.height);
 }
 
+std::wstring TMainForm::LanguageFolderAt(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= OriginalComboBox.size()) return std::wstring();
+  return OriginalComboBox[static_cast<size_t>(index)];
+}
+
 void TMainForm::ComboBoxChange() {
-  const std::wstring name = OriginalComboBox.Item(ComboBox.ItemIndex());
+  const std::wstring name = LanguageFolderAt(ComboBox.ItemIndex());
   LoadLanguageTexts(name);
   ApplyLanguageTexts();
   Engine_.SaveDefaultLanguage(name);

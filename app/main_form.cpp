@@ -19,9 +19,6 @@ namespace {
 
 constexpr int kClientWidth = 430;
 constexpr int kClientHeight = 153;
-constexpr int kLanguagePage = 0;
-constexpr int kInstallPage = 1;
-constexpr int kFinishPage = 2;
 constexpr int kLabelFontHeight = 13;
 constexpr int kRadioFontHeight = 12;
 constexpr DWORD kShowSettleMs = 100;
@@ -29,11 +26,72 @@ constexpr DWORD kShowSettleMs = 100;
 constexpr const wchar_t* kNothingChangedFallback =
     L"Setup could not complete the installation. Nothing was changed on this computer.";
 
-void SetControlId(ui::Window& control, int id) {
-  SetWindowLongPtrW(control.Handle(), GWLP_ID, id);
-}
+constexpr const wchar_t* kPageNames[] = {L"Language", L"InstallPage", L"FinishPage"};
+
+const ui::FontSpec kLabelFont{L"Tahoma", kLabelFontHeight, false};
+const ui::FontSpec kRadioFont{L"Tahoma", kRadioFontHeight, false};
 
 }  // namespace
+
+// One control of the wizard: where it lies, how it is made, and which text of the language
+// file it shows. The row's constructor fixes the kind by the member's type.
+struct TMainForm::ControlRow {
+  enum class Kind { Button, Label, ComboBox, ProgressBar, RadioButton };
+
+  ControlRow(ui::Button& button, int onPage, int controlId, const wchar_t* caption,
+             ui::Rect place, TextKey textKey)
+      : control(button), kind(Kind::Button), page(onPage), id(controlId), text(caption),
+        bounds(place), key(textKey) {}
+  ControlRow(ui::Label& label, int onPage, int controlId, const wchar_t* caption,
+             ui::Rect place, TextKey textKey, bool wraps = false)
+      : control(label), kind(Kind::Label), page(onPage), id(controlId), text(caption),
+        bounds(place), font(&kLabelFont), key(textKey), wordWrap(wraps) {}
+  ControlRow(ui::RadioButton& radio, int onPage, int controlId, const wchar_t* caption,
+             ui::Rect place, TextKey textKey)
+      : control(radio), kind(Kind::RadioButton), page(onPage), id(controlId), text(caption),
+        bounds(place), font(&kRadioFont), key(textKey) {}
+  ControlRow(ui::ComboBox& combo, int onPage, int controlId, ui::Rect place)
+      : control(combo), kind(Kind::ComboBox), page(onPage), id(controlId), bounds(place) {}
+  ControlRow(ui::ProgressBar& bar, int onPage, int controlId, ui::Rect place)
+      : control(bar), kind(Kind::ProgressBar), page(onPage), id(controlId), bounds(place) {}
+
+  ui::Window& control;
+  Kind kind;
+  int page;  // kOnForm or the page's index
+  int id;
+  const wchar_t* text = L"";  // the design caption, until a language file gives one
+  ui::Rect bounds;
+  const ui::FontSpec* font = nullptr;  // null: the parent's
+  std::optional<TextKey> key;
+  bool wordWrap = false;  // a label that wraps keeps its width when its text or font changes
+};
+
+std::vector<TMainForm::ControlRow> TMainForm::ControlRows() {
+  using Key = TextKey;
+  return {
+      {BackBitBtn, kOnForm, kBackBitBtnId, L"< Back", {8, 119, 75, 25}, Key::LabelBackBtn},
+      {NextBitBtn, kOnForm, kNextBitBtnId, L"Next >", {120, 119, 75, 25}, Key::LabelNextBtn},
+      {FinishBitBtn, kOnForm, kFinishBitBtnId, L"Finish", {232, 119, 75, 25}, Key::LabelFinishBtn},
+      {CancelBitBtn, kOnForm, kCancelBitBtnId, L"Cancel", {339, 119, 75, 25}, Key::LabelCancelBtn},
+      {SelectLangLabel, kLanguagePage, kSelectLangLabelId, L"Select Language :", {16, 52, 103, 16},
+       Key::LabelSelectLang},
+      {VersionLabel, kLanguagePage, kVersionLabelId, L"Select language version of 7.1 USB",
+       {184, 20, 200, 16}, Key::LabelVersion},
+      {AudioExtLabel, kLanguagePage, kAudioExtLabelId, L"Audio Extension for installation",
+       {184, 52, 175, 16}, Key::LabelAudioExt},
+      {ComboBox, kLanguagePage, kComboBoxId, {16, 74, 153, 21}},
+      {InstallLabel, kInstallPage, kInstallLabelId, L"Installing...", {16, 24, 63, 16},
+       Key::LabelInstall},
+      {ProgressBar, kInstallPage, kProgressBarId, {16, 60, 361, 25}},
+      {RebootLabel, kFinishPage, kRebootLabelId,
+       L"Setup will reboot your computer to complete the Install", {40, 10, 315, 16},
+       Key::LabelReboot, true},
+      {RebootRadioButton, kFinishPage, kRebootRadioButtonId, L"Yes, reboot now",
+       {40, 67, 374, 24}, Key::LabelRebootRadioBtn},
+      {NoRebootRadioButton, kFinishPage, kNoRebootRadioButtonId, L"No, reboot later",
+       {40, 93, 374, 17}, Key::LabelNoRebootRadioBtn},
+  };
+}
 
 TMainForm::TMainForm(TBackgroundForm& owner, const std::wstring& programPath,
                      ui::Application& application, const std::wstring& language)
@@ -71,61 +129,17 @@ void TMainForm::CreateControls() {
   design.owner = background_.Handle();
   Create(design);
 
-  const ui::FontSpec labelFont{L"Tahoma", kLabelFontHeight, false};
-  const ui::FontSpec radioFont{L"Tahoma", kRadioFontHeight, false};
-
-  BackBitBtn.Create(*this, L"< Back", {8, 119, 75, 25});
+  CreateRowsOn(kOnForm, *this);
   BackBitBtn.SetEnabled(false);
   BackBitBtn.SetVisible(false);
-  NextBitBtn.Create(*this, L"Next >", {120, 119, 75, 25});
-  FinishBitBtn.Create(*this, L"Finish", {232, 119, 75, 25});
   FinishBitBtn.SetEnabled(false);
-  CancelBitBtn.Create(*this, L"Cancel", {339, 119, 75, 25});
   SetDefaultButton(NextBitBtn);
 
   Notebook.Create(*this, {0, 0, kClientWidth, 115});
-  ui::Page& languagePage = Notebook.AddPage(L"Language");
-  ui::Page& installPage = Notebook.AddPage(L"InstallPage");
-  ui::Page& finishPage = Notebook.AddPage(L"FinishPage");
-
-  SelectLangLabel.Create(languagePage, L"Select Language :", {16, 52, 103, 16});
-  VersionLabel.Create(languagePage, L"Select language version of 7.1 USB", {184, 20, 200, 16});
-  AudioExtLabel.Create(languagePage, L"Audio Extension for installation", {184, 52, 175, 16});
-  ComboBox.Create(languagePage, {16, 74, 153, 21});
-  InstallLabel.Create(installPage, L"Installing...", {16, 24, 63, 16});
-  ProgressBar.Create(installPage, {16, 60, 361, 25});
-  RebootLabel.Create(finishPage, L"Setup will reboot your computer to complete the Install",
-                     {40, 10, 315, 16});
-  RebootLabel.SetWordWrap(true);
-  RebootRadioButton.Create(finishPage, L"Yes, reboot now", {40, 67, 374, 24});
-  NoRebootRadioButton.Create(finishPage, L"No, reboot later", {40, 93, 374, 17});
-  NoRebootRadioButton.SetChecked(true);
-  // Holds the language folder names in step with ComboBox; never shown.
-  OriginalComboBox.Create(*this, {16, 25, 153, 21});
-  OriginalComboBox.SetVisible(false);
-
-  for (ui::Label* label :
-       {&SelectLangLabel, &VersionLabel, &AudioExtLabel, &InstallLabel, &RebootLabel}) {
-    label->SetFont(labelFont);
-  }
-  RebootRadioButton.SetFont(radioFont);
-  NoRebootRadioButton.SetFont(radioFont);
-
-  SetControlId(BackBitBtn, kBackBitBtnId);
-  SetControlId(NextBitBtn, kNextBitBtnId);
-  SetControlId(FinishBitBtn, kFinishBitBtnId);
-  SetControlId(CancelBitBtn, kCancelBitBtnId);
-  SetControlId(Notebook, kNotebookId);
-  SetControlId(SelectLangLabel, kSelectLangLabelId);
-  SetControlId(VersionLabel, kVersionLabelId);
-  SetControlId(AudioExtLabel, kAudioExtLabelId);
-  SetControlId(ComboBox, kComboBoxId);
-  SetControlId(InstallLabel, kInstallLabelId);
-  SetControlId(ProgressBar, kProgressBarId);
-  SetControlId(RebootLabel, kRebootLabelId);
-  SetControlId(RebootRadioButton, kRebootRadioButtonId);
-  SetControlId(NoRebootRadioButton, kNoRebootRadioButtonId);
-  SetControlId(OriginalComboBox, kOriginalComboBoxId);
+  SetWindowLongPtrW(Notebook.Handle(), GWLP_ID, kNotebookId);
+  // The install and finish pages are made when they are first shown: the first page comes up
+  // sooner, and nothing on them is seen before.
+  BuildPage(kLanguagePage);
 
   NextBitBtn.OnClick = [this] { NextBitBtnClick(); };
   FinishBitBtn.OnClick = [this] { FinishBitBtnClick(); };
@@ -136,6 +150,66 @@ void TMainForm::CreateControls() {
   OnClose = [this] { FormClose(); };
   OnMessage(WM_INSTALL_PROGRESS, [this](WPARAM position, LPARAM) { OnInstallProgress(position); });
   OnMessage(WM_INSTALL_DONE, [this](WPARAM, LPARAM) { OnInstallDone(); });
+}
+
+void TMainForm::CreateRowsOn(int page, ui::Window& parent) {
+  for (const ControlRow& row : ControlRows()) {
+    if (row.page != page) continue;
+    switch (row.kind) {
+      // Each cast matches the constructor that set the kind.
+      case ControlRow::Kind::Button:
+        static_cast<ui::Button&>(row.control).Create(parent, row.text, row.bounds);
+        break;
+      case ControlRow::Kind::Label:
+        static_cast<ui::Label&>(row.control).Create(parent, row.text, row.bounds);
+        // Before the font, so that the width measured at creation is the one kept.
+        if (row.wordWrap) static_cast<ui::Label&>(row.control).SetWordWrap(true);
+        break;
+      case ControlRow::Kind::RadioButton:
+        static_cast<ui::RadioButton&>(row.control).Create(parent, row.text, row.bounds);
+        break;
+      case ControlRow::Kind::ComboBox:
+        static_cast<ui::ComboBox&>(row.control).Create(parent, row.bounds);
+        break;
+      case ControlRow::Kind::ProgressBar:
+        static_cast<ui::ProgressBar&>(row.control).Create(parent, row.bounds);
+        break;
+    }
+    if (row.font != nullptr) row.control.SetFont(*row.font);
+    SetWindowLongPtrW(row.control.Handle(), GWLP_ID, row.id);
+  }
+}
+
+void TMainForm::BuildPage(int page) {
+  CreateRowsOn(page, Notebook.AddPage(kPageNames[page]));
+  if (page == kFinishPage) {
+    NoRebootRadioButton.SetChecked(true);
+    const bool offered = State().Options.ShowRebootScreen == 1;
+    RebootRadioButton.SetVisible(offered);
+    NoRebootRadioButton.SetVisible(offered);
+  }
+  // Every set of texts applied so far, in turn: a text changes only the looks it names, so the
+  // page looks as it would had it been there from the start.
+  for (const std::array<LanguageText, kTextCount>& texts : appliedTexts_) {
+    ApplyTextsTo(page, texts);
+  }
+}
+
+void TMainForm::ApplyTextsTo(int page, const std::array<LanguageText, kTextCount>& texts) {
+  for (const ControlRow& row : ControlRows()) {
+    if (row.page != page || !row.key) continue;
+    const LanguageText& record = texts[static_cast<size_t>(*row.key)];
+    if (row.kind == ControlRow::Kind::Label) {
+      ApplyLabelText(record, static_cast<ui::Label&>(row.control));
+    } else {
+      row.control.SetText(record.text);
+    }
+  }
+}
+
+void TMainForm::ShowPage(int page) {
+  while (Notebook.PageCount() <= page) BuildPage(Notebook.PageCount());
+  Notebook.SetPageIndex(page);
 }
 
 void TMainForm::Progress(int position) {
@@ -167,7 +241,7 @@ void TMainForm::FormShow() {
     return;
   }
 
-  Notebook.SetPageIndex(kLanguagePage);
+  ShowPage(kLanguagePage);
   SetFocus(NextBitBtn.Handle());
 
   Engine_.SeedProfileFolder();
@@ -179,7 +253,7 @@ void TMainForm::FormShow() {
   FillLanguageList(defaultLanguage);
   // A remembered language that the distribution no longer offers gives way to the one the list
   // shows, so that the texts match the list.
-  const std::wstring shown = OriginalComboBox.Item(ComboBox.ItemIndex());
+  const std::wstring shown = LanguageFolderAt(ComboBox.ItemIndex());
   LoadLanguageTexts(Engine_.IsOfferedLanguage(defaultLanguage) || shown.empty() ? defaultLanguage
                                                                                   : shown);
   ApplyLanguageTexts();
@@ -189,10 +263,8 @@ void TMainForm::FormShow() {
 
 int TMainForm::ReadInstallOptions() {
   Engine_.ReadInstallOptions();
-  const install::InstallOptions& options = State().Options;
-  RebootRadioButton.SetVisible(options.ShowRebootScreen == 1);
-  NoRebootRadioButton.SetVisible(options.ShowRebootScreen == 1);
-  if (options.MultiDisplaySetting == 1) {
+  // The reboot choice is offered or not when the finish page is built.
+  if (State().Options.MultiDisplaySetting == 1) {
     std::wstring folder = ScreenSizeFolder();
     if (!folder.empty()) ResolutionFolder = folder;
   }
@@ -207,7 +279,7 @@ void TMainForm::NextBitBtnClick() {
     AntivirusTipShown = true;
     return;
   }
-  Notebook.SetPageIndex(kInstallPage);
+  ShowPage(kInstallPage);
   BackBitBtn.SetEnabled(false);
   NextBitBtn.SetEnabled(false);
   StartInstall();
@@ -238,7 +310,7 @@ void TMainForm::OnInstallDone() {
     return;
   }
   RebootRequired = Result_.rebootRequired ? 1 : 0;
-  Notebook.SetPageIndex(kFinishPage);
+  ShowPage(kFinishPage);
   if (Result_.outcome != install::Outcome::Completed) ShowNothingChanged();
   if (RebootRequired == 1) RebootRadioButton.SetChecked(true);
   if (State().Options.ShowRebootScreen == 0) RebootRadioButton.SetChecked(false);

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,11 @@ class TMainForm : public ui::Form, public install::EngineReport {
   ~TMainForm() override;
 
   // ---- window (app/main_form.cpp) ----
+  static constexpr int kLanguagePage = 0;
+  static constexpr int kInstallPage = 1;
+  static constexpr int kFinishPage = 2;
+  // Shows a page, building it (and any page before it) when it is shown for the first time.
+  void ShowPage(int page);
   void FormShow();
   void NextBitBtnClick();
   void FinishBitBtnClick();
@@ -53,6 +59,8 @@ class TMainForm : public ui::Form, public install::EngineReport {
   // ---- language (app/language.cpp) ----
   int FillLanguageList(const std::wstring& defaultName);
   void LoadLanguageTexts(const std::wstring& folderName);
+  // Applies the texts loaded last to every control built so far, and keeps them for the
+  // pages built later.
   void ApplyLanguageTexts();
   static void ApplyLabelText(const LanguageText& record, ui::Label& label);
   void ComboBoxChange();
@@ -65,6 +73,9 @@ class TMainForm : public ui::Form, public install::EngineReport {
   int RebootRequired = 0;
   std::wstring ResolutionFolder;
   std::array<LanguageText, kTextCount> Texts{};
+  // The language folder names in step with ComboBox's items. Nothing shows them, so they are
+  // a list rather than a hidden control.
+  std::vector<std::wstring> OriginalComboBox;
   bool AntivirusTipShown = false;
 
   // install::EngineReport, called on the worker thread: posted messages and boxes owned by
@@ -74,7 +85,16 @@ class TMainForm : public ui::Form, public install::EngineReport {
   void Ended(const install::InstallResult& result) override;
 
  private:
+  static constexpr int kOnForm = -1;
+  struct ControlRow;
+  // Every control of the wizard, one row each, in the order they are made.
+  std::vector<ControlRow> ControlRows();
   void CreateControls();
+  void CreateRowsOn(int page, ui::Window& parent);
+  // Makes a page and its controls, as they would look now had they been made with the form.
+  void BuildPage(int page);
+  void ApplyTextsTo(int page, const std::array<LanguageText, kTextCount>& texts);
+  std::wstring LanguageFolderAt(int index) const;
   std::wstring LanguageFilePath(const std::wstring& folderPart) const;
   std::wstring TitleText() const;
   void StartInstall();
@@ -88,6 +108,8 @@ class TMainForm : public ui::Form, public install::EngineReport {
   bool installing_ = false;
   bool installStarted_ = false;
   bool restartStarted_ = false;
+  // Every set of texts applied, in order, for the pages built later.
+  std::vector<std::array<LanguageText, kTextCount>> appliedTexts_;
 
   ui::Button BackBitBtn;
   ui::Button NextBitBtn;
@@ -103,7 +125,6 @@ class TMainForm : public ui::Form, public install::EngineReport {
   ui::Label RebootLabel;
   ui::RadioButton RebootRadioButton;
   ui::RadioButton NoRebootRadioButton;
-  ui::ComboBox OriginalComboBox;
 };
 
 // The worker thread's routine; its one argument is the wizard window.

@@ -107,6 +107,9 @@ TEST(Wizard, ShowReadsTheInstallOptions) {
     EXPECT_EQ(wizard.State().Options.DesktopShortcutEnable, c.desktop);
     EXPECT_EQ(wizard.State().Options.InstallWindowsKB, c.windowsKb);
     EXPECT_EQ(wizard.State().Options.ShowRebootScreen, c.reboot);
+    // The finish page, built at the end, offers the reboot choice as the options say.
+    static_cast<install::EngineReport&>(wizard).Ended(install::InstallResult{});
+    fixture.Pump(50);
     EXPECT_EQ(Shown(FindControl(wizard.Handle(), kRebootRadioButtonId)), c.reboot == 1);
   }
 }
@@ -144,13 +147,8 @@ TEST(Wizard, ShowListsMappedLanguagesAndAppliesTheirTexts) {
   EXPECT_TRUE(install.hasColour && install.colour == 255);
   EXPECT_FALSE(install.hasReserved);
   EXPECT_EQ(install.fontName, L"Tahoma");
-  RECT bounds{};
-  HWND installLabel = FindControl(window, kInstallLabelId);
-  GetWindowRect(installLabel, &bounds);
-  MapWindowPoints(nullptr, GetParent(installLabel), reinterpret_cast<POINT*>(&bounds), 2);
-  EXPECT_EQ(bounds.left, 20);
-  EXPECT_EQ(bounds.top, 24);
-  EXPECT_EQ(bounds.right - bounds.left, 200);
+  // The install page is built when it is first shown.
+  EXPECT_EQ(FindControl(window, kInstallLabelId), nullptr);
 
   std::wstring remembered;
   ReadProfileString(wizard.State().ProfileFolder + L"AudioConfig.cfg", L"Language", L"DefaultLanguage",
@@ -164,6 +162,19 @@ TEST(Wizard, ShowListsMappedLanguagesAndAppliesTheirTexts) {
   fixture.Pump(50);
   EXPECT_EQ(wizard.Text(TextKey::LabelInstall).text, L"Wird installiert");
   EXPECT_TRUE(wizard.Text(TextKey::LabelInstall).hasFontName);
+
+  // Built after both choices, the install page looks as if it had been there all along: the
+  // German text at the place the English file gave.
+  static_cast<install::EngineReport&>(wizard).Ended(install::InstallResult{});
+  fixture.Pump(50);
+  HWND installLabel = FindControl(window, kInstallLabelId);
+  ASSERT_NE(installLabel, nullptr);
+  EXPECT_EQ(WindowText(installLabel), L"Wird installiert");
+  RECT bounds{};
+  GetWindowRect(installLabel, &bounds);
+  MapWindowPoints(nullptr, GetParent(installLabel), reinterpret_cast<POINT*>(&bounds), 2);
+  EXPECT_EQ(bounds.left, 20);
+  EXPECT_EQ(bounds.top, 24);
 }
 
 TEST(Wizard, ProfileCopyIsSeededOnceAndKeepsTheRememberedLanguage) {
@@ -247,6 +258,7 @@ TEST(Wizard, WorkerMessagesMoveTheBarAndOpenTheFinishPage) {
     TMainForm& wizard = fixture.Wizard();
     HWND window = wizard.Handle();
 
+    wizard.ShowPage(TMainForm::kInstallPage);  // as Next does before the worker starts
     PostMessageW(window, WM_INSTALL_PROGRESS, 70, 0);
     fixture.Pump(50);
     EXPECT_EQ(SendMessageW(FindControl(window, kProgressBarId), PBM_GETPOS, 0, 0), 70);
