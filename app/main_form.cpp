@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <optional>
+
 #include "app/background_form.h"
 #include "app/control_ids.h"
 #include "app/install_messages.h"
