@@ -5,7 +5,7 @@
 
 #include <cwctype>
 
-#include "system/handles.h"
+#include "base/handles.h"
 
 namespace {
 

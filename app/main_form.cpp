@@ -9,9 +9,9 @@
 #include "app/background_form.h"
 #include "app/control_ids.h"
 #include "app/install_messages.h"
+#include "base/exit_codes.h"
+#include "base/handles.h"
 #include "base/trace.h"
-#include "install/exit_codes.h"
-#include "system/handles.h"
 #include "system/restart.h"
 #include "system/version_info.h"
 #include "ui/application.h"
@@ -371,7 +371,7 @@ void TMainForm::CancelBitBtnClick() { Close(); }
 
 int TMainForm::ExitCode() const {
   if (!installStarted_) return exit_code::kCancelled;
-  const int code = exit_code::ForResult(Result_);
+  const int code = install::ExitCodeFor(Result_);
   return code == exit_code::kRestartNeeded && restartStarted_ ? exit_code::kRestartStarted : code;
 }
 

@@ -3,10 +3,10 @@
 #include <windows.h>
 
 #include "app/background_form.h"
+#include "base/exit_codes.h"
 #include "base/trace.h"
 #include "config/language_text.h"
 #include "install/engine.h"
-#include "install/exit_codes.h"
 #include "system/restart.h"
 
 namespace {
@@ -72,7 +72,7 @@ int RunUnattended(const CommandLine& arguments, const std::wstring& programPath)
   engine.Save_AudioDefaults();
 
   const install::InstallResult result = engine.Run();
-  int code = exit_code::ForResult(result);
+  int code = install::ExitCodeFor(result);
   if (code == exit_code::kRestartNeeded && arguments.forceRestart) {
     Trace(L"##### Restarting Windows #####\n");
     RestartWindows();

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "base/handles.h"
+#include "base/registry_view.h"
 #include "base/trace.h"
 #include "config/decipher.h"
 #include "config/text.h"
-#include "system/handles.h"
-#include "system/registry_view.h"
 
 namespace DEVICEID_MGR {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "base/product_names.h"
 #include "base/trace.h"
 #include "config/profile.h"
 #include "config/text.h"
 #include "install/engine.h"
-#include "install/product_names.h"
 #include "system/registry.h"
 
 namespace install {

@@ -5,11 +5,11 @@
 
 #include <string>
 
+#include "base/handles.h"
+#include "base/product_names.h"
 #include "base/trace.h"
 #include "install/engine.h"
-#include "install/product_names.h"
 #include "system/files.h"
-#include "system/handles.h"
 #include "system/shortcuts.h"
 
 namespace install {

@@ -4,16 +4,17 @@
 // applications are recorded, and the service is started.
 #include <windows.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "base/handles.h"
+#include "base/product_names.h"
 #include "base/trace.h"
 #include "install/engine.h"
 #include "install/payload.h"
-#include "install/product_names.h"
 #include "resources/resource_ids.h"
 #include "system/app_exit.h"
-#include "system/handles.h"
 #include "system/install_mgr.h"
 #include "system/registry.h"
 #include "system/services.h"
@@ -29,27 +30,8 @@ constexpr PayloadCodes kServiceCodes = {0x80000201, 0x80000202};
 constexpr DWORD kInstallRunTimedOut = 0x80000203;
 constexpr DWORD kInstallRunNotStarted = 0x80000204;
 
-// The service's value names for one application, in the order they are written: three start
-// commands (user, admin, system), then two boot commands (system, admin).
-struct PrivilegeValueNames {
-  const wchar_t* userStart;
-  const wchar_t* adminStart;
-  const wchar_t* systemStart;
-  const wchar_t* systemBoot;
-  const wchar_t* adminBoot;
-};
-
-constexpr PrivilegeValueNames kMainAppValues = {
-    L"UserPrivilegeExecution_C0", L"AdminPrivilegeExecution_C1", L"SystemPrivilegeExecution_C2",
-    L"SystemPrivilegeExecutionOnBoot_C3", L"AdminPrivilegeExecutionOnBoot_C4"};
-constexpr PrivilegeValueNames kEffectAppValues = {
-    L"UserPrivilegeExecution_B0", L"AdminPrivilegeExecution_B1", L"SystemPrivilegeExecution_B2",
-    L"SystemPrivilegeExecutionOnBoot_B3", L"AdminPrivilegeExecutionOnBoot_B4"};
-constexpr PrivilegeValueNames kSoundEffectAppValues = {
-    L"UserPrivilegeExecution_D0", L"AdminPrivilegeExecution_D1", L"SystemPrivilegeExecution_D2",
-    L"SystemPrivilegeExecutionOnBoot_D3", L"AdminPrivilegeExecutionOnBoot_D4"};
-
-void WritePrivilegeValues(const PrivilegeValueNames& names, const std::wstring& appPath) {
+void WritePrivilegeValues(const product::ServiceCommandValueNames& names,
+                          const std::wstring& appPath) {
   const std::wstring quoted = L"\"" + appPath + L"\"";
   const std::wstring startCommand = quoted + L" -servicestart";
   const std::wstring bootCommand = quoted + L" -serviceboot";
@@ -76,7 +58,8 @@ DWORD InstallRunTimedOut(const std::wstring& servicePath) {
 // cannot make Windows start a different program from a leading part of the path.
 // 0 ended in time; kInstallRunNotStarted; kInstallRunTimedOut.
 DWORD RunServiceInstallation(const std::wstring& servicePath) {
-  const std::wstring commandText = L"\"" + servicePath + L"\" /Service";
+  const std::wstring commandText =
+      L"\"" + servicePath + L"\" " + product::kServiceInstallArgument;
   // CreateProcessW may write into the command line; it gets its own copy.
   std::vector<wchar_t> commandLine(commandText.begin(), commandText.end());
   commandLine.push_back(L'\0');
@@ -136,9 +119,11 @@ DWORD InstallEngine::Install_Service() {
                                             config.SoundEffectAPPFileName + L".exe";
     Trace(L"%ls", soundEffectAppPath.c_str());
 
-    WritePrivilegeValues(kMainAppValues, mainAppPath);
-    WritePrivilegeValues(kEffectAppValues, effectAppPath);
-    WritePrivilegeValues(kSoundEffectAppValues, soundEffectAppPath);
+    // In the order of product::kServiceCommandValues.
+    const std::wstring appPaths[] = {mainAppPath, effectAppPath, soundEffectAppPath};
+    for (size_t app = 0; app < std::size(appPaths); ++app) {
+      WritePrivilegeValues(product::kServiceCommandValues[app], appPaths[app]);
+    }
   }
   Progress(50);
 

@@ -4,11 +4,12 @@
 
 #include <windows.h>
 
+#include "base/exit_codes.h"
+#include "base/handles.h"
+#include "base/product_names.h"
+#include "base/registry_view.h"
 #include "base/trace.h"
-#include "install/product_names.h"
 #include "system/app_exit.h"
-#include "system/handles.h"
-#include "system/registry_view.h"
 #include "system/services.h"
 
 namespace install {
@@ -81,6 +82,17 @@ std::wstring CodeText(DWORD code) {
   return text;
 }
 
+int ExitCodeFor(const InstallResult& result) {
+  switch (result.outcome) {
+    case Outcome::Completed:
+      return result.updateInstalled ? exit_code::kRestartNeeded : exit_code::kSuccess;
+    case Outcome::Refused: return exit_code::kDeviceInUse;
+    case Outcome::Cancelled: return exit_code::kCancelled;
+    case Outcome::Failed: return exit_code::kFailed;
+  }
+  return exit_code::kFailed;
+}
+
 InstallResult InstallEngine::Run() {
   const InstallResult result = Install();
   Sleep(kPauseBeforeEndMs);
@@ -96,9 +108,11 @@ int InstallEngine::PrepareInstall() {
   ControlNamedService(product::kDeviceServiceName, product::kServiceReleaseDevice);
   ControlNamedService(product::kDeviceServiceName, product::kServiceStop);
 
-  state_.InstallMgr.DetachFilterAndRestartDevices(kAudioClassGuid, kProbeHardwareIdLength,
-                                                  state_.ProbeDeviceIds, product::kFilterName,
-                                                  kLowerFiltersProperty);
+  const DEVICEID_MGR::CDeviceIdMgr& probe = state_.ProbeDeviceIds;
+  state_.InstallMgr.DetachFilterAndRestartDevices(
+      kAudioClassGuid, kProbeHardwareIdLength,
+      [&probe](const std::wstring& hardwareId) { return probe.IsMatch(hardwareId); },
+      product::kFilterName, kLowerFiltersProperty);
 
   FileHandle device(CreateFileW(kExtensionDevicePath, GENERIC_READ | GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,

@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/product_names.h"
 #include "base/trace.h"
 #include "config/ini_mgr.h"
 #include "config/language_text.h"
 #include "config/profile.h"
 #include "install/engine.h"
-#include "install/product_names.h"
 #include "system/files.h"
 
 namespace install {

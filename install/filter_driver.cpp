@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "base/product_names.h"
 #include "base/trace.h"
 #include "install/engine.h"
 #include "install/payload.h"
-#include "install/product_names.h"
 #include "resources/resource_ids.h"
 #include "system/install_mgr.h"
 #include "system/services.h"

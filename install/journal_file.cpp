@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "install/product_names.h"
+#include "base/product_names.h"
 
 namespace journal {
 

@@ -5,10 +5,10 @@
 #include <optional>
 #include <utility>
 
+#include "base/handles.h"
+#include "base/product_names.h"
 #include "base/trace.h"
-#include "install/product_names.h"
 #include "system/files.h"
-#include "system/handles.h"
 #include "system/install_mgr.h"
 #include "system/removal.h"
 #include "system/resources.h"

@@ -3,10 +3,10 @@
 // applies and is missing.
 #include <windows.h>
 
+#include "base/product_names.h"
 #include "base/trace.h"
 #include "install/engine.h"
 #include "install/payload.h"
-#include "install/product_names.h"
 #include "resources/resource_ids.h"
 #include "system/files.h"
 #include "system/install_mgr.h"

@@ -9,8 +9,8 @@
 #include <cwchar>
 #include <string>
 
+#include "base/handles.h"
 #include "base/trace.h"
-#include "system/handles.h"
 
 namespace {
 
@@ -94,6 +94,11 @@ void CreateDirectoryPath(const std::wstring& path) {
        slash = path.find(L'\\', slash + 1)) {
     CreateDirectoryW(ExtendedLengthPath(path.substr(0, slash + 1)).c_str(), nullptr);
   }
+}
+
+void DeleteTemporaryFile(const wchar_t* path) noexcept {
+  SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
+  DeleteFileW(path);
 }
 
 ReplacementFile::ReplacementFile(const std::wstring& destination) : destination_(destination) {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "system/handles.h"
+#include "base/handles.h"
 
 // The path as the wide file functions need it: paths that reach the classic length limit
 // (about 248 characters for folders, 260 for files) are made absolute and given the
@@ -18,22 +18,9 @@ std::wstring ExtendedLengthPath(const std::wstring& path);
 // nothing).
 void CreateDirectoryPath(const std::wstring& path);
 
-namespace file_traits {
-
-// A file deleted when let go: the temporary file of a replacement until it has taken its
-// destination's place. The value points into the path the owner's holder keeps.
-struct DeletedFile {
-  using Value = const wchar_t*;
-  static Value Empty() noexcept { return nullptr; }
-  static bool IsValid(Value v) noexcept { return v != nullptr; }
-  static void Close(Value path) noexcept {
-    // A copy of a read-only source is read-only too, and DeleteFileW refuses read-only files.
-    SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
-    DeleteFileW(path);
-  }
-};
-
-}  // namespace file_traits
+// Lets go of the temporary file of a replacement that has not taken its destination's place.
+// A copy of a read-only source is read-only too, and DeleteFileW refuses read-only files.
+void DeleteTemporaryFile(const wchar_t* path) noexcept;
 
 // New content for a file without a moment in which the file is half written: the content goes
 // to a temporary file in the destination's folder, which then takes the destination's place in
@@ -60,7 +47,7 @@ class ReplacementFile {
  private:
   std::wstring destination_;
   std::wstring temporary_;
-  UniqueOwner<file_traits::DeletedFile> removal_;
+  UniqueOwner<NullEmptyTraits<const wchar_t*, &DeleteTemporaryFile>> removal_;
   FileHandle file_;  // after removal_: closed before the file is deleted
 };
 

@@ -5,17 +5,18 @@
 #include <windows.h>
 #include <setupapi.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/unique_owner.h"
 #include "system/version_info.h"
 
-namespace DEVICEID_MGR {
-class CDeviceIdMgr;
-}
-
 namespace INSTALL_MGR {
+
+// Whether a device's first hardware ID belongs to the devices an operation acts on (a device-ID
+// group's match rule).
+using HardwareIdMatch = std::function<bool(const std::wstring& hardwareId)>;
 
 class CInstallMgr {
  public:
@@ -26,13 +27,13 @@ class CInstallMgr {
 
   // Device probe (filter removal and restart of matching devices).
   void DetachFilterAndRestartDevices(const GUID& classGuid, DWORD hardwareIdLength,
-                                     const DEVICEID_MGR::CDeviceIdMgr& group,
+                                     const HardwareIdMatch& matches,
                                      const std::wstring& filterName, DWORD property);
   int RemoveFilterFromDevices(const GUID& classGuid, DWORD hardwareIdLength,
-                              const DEVICEID_MGR::CDeviceIdMgr& group,
+                              const HardwareIdMatch& matches,
                               const std::wstring& filterName, DWORD property);
   int RestartMatchingDevices(const GUID& classGuid, DWORD hardwareIdLength,
-                             const DEVICEID_MGR::CDeviceIdMgr& group);
+                             const HardwareIdMatch& matches);
   bool RemoveFromPropertyList(HDEVINFO devices, SP_DEVINFO_DATA* device,
                               const std::wstring& name, DWORD property);
   // The property as a multi-string (with its terminators), or an empty vector when the device
@@ -63,18 +64,20 @@ class CInstallMgr {
 int DisableFsRedirection(PVOID* savedState);
 int RevertFsRedirection(PVOID savedState);
 
+// What DisableFsRedirection saved, once it has switched redirection off.
 struct FsRedirectionState {
   bool switchedOff = false;
   PVOID saved = nullptr;
 };
-struct FsRedirectionTraits {
-  using Value = FsRedirectionState;
-  static Value Empty() noexcept { return FsRedirectionState{}; }
-  static bool IsValid(const Value& v) noexcept { return v.switchedOff; }
-  static void Close(const Value& v) noexcept { RevertFsRedirection(v.saved); }
-};
+inline bool operator!=(const FsRedirectionState& a, const FsRedirectionState& b) noexcept {
+  return a.switchedOff != b.switchedOff || a.saved != b.saved;
+}
+inline void RevertFsRedirectionState(FsRedirectionState state) noexcept {
+  RevertFsRedirection(state.saved);
+}
 // Redirection stays off for the calling thread while the owner lives.
-using FsRedirectionSwitch = UniqueOwner<FsRedirectionTraits>;
+using FsRedirectionSwitch =
+    UniqueOwner<NullEmptyTraits<FsRedirectionState, &RevertFsRedirectionState>>;
 
 // Switches redirection off when `wow64` (the 32-bit setup on 64-bit Windows); otherwise, or
 // when the system lacks the call, returns an owner that holds nothing.

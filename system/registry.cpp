@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "system/handles.h"
-#include "system/registry_view.h"
+#include "base/handles.h"
+#include "base/registry_view.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <string>
 
+#include "base/handles.h"
 #include "base/trace.h"
 #include "system/files.h"
-#include "system/handles.h"
 
 namespace {
 

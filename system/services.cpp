@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <winsvc.h>
 
-#include "system/handles.h"
+#include "base/handles.h"
 
 namespace {
 

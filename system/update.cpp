@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "base/handles.h"
+#include "base/product_names.h"
+#include "base/registry_view.h"
 #include "base/trace.h"
-#include "install/product_names.h"
-#include "system/handles.h"
 #include "system/install_mgr.h"
-#include "system/registry_view.h"
 
 namespace INSTALL_MGR {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "system/handles.h"
+#include "base/handles.h"
 
 std::wstring OwnModulePath() {
   // GetModuleFileNameW cuts the path to the buffer without saying so except through the result

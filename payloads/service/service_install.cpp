@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
+#include "base/handles.h"
+#include "base/product_names.h"
 #include "payloads/common/run_log.h"
-#include "payloads/service/service_names.h"
-#include "system/handles.h"
 
 InstallResult InstallService(const std::wstring& programPath, const std::wstring& logPath) {
   if (programPath.empty()) return InstallResult::kNoModulePath;
@@ -17,11 +17,11 @@ InstallResult InstallService(const std::wstring& programPath, const std::wstring
   }
   // Quoted, so that a folder with spaces cannot be read as a shorter program path.
   const std::wstring binaryPath = L"\"" + programPath + L"\"";
-  ServiceHandle service(CreateServiceW(manager.Get(), kServiceName, kServiceName,
-                                       SERVICE_QUERY_STATUS, SERVICE_WIN32_OWN_PROCESS,
-                                       SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
-                                       binaryPath.c_str(), nullptr, nullptr, nullptr, nullptr,
-                                       nullptr));
+  ServiceHandle service(CreateServiceW(manager.Get(), product::kDeviceServiceName,
+                                       product::kDeviceServiceName, SERVICE_QUERY_STATUS,
+                                       SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START,
+                                       SERVICE_ERROR_NORMAL, binaryPath.c_str(), nullptr,
+                                       nullptr, nullptr, nullptr, nullptr));
   if (service) {
     AppendLogLine(logPath, L"install: created " + binaryPath);
     return InstallResult::kInstalled;
@@ -32,11 +32,11 @@ InstallResult InstallService(const std::wstring& programPath, const std::wstring
     return InstallResult::kCreateFailed;
   }
 
-  service.Reset(OpenServiceW(manager.Get(), kServiceName, SERVICE_CHANGE_CONFIG));
+  service.Reset(OpenServiceW(manager.Get(), product::kDeviceServiceName, SERVICE_CHANGE_CONFIG));
   if (!service ||
       !ChangeServiceConfigW(service.Get(), SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START,
                             SERVICE_ERROR_NORMAL, binaryPath.c_str(), nullptr, nullptr, nullptr,
-                            nullptr, nullptr, kServiceName)) {
+                            nullptr, nullptr, product::kDeviceServiceName)) {
     AppendLogLine(logPath, L"install: update failed, error " + std::to_wstring(GetLastError()));
     return InstallResult::kUpdateFailed;
   }

@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "base/handles.h"
+#include "base/product_names.h"
 #include "payloads/common/run_log.h"
 #include "payloads/service/command_values.h"
-#include "payloads/service/service_names.h"
-#include "system/handles.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ DWORD WINAPI HandleControl(DWORD control, DWORD, void*, void* context) {
       return NO_ERROR;
     case SERVICE_CONTROL_INTERROGATE:
       return NO_ERROR;
-    case kPrepareForUpdateControl:
+    case product::kServiceReleaseDevice:
       ReleaseSemaphore(controls->updateRequested.Get(), 1, nullptr);
       return NO_ERROR;
     default:
@@ -66,7 +66,7 @@ void WINAPI ServiceMain(DWORD, wchar_t**) {
                                : GetLastError();
 
   const SERVICE_STATUS_HANDLE statusHandle =
-      RegisterServiceCtrlHandlerExW(kServiceName, HandleControl, &controls);
+      RegisterServiceCtrlHandlerExW(product::kDeviceServiceName, HandleControl, &controls);
   if (statusHandle == nullptr) return;  // nothing can be reported without it
   if (setupError != NO_ERROR) {
     ReportState(statusHandle, SERVICE_STOPPED, setupError, 0);
@@ -81,7 +81,7 @@ void WINAPI ServiceMain(DWORD, wchar_t**) {
   for (;;) {
     const DWORD woken = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
     if (woken == WAIT_OBJECT_0 + 1) {
-      AppendLogLine(logPath, L"control " + std::to_wstring(kPrepareForUpdateControl));
+      AppendLogLine(logPath, L"control " + std::to_wstring(product::kServiceReleaseDevice));
       continue;
     }
     break;  // stop requested, or the wait failed: either way the service ends
@@ -96,7 +96,7 @@ void WINAPI ServiceMain(DWORD, wchar_t**) {
 }  // namespace
 
 int RunServiceDispatcher() {
-  std::wstring name(kServiceName);  // the table wants a writable string
+  std::wstring name(product::kDeviceServiceName);  // the table wants a writable string
   const SERVICE_TABLE_ENTRYW table[] = {{&name[0], ServiceMain}, {nullptr, nullptr}};
   return StartServiceCtrlDispatcherW(table) ? 0 : 1;
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "payloads/uninstall/exit_codes.h"
+#include "base/exit_codes.h"
 #include "payloads/uninstall/uninstall_log.h"
 #include "system/files.h"
 

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "system/handles.h"
+#include "base/handles.h"
 
 class UninstallLog;
 

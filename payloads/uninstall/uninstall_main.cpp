@@ -16,10 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "base/exit_codes.h"
+#include "base/handles.h"
+#include "base/product_names.h"
 #include "install/journal_file.h"
-#include "install/product_names.h"
 #include "payloads/common/run_log.h"
-#include "payloads/uninstall/exit_codes.h"
 #include "payloads/uninstall/journal_places.h"
 #include "payloads/uninstall/relaunch.h"
 #include "payloads/uninstall/removal_run.h"
@@ -27,7 +28,6 @@
 #include "payloads/uninstall/uninstall_texts.h"
 #include "payloads/uninstall/uninstall_window.h"
 #include "system/files.h"
-#include "system/handles.h"
 #include "system/removal.h"
 #include "ui/application.h"
 

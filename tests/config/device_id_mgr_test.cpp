@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "system/handles.h"
+#include "base/handles.h"
 #include "tests/config/test_folder.h"
 #include "tools/devid_codec.h"
 

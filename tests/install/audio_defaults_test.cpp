@@ -8,8 +8,8 @@
 #include <cwchar>
 #include <string>
 
+#include "base/registry_view.h"
 #include "system/registry.h"
-#include "system/registry_view.h"
 #include "tests/install/install_test_support.h"
 #include "tests/install/step_fixture.h"
 #include "tests/support/trace_capture.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "system/handles.h"
+#include "base/handles.h"
+#include "base/registry_view.h"
 #include "system/registry.h"
-#include "system/registry_view.h"
 #include "tests/install/install_test_support.h"
 #include "tests/install/step_fixture.h"
 #include "tests/support/trace_capture.h"

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "install/product_names.h"
-#include "system/handles.h"
-#include "system/registry_view.h"
+#include "base/handles.h"
+#include "base/product_names.h"
+#include "base/registry_view.h"
 #include "tests/install/install_test_support.h"
 #include "tools/devid_codec.h"
 

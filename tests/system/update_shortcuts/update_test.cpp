@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "system/handles.h"
+#include "base/handles.h"
+#include "base/registry_view.h"
 #include "system/install_mgr.h"
-#include "system/registry_view.h"
 #include "tests/support/trace_capture.h"
 
 namespace {
