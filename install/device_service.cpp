@@ -93,15 +93,15 @@ DWORD InstallEngine::Install_Service() {
   {
     // On 64-bit Windows the 64-bit service program goes into, and runs from, the real system
     // directory.
-    INSTALL_MGR::FsRedirectionSwitch redirection =
-        INSTALL_MGR::SwitchOffFsRedirection(state_.IsWow64 != 0);
+    const bool wow64 = state_.Machine.IsWow64 != 0;
+    INSTALL_MGR::FsRedirectionSwitch redirection = INSTALL_MGR::SwitchOffFsRedirection(wow64);
 
-    const WORD resourceId = state_.IsWow64 != 0 ? kServiceX64ResourceId : kServiceX86ResourceId;
+    const WORD resourceId = wow64 ? kServiceX64ResourceId : kServiceX86ResourceId;
     const std::wstring servicePath =
-        config.SystemFolder + product::kDeviceServiceName + L".exe";
+        state_.Machine.SystemFolder + product::kDeviceServiceName + L".exe";
     const DWORD written =
         WritePayloadFile(resourceId, kServiceResourceType, servicePath, kServiceCodes,
-                         state_.IsWow64 != 0);
+                         wow64);
     if (written != 0) return written;
     Progress(40);
 

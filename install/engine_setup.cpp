@@ -13,25 +13,11 @@
 #include "config/profile.h"
 #include "install/engine.h"
 #include "system/files.h"
+#include "system/version_info.h"
 
 namespace install {
 
 namespace {
-
-int QueryIsWow64() {
-  // A 64-bit build of the setup (the test build on machines without 32-bit Wine) runs on
-  // 64-bit Windows just as the 32-bit setup does under WOW64, and takes the same paths.
-  if (sizeof(void*) == 8) return 1;
-  using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
-  // Looked up by name: kernel32 of older Windows lacks it.
-  HMODULE kernel = GetModuleHandleW(L"kernel32");
-  auto isWow64Process = kernel == nullptr ? nullptr
-                                          : reinterpret_cast<IsWow64ProcessFn>(reinterpret_cast<void*>(
-                                                GetProcAddress(kernel, "IsWow64Process")));
-  BOOL wow64 = FALSE;
-  if (isWow64Process == nullptr || !isWow64Process(GetCurrentProcess(), &wow64)) return 0;
-  return wow64 ? 1 : 0;
-}
 
 // One folder name: not empty, not "." or "..", no drive, wildcard or other character a folder
 // name cannot have, and no trailing dot or space (which Windows drops, naming another folder).
@@ -87,13 +73,8 @@ std::wstring InstallState::ConfigFilePath() const {
 void InstallEngine::ReadEnvironment(const std::wstring& programPath) {
   state_.ProgramPath = programPath;
   GetFileVersionText(programPath, state_.SetupVersion);
-  state_.IsWow64 = QueryIsWow64();
-  state_.WindowsFamily = 2;
-  if (GetWindowsVersion(&state_.WindowsFamily, &state_.WindowsVersionCode,
-                        &state_.ServicePackMajor) != 0) {
-    Trace(L"***** Get Windows Version FAIL! *****\n");
-  }
-  LoadAudioConfig(product::kConfigFileName, programPath, state_.Config);
+  LoadAudioConfig(product::kConfigFileName, programPath, state_.Machine.ProgramFilesFolder,
+                  state_.Config);
 
   INSTALL_MGR::_REG_UNINSTALL_INFO& info = state_.UninstallInfo;
   const AudioConfig& config = state_.Config;

@@ -35,13 +35,13 @@ DWORD InstallEngine::Install_FilterDriver() {
   {
     // A 32-bit setup on 64-bit Windows must write into the real drivers folder, not the
     // WOW64 compatibility copy of system32.
-    INSTALL_MGR::FsRedirectionSwitch redirection =
-        INSTALL_MGR::SwitchOffFsRedirection(state_.IsWow64 != 0);
-    const WORD resourceId = state_.IsWow64 != 0 ? kDriverX64ResourceId : kDriverX86ResourceId;
+    const bool wow64 = state_.Machine.IsWow64 != 0;
+    INSTALL_MGR::FsRedirectionSwitch redirection = INSTALL_MGR::SwitchOffFsRedirection(wow64);
+    const WORD resourceId = wow64 ? kDriverX64ResourceId : kDriverX86ResourceId;
     const std::wstring driverPath =
-        state_.Config.SystemFolder + L"drivers\\" + product::kFilterName + L".sys";
+        state_.Machine.SystemFolder + L"drivers\\" + product::kFilterName + L".sys";
     const DWORD written = WritePayloadFile(resourceId, kDriverResourceType, driverPath,
-                                           kDriverCodes, state_.IsWow64 != 0);
+                                           kDriverCodes, wow64);
     if (written != 0) return written;
   }
 

@@ -10,8 +10,8 @@
 #include "config/decipher.h"
 #include "config/device_id_mgr.h"
 #include "system/install_mgr.h"
+#include "system/machine_facts.h"
 #include "system/registry.h"
-#include "system/version_info.h"
 
 namespace install {
 
@@ -31,12 +31,14 @@ struct EngineTexts {
 };
 
 struct InstallState {
+  InstallState() : Machine(ReadMachineFacts()), InstallMgr(Machine) {}
+  InstallState(const InstallState&) = delete;
+  InstallState& operator=(const InstallState&) = delete;
+
+  // Read once, when the run starts.
+  MachineFacts Machine;
   std::wstring ProgramPath;  // the running setup program
-  int IsWow64 = 0;
   std::wstring SetupVersion;
-  int WindowsFamily = 2;
-  int WindowsVersionCode = 0;
-  int ServicePackMajor = 0;
   AudioConfig Config;
   InstallOptions Options;
   // The per-user folder that keeps the chosen language: APPDATA\<InstallFolderName>\.
@@ -48,8 +50,7 @@ struct InstallState {
   GroupCodeDecipherer DeviceIdDecipherer;
   INSTALL_MGR::_REG_UNINSTALL_INFO UninstallInfo;
   EngineTexts Texts;
-  INSTALL_MGR::CInstallMgr InstallMgr;
-  VERSIONINFO_MGR::CVersionInfoMgr VersionInfoMgr;
+  INSTALL_MGR::CInstallMgr InstallMgr;  // on Machine
 
   std::wstring ConfigFilePath() const;
 };

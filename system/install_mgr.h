@@ -1,5 +1,5 @@
-// The install manager: the facts about the computer that the installation depends on, and the
-// object on which the device, update-package and Windows-update operations run.
+// The install manager: the object on which the device and Windows-update operations run, on the
+// facts about the computer that the run read once (system/machine_facts.h).
 #pragma once
 
 #include <windows.h>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/unique_owner.h"
-#include "system/version_info.h"
+#include "system/machine_facts.h"
 
 namespace INSTALL_MGR {
 
@@ -20,10 +20,8 @@ using HardwareIdMatch = std::function<bool(const std::wstring& hardwareId)>;
 
 class CInstallMgr {
  public:
-  CInstallMgr();
-
-  // 0 when the architecture is x86 or x64 (flag and Is64BitWindows set), 1 otherwise.
-  int QueryNativeBitness(int* is64BitWindows);
+  // The facts must outlive the manager.
+  explicit CInstallMgr(const MachineFacts& machine) : machine_(machine) {}
 
   // Device probe (filter removal and restart of matching devices).
   void DetachFilterAndRestartDevices(const GUID& classGuid, DWORD hardwareIdLength,
@@ -43,20 +41,16 @@ class CInstallMgr {
   // Characters including every terminator and the final empty string; 0 without entries.
   static size_t MultiSzLength(const wchar_t* list);
 
-  // Windows update KB3033929 on 64-bit Windows 7 with a service pack.
-  // 0 installed or nothing to do, 1 the package could not be started. `installerRan`, when
-  // given, tells whether the package's installer was run.
+  // Windows update KB3033929 on 64-bit Windows 7 with a service pack, from the package in the
+  // system folder. 0 installed or nothing to do, 1 the package could not be started.
+  // `installerRan`, when given, tells whether the package's installer was run.
   int InstallWindowsUpdate(bool* installerRan = nullptr);
   bool IsUpdatePackageInstalled(const std::wstring& updateName);
   bool IsUpdateApplicabilityCached(const std::wstring& packageIdentity);
   int RunAndWait(const std::wstring& path);
 
-  int Is64BitWindows = 0;
-  int WindowsFamily = 0;
-  int WindowsVersionCode = 0;
-  int ServicePackMajor = 0;
-  std::wstring SystemFolder;
-  VERSIONINFO_MGR::CVersionInfoMgr VersionInfo;
+ private:
+  const MachineFacts& machine_;
 };
 
 // WOW64 file-system redirection of the calling thread, looked up by name in kernel32 at every

@@ -28,6 +28,7 @@
 #include "payloads/uninstall/uninstall_texts.h"
 #include "payloads/uninstall/uninstall_window.h"
 #include "system/files.h"
+#include "system/machine_facts.h"
 #include "system/removal.h"
 #include "ui/application.h"
 
@@ -111,11 +112,6 @@ std::wstring ForwardedArguments(const Arguments& args) {
   if (args.removeProfile) text += L" /REMOVEPROFILE";
   if (!args.logPath.empty()) text += L" \"/LOG=" + FullPath(args.logPath) + L"\"";
   return text;
-}
-
-bool IsWow64() {
-  BOOL wow64 = FALSE;
-  return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
 }
 
 // ---- the copy's run ----
@@ -228,7 +224,8 @@ CopyRun Uninstall(const Arguments& args, const UninstallLog& log) {
   }
   settings.installFolder = settings.uninstallerPath.substr(0, slash + 1);
   settings.journalPath = settings.installFolder + product::kJournalFileName;
-  settings.wow64 = IsWow64();
+  const MachineFacts machine = ReadMachineFacts();
+  settings.wow64 = machine.IsWow64 != 0;
   UninstallTexts texts;
 
   std::string bytes;
@@ -247,7 +244,8 @@ CopyRun Uninstall(const Arguments& args, const UninstallLog& log) {
   journal::ParseResult parsed = journal::ParseJournal(bytes);
   journal::Problem problem = parsed.problem;
   if (!problem.Found()) {
-    problem = journal::CheckPlaces(parsed.entries, QueryJournalPlaces(settings.installFolder));
+    problem = journal::CheckPlaces(parsed.entries,
+                                  QueryJournalPlaces(settings.installFolder, machine));
   }
   if (problem.Found()) {
     run.exitCode = Tell(args, log, texts,

@@ -78,8 +78,8 @@ TEST(Wizard, ConstructionFillsTheUninstallRecordFromTheConfiguration) {
   EXPECT_EQ(state.UninstallInfo.DisplayVersion, state.SetupVersion);
   EXPECT_EQ(state.UninstallInfo.Publisher, L"NVQ");
   EXPECT_EQ(state.UninstallInfo.DisplayName, L"NVQ Audio");
-  EXPECT_EQ(state.WindowsFamily, 4);  // the prefix reports Windows 7 SP1
-  EXPECT_EQ(state.ServicePackMajor, 1);
+  EXPECT_EQ(state.Machine.WindowsFamily, 4);  // the prefix reports Windows 7 SP1
+  EXPECT_EQ(state.Machine.ServicePackMajor, 1);
   EXPECT_EQ(fixture.Application().Title(), L"NVQ Test Setup");
 }
 

@@ -56,7 +56,7 @@ class FilterDriverTest : public ::testing::Test {
 
 TEST_F(FilterDriverTest, WritesTheDriverOfThisBitnessAfterItsServiceKey) {
   StepFixture step;
-  const std::wstring drivers = step.State().Config.SystemFolder + L"drivers\\";
+  const std::wstring drivers = step.State().Machine.SystemFolder + L"drivers\\";
   CreateDirectoryW(drivers.c_str(), nullptr);
   WriteText(drivers + L"Tolvex.sys", "an older driver");
   TraceCapture trace;
@@ -78,9 +78,9 @@ TEST_F(FilterDriverTest, FailuresAfterTheServiceKeyKeepIt) {
   for (const Case& c : {Case{1, true, 0x80000102u}, Case{0, false, 0x80000103u}}) {
     StepFixture step;
     if (c.driversFolder) {
-      CreateDirectoryW((step.State().Config.SystemFolder + L"drivers").c_str(), nullptr);
+      CreateDirectoryW((step.State().Machine.SystemFolder + L"drivers").c_str(), nullptr);
     }
-    step.State().IsWow64 = c.isWow64;
+    step.State().Machine.IsWow64 = c.isWow64;
     EXPECT_EQ(c.result, step.Engine().Install_FilterDriver());
     EXPECT_EQ(Positions({10}), step.TakeProgress());
     EXPECT_TRUE(install_test::KeyExists(kServiceKey, 0));
@@ -118,7 +118,7 @@ TEST_F(DeviceServiceTest, RunsTheServiceProgramByItsQuotedPathAndRecordsTheComma
   form.Config.EffectAPPFileName = L"Effect";
   form.Config.SoundEffectAPPFileName = L"Sound";
   // "<scratch>\sys tem\Velmorix.exe" unquoted would first start "<scratch>\sys.exe".
-  const std::wstring servicePath = form.Config.SystemFolder + L"Velmorix.exe";
+  const std::wstring servicePath = form.Machine.SystemFolder + L"Velmorix.exe";
   test_dist::WriteFile(step.Scratch() + L"sys.exe", PayloadBytes(105, L"SERVICE"));
   const std::wstring record = step.Scratch() + L"runs.txt";
   SetEnvironmentVariableW(L"NVQ_INSTALL_RUN_RECORD", record.c_str());
@@ -160,10 +160,11 @@ TEST_F(DeviceServiceTest, RunsTheServiceProgramByItsQuotedPathAndRecordsTheComma
 
 TEST_F(DeviceServiceTest, AMissingServicePayloadStopsBeforeTheRun) {
   StepFixture step;
-  step.State().IsWow64 = 1;  // asks for the 64-bit program, which this test program lacks
+  // Asks for the 64-bit program, which this test program lacks.
+  step.State().Machine.IsWow64 = 1;
   EXPECT_EQ(0x80000201u, step.Engine().Install_Service());
   EXPECT_EQ(Positions({30}), step.TakeProgress());
-  EXPECT_FALSE(Exists(step.State().Config.SystemFolder + L"Velmorix.exe"));
+  EXPECT_FALSE(Exists(step.State().Machine.SystemFolder + L"Velmorix.exe"));
 }
 
 // ---- STEP3, STEP8, STEP8.1 ----
@@ -384,9 +385,9 @@ TEST(WindowsUpdateTest, OnlySixtyFourBitWindows7WithAServicePackAsksForTheUpdate
   StepFixture step;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.line, c.line + wcslen(c.line)));
-    step.State().IsWow64 = c.isWow64;
-    step.State().WindowsFamily = c.family;
-    step.State().ServicePackMajor = c.servicePack;
+    step.State().Machine.IsWow64 = c.isWow64;
+    step.State().Machine.WindowsFamily = c.family;
+    step.State().Machine.ServicePackMajor = c.servicePack;
     TraceCapture trace;
     EXPECT_EQ(c.result, step.Engine().Install_KB3033929());
     EXPECT_TRUE(trace.Contains(L"NVQAudioControlSetup:  ==> TMainForm::Install_KB3033929\n"));

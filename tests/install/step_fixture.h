@@ -37,16 +37,15 @@ class StepFixture {
     engine_.ReadEnvironment(dist_.ProgramPath());
     install::InstallState& state = engine_.State();
     state.Config.InstallPath = scratch_.Path() + L"Program Files\\NVQ Audio\\";
-    state.Config.SystemFolder = scratch_.Path() + L"sys tem\\";
-    state.InstallMgr.SystemFolder = state.Config.SystemFolder;
+    state.Machine.SystemFolder = scratch_.Path() + L"sys tem\\";
     state.ProfileFolder = scratch_.Path() + L"profile\\";
     state.UninstallInfo.UninstallerPath = state.Config.InstallPath + L"NvqUninstall.exe";
     state.UninstallInfo.UninstallString = L"\"" + state.UninstallInfo.UninstallerPath + L"\"";
     state.UninstallInfo.DisplayIcon = state.UninstallInfo.UninstallerPath;
     // This program carries the payloads of 32-bit Windows; tests that want the 64-bit choice
     // set the flag themselves.
-    state.IsWow64 = 0;
-    CreateDirectoryW(state.Config.SystemFolder.c_str(), nullptr);
+    state.Machine.IsWow64 = 0;
+    CreateDirectoryW(state.Machine.SystemFolder.c_str(), nullptr);
     CreateDirectoryW(state.ProfileFolder.c_str(), nullptr);
   }
 

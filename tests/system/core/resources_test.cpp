@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "system/install_mgr.h"
 #include "system/resources.h"
 #include "tests/system/core/core_test_support.h"
 

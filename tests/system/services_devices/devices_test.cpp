@@ -232,7 +232,8 @@ class DeviceProbe : public testing::Test {
     }
   }
 
-  CInstallMgr mgr_;
+  const MachineFacts machine_;
+  CInstallMgr mgr_{machine_};
   std::vector<std::unique_ptr<TestDevice>> devices_;
 };
 
@@ -307,7 +308,8 @@ class DeviceProperty : public testing::Test {
     ASSERT_TRUE(device_->Open());
   }
 
-  CInstallMgr mgr_;
+  const MachineFacts machine_;
+  CInstallMgr mgr_{machine_};
   std::unique_ptr<TestDevice> device_;
 };
 
