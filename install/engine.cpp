@@ -7,10 +7,8 @@
 #include "base/exit_codes.h"
 #include "base/handles.h"
 #include "base/product_names.h"
-#include "base/registry_view.h"
 #include "base/trace.h"
 #include "system/app_exit.h"
-#include "system/services.h"
 
 namespace install {
 
@@ -58,14 +56,6 @@ constexpr Step kWindowsUpdateStep = {L"STEP10", &InstallEngine::Install_KB303392
 constexpr DWORD kJournalStepCode = 0x80000009;
 constexpr DWORD kJournalNotWritten = 0x80000901;
 
-journal::Entry Owned(journal::Kind kind, int view, const std::wstring& target) {
-  journal::Entry entry;
-  entry.kind = kind;
-  entry.view = view;
-  entry.target = target;
-  return entry;
-}
-
 void TraceStep(const wchar_t* name) { Trace(L"===== Install %ls =====\n", name); }
 
 InstallResult Ending(Outcome outcome) {
@@ -103,16 +93,16 @@ InstallResult InstallEngine::Run() {
 int InstallEngine::PrepareInstall() {
   AskApplicationsToExit();
 
-  // The service may not be installed yet (a first installation): results are not used.
-  ControlNamedService(product::kDeviceServiceName, product::kServiceStart);
-  ControlNamedService(product::kDeviceServiceName, product::kServiceReleaseDevice);
-  ControlNamedService(product::kDeviceServiceName, product::kServiceStop);
+  // The service may not be installed yet (a first installation): results are not used. A
+  // rollback starts a service that ran again.
+  for (DWORD control : {product::kServiceStart, product::kServiceReleaseDevice,
+                        product::kServiceStop}) {
+    recorder_.ControlService(product::kDeviceServiceName, control);
+  }
 
-  const DEVICEID_MGR::CDeviceIdMgr& probe = state_.ProbeDeviceIds;
-  state_.InstallMgr.DetachFilterAndRestartDevices(
-      kAudioClassGuid, kProbeHardwareIdLength,
-      [&probe](const std::wstring& hardwareId) { return probe.IsMatch(hardwareId); },
-      product::kFilterName, kLowerFiltersProperty);
+  recorder_.DetachFilterAndRestartDevices(kAudioClassGuid, kProbeHardwareIdLength,
+                                          state_.ProbeDeviceIds, product::kFilterName,
+                                          kLowerFiltersProperty);
 
   FileHandle device(CreateFileW(kExtensionDevicePath, GENERIC_READ | GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
@@ -134,30 +124,17 @@ InstallResult InstallEngine::StepFailed(const wchar_t* stepName, DWORD stepCode,
   return result;
 }
 
-void InstallEngine::RecordOwnedRegistryAndServices() {
-  // Before the preparation, which stops a running service: a rollback starts it again.
-  transaction_.BeforeServiceChange(product::kDeviceServiceName);
-  transaction_.BeforeKeyChange(std::wstring(product::kServicesKeyPath) + product::kFilterName,
-                               KEY_WOW64_64KEY);
-  transaction_.BeforeKeyChange(std::wstring(L"SOFTWARE\\") + product::kSoftwareKey,
-                               kSetupSoftwareView);
-  transaction_.BeforeKeyChange(product::kUninstallKeyPath, kSetupSoftwareView);
-  transaction_.BeforeValueChange(product::kRunKeyPath, kSetupSoftwareView,
-                                 state_.Config.APPFileName);
-}
-
 DWORD InstallEngine::Commit() {
-  // What the wizard wrote when it was shown, and what the installed software sets up itself.
-  for (const wchar_t* group : {product::kUsbGroupKey, product::kHidGroupKey}) {
-    transaction_.Own(Owned(journal::Kind::kKey, 32, std::wstring(L"HKLM\\SOFTWARE\\") + group));
-  }
-  transaction_.Own(Owned(journal::Kind::kFilter, 0, product::kFilterName));
-  transaction_.Own(Owned(journal::Kind::kProfile, 0, state_.ProfileFolder));
   const std::wstring language = ReadDefaultLanguage();
-  if (!language.empty()) transaction_.Own(Owned(journal::Kind::kLanguage, 0, language));
+  if (!language.empty()) {
+    journal::Entry remembered;
+    remembered.kind = journal::Kind::kLanguage;
+    remembered.target = language;
+    recorder_.Own(remembered);
+  }
 
   const std::wstring journal = state_.Config.InstallPath + product::kJournalFileName;
-  const int written = transaction_.Commit(journal);
+  const int written = recorder_.Commit(journal);
   if (written != 0) {
     Trace(L"***** Write %ls FAIL!, %d *****\n", journal.c_str(), written);
     return kJournalNotWritten;
@@ -167,7 +144,6 @@ DWORD InstallEngine::Commit() {
 
 InstallResult InstallEngine::Install() {
   TraceEnter(L"TMainForm::Install");
-  RecordOwnedRegistryAndServices();
   InstallResult result = InstallSteps();
   if (result.outcome == Outcome::Completed) {
     const DWORD committed = Commit();
@@ -176,7 +152,7 @@ InstallResult InstallEngine::Install() {
   if (result.outcome == Outcome::Completed) return result;
 
   // Whatever ended the run, the machine goes back to how it was before Next.
-  transaction_.Rollback();
+  recorder_.Rollback();
   // After a cancel the user has left: nobody is there to read a message.
   if (result.outcome == Outcome::Failed && !CancelRequested()) {
     report_.Message(state_.Texts.stepFailed + CodeText(result.stepCode));

@@ -17,8 +17,7 @@
 #include "install/engine_report.h"
 #include "install/install_state.h"
 #include "install/payload.h"
-#include "install/transaction.h"
-#include "system/shortcuts.h"
+#include "install/recorder.h"
 
 namespace install {
 
@@ -49,7 +48,7 @@ class InstallEngine {
   int ReadInstallOptions();
   // The language remembered in the profile copy; empty when none.
   std::wstring ReadDefaultLanguage() const;
-  void SaveDefaultLanguage(const std::wstring& name) const;
+  void SaveDefaultLanguage(const std::wstring& name);
   // The distribution offers `name`: its folder holds a Language.ini and AudioConfig.cfg gives
   // it a display name.
   bool IsOfferedLanguage(const std::wstring& name) const;
@@ -92,30 +91,16 @@ class InstallEngine {
   InstallResult StepFailed(const wchar_t* stepName, DWORD stepCode, DWORD detailCode);
   // The preparation and the steps, before the run is committed or rolled back.
   InstallResult InstallSteps();
-  // What the installation owns in the registry and the services, as it was before the run.
-  void RecordOwnedRegistryAndServices();
   // The journal written, what was kept aside dropped; 0, or the failure's code.
   DWORD Commit();
 
-  // ---- changes recorded in the transaction first (install/recorded_changes.cpp) ----
-  // WritePayload; `native`: the path is meant with the WOW64 file-system redirection off.
-  DWORD WritePayloadFile(WORD id, const wchar_t* typeName, const std::wstring& path,
-                         const PayloadCodes& codes, bool native);
-  // Every missing folder of `path` (up to its last backslash).
-  void MakeFolders(const std::wstring& path);
-  // The shortcut at `place` when `placed`.
-  void MakeShortcut(bool placed, const ShortcutPlace& place, const std::wstring& targetPath);
   // STEP8 and STEP8.1.
   DWORD InstallPluginApplication(WORD resourceId, const std::wstring& baseName);
-  // CopyDirectory with every folder and file recorded first; false when a file could not be
-  // copied.
-  bool CopyTree(const std::wstring& source, const std::wstring& destination);
-  // false when the file could not be copied.
-  bool CopyDataFile(const std::wstring& source, const std::wstring& destination);
 
   InstallState state_;
   EngineReport& report_;
-  Transaction transaction_;
+  // Every change of the run goes through it.
+  Recorder recorder_{state_.Machine};
   std::atomic<bool> cancelRequested_{false};
   bool updateInstallerRan_ = false;
   bool groupsLoaded_ = false;

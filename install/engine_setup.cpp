@@ -12,7 +12,6 @@
 #include "config/language_text.h"
 #include "config/profile.h"
 #include "install/engine.h"
-#include "system/files.h"
 #include "system/version_info.h"
 
 namespace install {
@@ -126,8 +125,13 @@ std::wstring InstallEngine::FindDistributionProblem() {
 
 int InstallEngine::PublishDeviceIdGroups() {
   if (!groupsLoaded_) return 1;
-  state_.UsbDeviceIds.SaveToRegistry(product::kUsbGroupKey);
-  state_.HidDeviceIds.SaveToRegistry(product::kHidGroupKey);
+  for (auto [group, key] : {std::pair{&state_.UsbDeviceIds, product::kUsbGroupKey},
+                            std::pair{&state_.HidDeviceIds, product::kHidGroupKey}}) {
+    const int published = recorder_.PublishGroup(key, group->PublishedValues());
+    if (published != ERROR_SUCCESS) {
+      Trace(L"***** Create Key SOFTWARE\\%ls FAIL! %d *****\n", key, published);
+    }
+  }
   // The device probe acts on the devices of the USB group, whose filter is being replaced.
   state_.ProbeDeviceIds.OpenFromFile(state_.ConfigFilePath(), product::kUsbGroupSection,
                                      state_.DeviceIdDecipherer);
@@ -138,16 +142,8 @@ void InstallEngine::SeedProfileFolder() {
   state_.ProfileFolder =
       EnvironmentValue(L"APPDATA") + L"\\" + state_.Config.InstallFolderName + L"\\";
 
-  // The profile copy keeps the user's language choice: it is seeded only when it is missing,
-  // whatever else the folder holds.
-  const std::wstring profileConfig = state_.ProfileFolder + product::kConfigFileName;
-  if (GetFileAttributesW(profileConfig.c_str()) != INVALID_FILE_ATTRIBUTES) return;
-  CreateDirectoryPath(state_.ProfileFolder);
-  for (const wchar_t* name : {product::kConfigFileName, L"DefaultProfile.ini"}) {
-    const std::wstring target = state_.ProfileFolder + name;
-    CopyFileOverwrite(state_.Config.SourceFolderFullPath + name, target);
-    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-  }
+  recorder_.SeedProfile(state_.ProfileFolder, state_.Config.SourceFolderFullPath,
+                        product::kConfigFileName, {product::kConfigFileName, L"DefaultProfile.ini"});
 }
 
 int InstallEngine::ReadInstallOptions() {
@@ -171,9 +167,8 @@ std::wstring InstallEngine::ReadDefaultLanguage() const {
   return name;
 }
 
-void InstallEngine::SaveDefaultLanguage(const std::wstring& name) const {
-  WriteProfileString(state_.ProfileFolder + product::kConfigFileName, L"Language",
-                     L"DefaultLanguage", name);
+void InstallEngine::SaveDefaultLanguage(const std::wstring& name) {
+  recorder_.RememberLanguage(state_.ProfileFolder + product::kConfigFileName, name);
 }
 
 std::wstring InstallEngine::FirstOfferedLanguage() const {

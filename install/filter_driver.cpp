@@ -9,8 +9,6 @@
 #include "install/engine.h"
 #include "install/payload.h"
 #include "resources/resource_ids.h"
-#include "system/install_mgr.h"
-#include "system/services.h"
 
 namespace install {
 
@@ -29,21 +27,18 @@ DWORD ServiceKeyNotWritten() {
 DWORD InstallEngine::Install_FilterDriver() {
   TraceEnter(L"TMainForm::Install_FilterDriver");
 
-  if (WriteDriverServiceKey(product::kFilterName) != 0) return ServiceKeyNotWritten();
+  if (recorder_.WriteDriverServiceKey(product::kFilterName) != 0) return ServiceKeyNotWritten();
   Progress(10);
 
-  {
-    // A 32-bit setup on 64-bit Windows must write into the real drivers folder, not the
-    // WOW64 compatibility copy of system32.
-    const bool wow64 = state_.Machine.IsWow64 != 0;
-    INSTALL_MGR::FsRedirectionSwitch redirection = INSTALL_MGR::SwitchOffFsRedirection(wow64);
-    const WORD resourceId = wow64 ? kDriverX64ResourceId : kDriverX86ResourceId;
-    const std::wstring driverPath =
-        state_.Machine.SystemFolder + L"drivers\\" + product::kFilterName + L".sys";
-    const DWORD written = WritePayloadFile(resourceId, kDriverResourceType, driverPath,
-                                           kDriverCodes, wow64);
-    if (written != 0) return written;
-  }
+  // A 32-bit setup on 64-bit Windows must write into the real drivers folder, not the WOW64
+  // compatibility copy of system32.
+  const bool wow64 = state_.Machine.IsWow64 != 0;
+  const std::wstring driverPath =
+      state_.Machine.SystemFolder + L"drivers\\" + product::kFilterName + L".sys";
+  const DWORD written =
+      WritePayload(recorder_, wow64 ? kDriverX64ResourceId : kDriverX86ResourceId,
+                   kDriverResourceType, driverPath, kDriverCodes, wow64);
+  if (written != 0) return written;
 
   Progress(20);
   return 0;

@@ -9,9 +9,8 @@
 #include "config/audio_config.h"
 #include "config/decipher.h"
 #include "config/device_id_mgr.h"
-#include "system/install_mgr.h"
 #include "system/machine_facts.h"
-#include "system/registry.h"
+#include "system/uninstall_entry.h"
 
 namespace install {
 
@@ -31,7 +30,7 @@ struct EngineTexts {
 };
 
 struct InstallState {
-  InstallState() : Machine(ReadMachineFacts()), InstallMgr(Machine) {}
+  InstallState() : Machine(ReadMachineFacts()) {}
   InstallState(const InstallState&) = delete;
   InstallState& operator=(const InstallState&) = delete;
 
@@ -50,7 +49,6 @@ struct InstallState {
   GroupCodeDecipherer DeviceIdDecipherer;
   INSTALL_MGR::_REG_UNINSTALL_INFO UninstallInfo;
   EngineTexts Texts;
-  INSTALL_MGR::CInstallMgr InstallMgr;  // on Machine
 
   std::wstring ConfigFilePath() const;
 };

@@ -8,8 +8,6 @@
 #include "install/engine.h"
 #include "install/payload.h"
 #include "resources/resource_ids.h"
-#include "system/files.h"
-#include "system/install_mgr.h"
 #include "system/machine_facts.h"
 
 namespace install {
@@ -28,19 +26,16 @@ void TraceUpdateEnter(const wchar_t* methodName) {
 DWORD InstallEngine::Copy_KB3033929() {
   TraceUpdateEnter(L"TMainForm::Copy_KB3033929");
   const std::wstring path = state_.Machine.SystemFolder + product::kUpdatePackageFileName;
-  const DWORD written =
-      WritePayloadFile(kWindowPatchResourceId, kWindowPatchResourceType, path, kPackageCodes,
-                       false);
-  if (written != 0) return written;
-  SetFileAttributesW(ExtendedLengthPath(path).c_str(), FILE_ATTRIBUTE_NORMAL);
-  return 0;
+  // A written file has normal attributes.
+  return WritePayload(recorder_, kWindowPatchResourceId, kWindowPatchResourceType, path,
+                      kPackageCodes, false);
 }
 
 DWORD InstallEngine::Install_KB3033929() {
   TraceUpdateEnter(L"TMainForm::Install_KB3033929");
   if (!UpdateAppliesTo(state_.Machine.IsWow64 != 0, state_.Machine)) return 0;
   Trace(L"***** Service pack KDB3033929 not EXIST! *****\n");
-  if (state_.InstallMgr.InstallWindowsUpdate(&updateInstallerRan_) != 0) return kUpdateNotStarted;
+  if (recorder_.InstallWindowsUpdate(&updateInstallerRan_) != 0) return kUpdateNotStarted;
   return 0;
 }
 

@@ -7,11 +7,7 @@
 #include <string>
 
 #include "base/handles.h"
-
-// The path as the wide file functions need it: paths that reach the classic length limit
-// (about 248 characters for folders, 260 for files) are made absolute and given the
-// extended-length prefix "\\?\" ("\\?\UNC\" for a share); shorter ones come back unchanged.
-std::wstring ExtendedLengthPath(const std::wstring& path);
+#include "system/paths.h"
 
 // Creates every folder named by the text up to each backslash; a last name without a following
 // backslash is not created. Results are ignored (existing folders and the drive root cost
@@ -67,3 +63,16 @@ using CopyObserver = std::function<bool(const std::wstring& target, bool isFolde
 // out (the rest is copied all the same).
 int CopyDirectory(const std::wstring& source, const std::wstring& destination,
                   const CopyObserver& before = nullptr);
+
+// Writes the bytes as the file's whole content. An existing file is never emptied or half
+// written: the bytes go to a temporary file in the same folder, which then replaces the file in
+// one rename (see ReplacementFile above). Results, each traced with the system's error code:
+//   0 written;
+//   1 the file could not be opened for writing (held open without write sharing, a folder of
+//     that name, no access, a missing folder): nothing was written;
+//   2 fewer bytes were written than given (a full disk, for instance): the old file as it was;
+//   3 the written file could not take the old file's place (held open without delete sharing,
+//     read-only on Windows): the old file as it was.
+// After 1, 2 and 3 no temporary file is left. The new file has normal attributes; the old
+// file's attributes are not carried over.
+int WriteBufferToFile(const std::wstring& path, const void* bytes, size_t size);

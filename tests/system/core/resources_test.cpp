@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "system/files.h"
 #include "system/resources.h"
 #include "tests/system/core/core_test_support.h"
 
