@@ -18,7 +18,8 @@ namespace install {
 
 namespace {
 
-// How long a rollback waits for a folder it created to become empty: 20 x 100 ms at most.
+// How long a rollback waits for a folder it created to become empty, or for a file it removes or
+// puts back to be let go by another program: 20 x 100 ms at most.
 constexpr int kFolderRemovalTries = 20;
 constexpr DWORD kFolderRemovalPauseMs = 100;
 
@@ -146,6 +147,18 @@ struct Transaction::Undo {
 
 namespace {
 
+// Tries `change` again for a short while when another program holds the file open without
+// sharing it for deletion: the shell reading the icon of a program a new shortcut points at, a
+// virus scanner looking at a new file. false when it did not succeed.
+template <typename Change>
+bool WhileShared(const Change& change) {
+  for (int attempt = 0; !change(); ++attempt) {
+    if (GetLastError() != ERROR_SHARING_VIOLATION || attempt == kFolderRemovalTries) return false;
+    Sleep(kFolderRemovalPauseMs);
+  }
+  return true;
+}
+
 class FileUndo final : public Transaction::Undo {
  public:
   FileUndo(std::wstring path, bool native, bool keptAside)
@@ -155,11 +168,15 @@ class FileUndo final : public Transaction::Undo {
     INSTALL_MGR::FsRedirectionSwitch redirection = INSTALL_MGR::SwitchOffFsRedirection(native_);
     const std::wstring target = ExtendedLengthPath(path_);
     if (keptAside_) {
-      if (!MoveFileExW(ExtendedLengthPath(KeptAside()).c_str(), target.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      const std::wstring aside = ExtendedLengthPath(KeptAside());
+      if (!WhileShared([&] {
+            return MoveFileExW(aside.c_str(), target.c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+          })) {
         TraceUndoFailed(L"restore", path_);
       }
-    } else if (Exists(path_) && !DeleteFileW(target.c_str())) {
+    } else if (Exists(path_) &&
+               !WhileShared([&] { return DeleteFileW(target.c_str()) != FALSE; })) {
       TraceUndoFailed(L"remove", path_);
     }
   }
