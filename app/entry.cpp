@@ -68,16 +68,15 @@ int RunWizard(const CommandLine& arguments, const std::wstring& programPath) {
   TMainForm wizard(background, programPath, application, arguments.language);
   background.SetWizard(wizard);
   // A broken distribution is the first thing to say (Run shows it); a bad /LANG= the next.
-  if (application.StartupError().empty() && !arguments.language.empty() &&
-      !wizard.Engine().IsOfferedLanguage(arguments.language)) {
+  const int refused = wizard.StartupExitCode(application);
+  if (refused == exit_code::kBadArguments) {
     const std::wstring text = L"/LANG=" + arguments.language + L": no such language.\n\n" +
                               UsageText();
     ui::ShowMessage(nullptr, text);
-    return exit_code::kBadArguments;
+    return refused;
   }
   application.Run();
-  if (!application.StartupError().empty()) return exit_code::kBadDistribution;
-  return wizard.ExitCode();
+  return refused != 0 ? refused : wizard.ExitCode();
 }
 
 int RunSetup(const CommandLine& arguments) {

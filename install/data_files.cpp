@@ -58,7 +58,7 @@ DWORD InstallEngine::Copy_InstallFiles() {
 
 DWORD InstallEngine::Copy_UserManual() {
   const AudioConfig& config = state_.Config;
-  const std::wstring language = ReadDefaultLanguage();
+  const std::wstring& language = state_.Language;
   const std::wstring manualSource =
       config.SourceFolderFullPath + kManualFolderName + language + L"\\";
   const std::wstring manualDestination = config.InstallPath + kManualFolderName;

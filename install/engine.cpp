@@ -29,28 +29,6 @@ constexpr GUID kAudioClassGuid = {
 constexpr DWORD kProbeHardwareIdLength = 36;
 constexpr DWORD kLowerFiltersProperty = 18;  // SPDRP_LOWERFILTERS
 
-struct Step {
-  const wchar_t* name;
-  DWORD (InstallEngine::*body)();
-  DWORD code;  // 0: the step's result is not looked at
-  bool needsPlugin;
-};
-
-// STEP1 to STEP8.1, in order. The codes are not in step order: 0x80000006 belongs to STEP10.
-constexpr Step kSteps[] = {
-    {L"STEP1", &InstallEngine::Install_FilterDriver, 0x80000001, false},
-    {L"STEP2", &InstallEngine::Install_Service, 0x80000002, false},
-    {L"STEP3", &InstallEngine::Install_APP, 0x80000003, false},
-    {L"STEP4", &InstallEngine::Install_Uninstall, 0x80000004, false},
-    {L"STEP5", &InstallEngine::Copy_InstallFiles, 0x80000005, false},
-    {L"STEP6", &InstallEngine::Copy_UserManual, 0, false},
-    {L"STEP7", &InstallEngine::Copy_Plugin, 0x80000007, true},
-    {L"STEP8", &InstallEngine::Install_EffectAPP, 0x80000008, true},
-    {L"STEP8.1", &InstallEngine::Install_SoundEffectAPP, 0x80000008, true},
-};
-constexpr Step kWindowsUpdateStep = {L"STEP10", &InstallEngine::Install_KB3033929, 0x80000006,
-                                     false};
-
 // The journal of a run that has installed everything cannot be written: the run is undone, as
 // after a failed step, since an installation that cannot be uninstalled is not one to keep.
 constexpr DWORD kJournalStepCode = 0x80000009;
@@ -65,6 +43,28 @@ InstallResult Ending(Outcome outcome) {
 }
 
 }  // namespace
+
+struct InstallEngine::Step {
+  const wchar_t* name;
+  DWORD (InstallEngine::*body)();
+  DWORD code;  // 0: the step's result is not looked at
+  bool needsPlugin;
+};
+
+// STEP1 to STEP8.1, in order. The codes are not in step order: 0x80000006 belongs to STEP10.
+const InstallEngine::Step InstallEngine::kSteps[] = {
+    {L"STEP1", &InstallEngine::Install_FilterDriver, 0x80000001, false},
+    {L"STEP2", &InstallEngine::Install_Service, 0x80000002, false},
+    {L"STEP3", &InstallEngine::Install_APP, 0x80000003, false},
+    {L"STEP4", &InstallEngine::Install_Uninstall, 0x80000004, false},
+    {L"STEP5", &InstallEngine::Copy_InstallFiles, 0x80000005, false},
+    {L"STEP6", &InstallEngine::Copy_UserManual, 0, false},
+    {L"STEP7", &InstallEngine::Copy_Plugin, 0x80000007, true},
+    {L"STEP8", &InstallEngine::Install_EffectAPP, 0x80000008, true},
+    {L"STEP8.1", &InstallEngine::Install_SoundEffectAPP, 0x80000008, true},
+};
+const InstallEngine::Step InstallEngine::kWindowsUpdateStep = {
+    L"STEP10", &InstallEngine::Install_KB3033929, 0x80000006, false};
 
 std::wstring CodeText(DWORD code) {
   wchar_t text[32] = {};
@@ -110,7 +110,7 @@ int InstallEngine::PrepareInstall() {
   if (!device) return 0;
   device.Reset();
   Trace(L"***** The audio extension's device is present: installation refused *****\n");
-  report_.Message(state_.Texts.deviceInUse);
+  report_.Message(state_.Text(TextKey::LabelWarning1).text);
   return 1;
 }
 
@@ -125,12 +125,11 @@ InstallResult InstallEngine::StepFailed(const wchar_t* stepName, DWORD stepCode,
 }
 
 DWORD InstallEngine::Commit() {
-  const std::wstring language = ReadDefaultLanguage();
-  if (!language.empty()) {
-    journal::Entry remembered;
-    remembered.kind = journal::Kind::kLanguage;
-    remembered.target = language;
-    recorder_.Own(remembered);
+  if (!state_.Language.empty()) {
+    journal::Entry language;
+    language.kind = journal::Kind::kLanguage;
+    language.target = state_.Language;
+    recorder_.Own(language);
   }
 
   const std::wstring journal = state_.Config.InstallPath + product::kJournalFileName;
@@ -155,7 +154,7 @@ InstallResult InstallEngine::Install() {
   recorder_.Rollback();
   // After a cancel the user has left: nobody is there to read a message.
   if (result.outcome == Outcome::Failed && !CancelRequested()) {
-    report_.Message(state_.Texts.stepFailed + CodeText(result.stepCode));
+    report_.Message(state_.Text(TextKey::LabelWarning2).text + CodeText(result.stepCode));
   }
   return result;
 }

@@ -72,6 +72,8 @@ MachineFacts ReadMachineFacts() {
     Trace(L"CInstallMgr::CInstallMgr ***** GetSystemDirectory FAIL! *****\n");
   }
   facts.ProgramFilesFolder = QueryProgramFilesFolder();
+  facts.ScreenWidth = GetSystemMetrics(SM_CXSCREEN);
+  facts.ScreenHeight = GetSystemMetrics(SM_CYSCREEN);
 
   VERSIONINFO_MGR::CVersionInfoMgr version;
   if (version.GetWindowsVersion(&facts.WindowsFamily, &facts.WindowsVersionCode,

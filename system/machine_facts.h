@@ -19,6 +19,9 @@ struct MachineFacts {
   // Each ends in one backslash; empty when Windows cannot tell (traced).
   std::wstring SystemFolder;
   std::wstring ProgramFilesFolder;  // as this process sees it
+  // The primary screen, in pixels: the screen-size folders of texts and pictures.
+  int ScreenWidth = 0;
+  int ScreenHeight = 0;
 };
 
 // Reads every fact, tracing the Windows version as the install manager always has.

@@ -61,7 +61,7 @@ TEST_F(FilterDriverTest, WritesTheDriverOfThisBitnessAfterItsServiceKey) {
   WriteText(drivers + L"Tolvex.sys", "an older driver");
   TraceCapture trace;
 
-  EXPECT_EQ(0u, step.Engine().Install_FilterDriver());
+  EXPECT_EQ(0u, step.Steps().Install_FilterDriver());
   EXPECT_EQ(PayloadBytes(102, L"DRIVER"), ReadText(drivers + L"Tolvex.sys"));
   EXPECT_EQ(Positions({10, 20}), step.TakeProgress());
   EXPECT_TRUE(trace.Contains(L"==> TMainForm::Install_FilterDriver\n"));
@@ -81,7 +81,7 @@ TEST_F(FilterDriverTest, FailuresAfterTheServiceKeyKeepIt) {
       CreateDirectoryW((step.State().Machine.SystemFolder + L"drivers").c_str(), nullptr);
     }
     step.State().Machine.IsWow64 = c.isWow64;
-    EXPECT_EQ(c.result, step.Engine().Install_FilterDriver());
+    EXPECT_EQ(c.result, step.Steps().Install_FilterDriver());
     EXPECT_EQ(Positions({10}), step.TakeProgress());
     EXPECT_TRUE(install_test::KeyExists(kServiceKey, 0));
     DeleteKeyTree(kServiceKey, 0);
@@ -123,7 +123,7 @@ TEST_F(DeviceServiceTest, RunsTheServiceProgramByItsQuotedPathAndRecordsTheComma
   const std::wstring record = step.Scratch() + L"runs.txt";
   SetEnvironmentVariableW(L"NVQ_INSTALL_RUN_RECORD", record.c_str());
 
-  ASSERT_EQ(0u, step.Engine().Install_Service());
+  ASSERT_EQ(0u, step.Steps().Install_Service());
 
   EXPECT_EQ(PayloadBytes(105, L"SERVICE"), ReadText(servicePath));
   const std::vector<std::wstring> runs = RecordedRuns(record);
@@ -162,7 +162,7 @@ TEST_F(DeviceServiceTest, AMissingServicePayloadStopsBeforeTheRun) {
   StepFixture step;
   // Asks for the 64-bit program, which this test program lacks.
   step.State().Machine.IsWow64 = 1;
-  EXPECT_EQ(0x80000201u, step.Engine().Install_Service());
+  EXPECT_EQ(0x80000201u, step.Steps().Install_Service());
   EXPECT_EQ(Positions({30}), step.TakeProgress());
   EXPECT_FALSE(Exists(step.State().Machine.SystemFolder + L"Velmorix.exe"));
 }
@@ -180,7 +180,7 @@ TEST(ApplicationsTest, MainApplicationGetsItsFolderRunEntryAndShortcut) {
   const std::wstring runKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
   const std::wstring vendorFolder = CommonPrograms() + form.Config.ShortcutFolderNameUp;
 
-  EXPECT_EQ(0u, step.Engine().Install_APP());
+  EXPECT_EQ(0u, step.Steps().Install_APP());
 
   EXPECT_EQ(PayloadBytes(107, L"APP"), ReadText(appPath));
   EXPECT_EQ(std::optional<std::wstring>(L"\"" + appPath + L"\" -boot"),
@@ -206,16 +206,16 @@ TEST(ApplicationsTest, PluginApplicationsNeedTheirSubfolderAndTheirPayload) {
   MakeFolders(step.Install(), {L"Plugin", L"Plugin\\Sound"});
 
   // No Plugin\Effect\ from the plug-in folder copy.
-  EXPECT_EQ(0x80000302u, step.Engine().Install_EffectAPP());
+  EXPECT_EQ(0x80000302u, step.Steps().Install_EffectAPP());
   EXPECT_TRUE(step.TakeProgress().empty());
 
   MakeFolders(step.Install(), {L"Plugin\\Effect"});
-  EXPECT_EQ(0u, step.Engine().Install_EffectAPP());
+  EXPECT_EQ(0u, step.Steps().Install_EffectAPP());
   EXPECT_EQ(PayloadBytes(111, L"APP"), ReadText(step.Install() + L"Plugin\\Effect\\Effect.exe"));
   EXPECT_EQ(Positions({98}), step.TakeProgress());
 
   // The sound-effect application is not among this program's payloads.
-  EXPECT_EQ(0x80000301u, step.Engine().Install_SoundEffectAPP());
+  EXPECT_EQ(0x80000301u, step.Steps().Install_SoundEffectAPP());
   EXPECT_FALSE(Exists(step.Install() + L"Plugin\\Sound\\Sound.exe"));
 }
 
@@ -234,11 +234,11 @@ TEST(UninstallerTest, WritesTheUninstallerAndItsEntryKeepingOtherValues) {
   WriteSoftwareString(key.substr(std::wstring(L"SOFTWARE\\").size()), L"Comments", L"kept");
 
   // The install folder comes from the main application's step.
-  EXPECT_EQ(0x80000402u, step.Engine().Install_Uninstall());
+  EXPECT_EQ(0x80000402u, step.Steps().Install_Uninstall());
   EXPECT_TRUE(step.TakeProgress().empty());
 
   step.CreateInstallFolder();
-  EXPECT_EQ(0u, step.Engine().Install_Uninstall());
+  EXPECT_EQ(0u, step.Steps().Install_Uninstall());
   EXPECT_EQ(PayloadBytes(108, L"UNINSTALL"), ReadText(uninstaller));
   // A command line: quoted, since the path holds spaces.
   EXPECT_EQ(std::optional<std::wstring>(L"\"" + uninstaller + L"\""),
@@ -272,7 +272,7 @@ TEST(DataFilesTest, InstallFilesAreCopiedWritableAndTheUpdatePackageIsTriedTwice
   WriteText(step.Install() + L"bee.wav", "old sound");
   TraceCapture trace;
 
-  EXPECT_EQ(0u, step.Engine().Copy_InstallFiles());
+  EXPECT_EQ(0u, step.Steps().Copy_InstallFiles());
 
   const std::wstring install = step.Install();
   EXPECT_EQ("picture", ReadText(install + L"Skin\\back.bmp"));
@@ -314,7 +314,7 @@ TEST(DataFilesTest, ManualOfTheChosenLanguageNeedsAFile) {
     if (c.file) WriteText(step.Dist() + L"Manual\\English\\guide.pdf", "manual");
     step.CreateInstallFolder();
 
-    EXPECT_EQ(0u, step.Engine().Copy_UserManual());
+    EXPECT_EQ(0u, step.Steps().Copy_UserManual());
 
     const std::wstring shortcutFolder = CommonPrograms() + form.Config.ShortcutFolderName;
     EXPECT_EQ(c.file, Exists(step.Install() + L"Manual"));
@@ -339,7 +339,7 @@ TEST(DataFilesTest, PluginFolderIsCopiedIntoItsNamesake) {
   SetFileAttributesW((step.Dist() + L"Plugin\\readme.txt").c_str(), FILE_ATTRIBUTE_READONLY);
   step.CreateInstallFolder();
 
-  EXPECT_EQ(0u, step.Engine().Copy_Plugin());
+  EXPECT_EQ(0u, step.Steps().Copy_Plugin());
 
   EXPECT_EQ("effect", ReadText(step.Install() + L"Plugin\\Effect\\effect.dat"));
   EXPECT_EQ("readme", ReadText(step.Install() + L"Plugin\\readme.txt"));
@@ -353,15 +353,15 @@ TEST(DataFilesTest, FirstFileNameSkipsFoldersAndDotNames) {
   const std::wstring folder = step.Scratch() + L"listing\\";
   CreateDirectoryW(folder.c_str(), nullptr);
   std::wstring name = L"unchanged";
-  EXPECT_EQ(0, step.Engine().FindFirstFileName(folder, name));
-  EXPECT_EQ(0, step.Engine().FindFirstFileName(step.Scratch() + L"absent\\", name));
+  EXPECT_EQ(0, step.Steps().FindFirstFileName(folder, name));
+  EXPECT_EQ(0, step.Steps().FindFirstFileName(step.Scratch() + L"absent\\", name));
   MakeFolders(folder, {L"sub"});
   WriteText(folder + L".hidden", "");
-  EXPECT_EQ(0, step.Engine().FindFirstFileName(folder, name));
+  EXPECT_EQ(0, step.Steps().FindFirstFileName(folder, name));
   EXPECT_EQ(L"unchanged", name);
 
   WriteText(folder + L"guide.pdf", "");
-  EXPECT_EQ(1, step.Engine().FindFirstFileName(folder, name));
+  EXPECT_EQ(1, step.Steps().FindFirstFileName(folder, name));
   EXPECT_EQ(L"guide.pdf", name);
 }
 
@@ -389,11 +389,11 @@ TEST(WindowsUpdateTest, OnlySixtyFourBitWindows7WithAServicePackAsksForTheUpdate
     step.State().Machine.WindowsFamily = c.family;
     step.State().Machine.ServicePackMajor = c.servicePack;
     TraceCapture trace;
-    EXPECT_EQ(c.result, step.Engine().Install_KB3033929());
+    EXPECT_EQ(c.result, step.Steps().Install_KB3033929());
     EXPECT_TRUE(trace.Contains(L"NVQAudioControlSetup:  ==> TMainForm::Install_KB3033929\n"));
     EXPECT_TRUE(trace.Contains(c.line));
   }
-  EXPECT_EQ(0x10000701u, step.Engine().Copy_KB3033929());
+  EXPECT_EQ(0x10000701u, step.Steps().Copy_KB3033929());
 }
 
 }  // namespace
@@ -402,7 +402,7 @@ TEST(WindowsUpdateTest, OnlySixtyFourBitWindows7WithAServicePackAsksForTheUpdate
 
 TEST(SequenceTest, AFailingStepEndsTheRunWithItsCodesAndOneMessage) {
   StepFixture step;  // no drivers folder below the system folder: STEP1 cannot write the driver
-  step.State().Texts.stepFailed = L"Failed.";
+  step.State().Texts[static_cast<size_t>(TextKey::LabelWarning2)].text = L"Failed.";
   TraceCapture trace;
 
   const install::InstallResult result = step.Engine().Run();
@@ -426,7 +426,7 @@ TEST(SequenceTest, AFailingStepEndsTheRunWithItsCodesAndOneMessage) {
 
 TEST(SequenceTest, ACancelBeforeTheFirstStepInstallsNothingAndSaysNothing) {
   StepFixture step;
-  step.Engine().RequestCancel();
+  step.Engine().Cancel();
   TraceCapture trace;
 
   const install::InstallResult result = step.Engine().Run();
