@@ -11,6 +11,7 @@
 #include "app/command_line.h"
 #include "app/main_form.h"
 #include "app/unattended.h"
+#include "base/command_line.h"
 #include "base/exit_codes.h"
 #include "base/handles.h"
 #include "base/product_names.h"

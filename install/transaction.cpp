@@ -23,9 +23,6 @@ namespace {
 constexpr int kFolderRemovalTries = 20;
 constexpr DWORD kFolderRemovalPauseMs = 100;
 
-// An earlier journal larger than this is no journal of ours.
-constexpr LONGLONG kLargestJournalBytes = 16 << 20;
-
 // Beside the file it keeps, so that putting it back is one rename on the same volume.
 constexpr const wchar_t* kKeptAsideSuffix = L".nvq-rollback";
 
@@ -405,23 +402,16 @@ void Transaction::Rollback() {
 
 int Transaction::Commit(const std::wstring& journalPath) {
   std::vector<journal::Entry> all;
-  {
-    FileHandle file(CreateFileW(ExtendedLengthPath(journalPath).c_str(), GENERIC_READ,
-                                FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    LARGE_INTEGER size{};
-    if (file && GetFileSizeEx(file.Get(), &size) && size.QuadPart < kLargestJournalBytes) {
-      std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
-      DWORD read = 0;
-      if (ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) {
-        journal::ParseResult earlier = journal::ParseJournal(bytes.substr(0, read));
-        if (earlier.problem.Found()) {
-          // Not ours, or damaged: this run's entries start it anew.
-          Trace(L"***** %ls is no install journal (%ls); written anew *****\n",
-                journalPath.c_str(), earlier.problem.reason.c_str());
-        } else {
-          all = std::move(earlier.entries);
-        }
-      }
+  // An earlier journal that cannot be read, or is not ours, or is damaged: this run's entries
+  // start it anew.
+  std::string bytes;
+  if (journal::ReadJournalFile(journalPath, bytes) == journal::FileState::kRead) {
+    journal::ParseResult earlier = journal::ParseJournal(bytes);
+    if (earlier.problem.Found()) {
+      Trace(L"***** %ls is no install journal (%ls); written anew *****\n", journalPath.c_str(),
+            earlier.problem.reason.c_str());
+    } else {
+      all = std::move(earlier.entries);
     }
   }
   // FormatJournal leaves out what the earlier installations recorded already.

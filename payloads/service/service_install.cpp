@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "base/handles.h"
+#include "base/log_file.h"
 #include "base/product_names.h"
 #include "payloads/common/run_log.h"
 
@@ -11,7 +12,7 @@ InstallResult InstallService(const std::wstring& programPath, const std::wstring
   ServiceHandle manager(
       OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE));
   if (!manager) {
-    AppendLogLine(logPath, L"install: service manager not opened, error " +
+    AppendUtf8Line(logPath, L"install: service manager not opened, error " +
                                std::to_wstring(GetLastError()));
     return InstallResult::kNoServiceManager;
   }
@@ -23,12 +24,12 @@ InstallResult InstallService(const std::wstring& programPath, const std::wstring
                                        SERVICE_ERROR_NORMAL, binaryPath.c_str(), nullptr,
                                        nullptr, nullptr, nullptr, nullptr));
   if (service) {
-    AppendLogLine(logPath, L"install: created " + binaryPath);
+    AppendUtf8Line(logPath, L"install: created " + binaryPath);
     return InstallResult::kInstalled;
   }
   const DWORD createError = GetLastError();
   if (createError != ERROR_SERVICE_EXISTS) {
-    AppendLogLine(logPath, L"install: create failed, error " + std::to_wstring(createError));
+    AppendUtf8Line(logPath, L"install: create failed, error " + std::to_wstring(createError));
     return InstallResult::kCreateFailed;
   }
 
@@ -37,9 +38,9 @@ InstallResult InstallService(const std::wstring& programPath, const std::wstring
       !ChangeServiceConfigW(service.Get(), SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START,
                             SERVICE_ERROR_NORMAL, binaryPath.c_str(), nullptr, nullptr, nullptr,
                             nullptr, nullptr, product::kDeviceServiceName)) {
-    AppendLogLine(logPath, L"install: update failed, error " + std::to_wstring(GetLastError()));
+    AppendUtf8Line(logPath, L"install: update failed, error " + std::to_wstring(GetLastError()));
     return InstallResult::kUpdateFailed;
   }
-  AppendLogLine(logPath, L"install: updated " + binaryPath);
+  AppendUtf8Line(logPath, L"install: updated " + binaryPath);
   return InstallResult::kInstalled;
 }

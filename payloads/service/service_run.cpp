@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/handles.h"
+#include "base/log_file.h"
 #include "base/product_names.h"
 #include "payloads/common/run_log.h"
 #include "payloads/service/command_values.h"
@@ -51,7 +52,7 @@ void ReportState(SERVICE_STATUS_HANDLE statusHandle, DWORD state, DWORD exitCode
 
 void LogCommandValues(const std::wstring& logPath) {
   for (const CommandValue& value : ReadCommandValues()) {
-    AppendLogLine(logPath, value.present ? L"command " + value.name + L" = " + value.data
+    AppendUtf8Line(logPath, value.present ? L"command " + value.name + L" = " + value.data
                                          : L"command " + value.name + L" absent");
   }
 }
@@ -73,7 +74,7 @@ void WINAPI ServiceMain(DWORD, wchar_t**) {
     return;
   }
   ReportState(statusHandle, SERVICE_START_PENDING, NO_ERROR, 1);
-  AppendLogLine(logPath, L"service started");
+  AppendUtf8Line(logPath, L"service started");
   LogCommandValues(logPath);
   ReportState(statusHandle, SERVICE_RUNNING, NO_ERROR, 0);
 
@@ -81,13 +82,13 @@ void WINAPI ServiceMain(DWORD, wchar_t**) {
   for (;;) {
     const DWORD woken = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
     if (woken == WAIT_OBJECT_0 + 1) {
-      AppendLogLine(logPath, L"control " + std::to_wstring(product::kServiceReleaseDevice));
+      AppendUtf8Line(logPath, L"control " + std::to_wstring(product::kServiceReleaseDevice));
       continue;
     }
     break;  // stop requested, or the wait failed: either way the service ends
   }
   ReportState(statusHandle, SERVICE_STOP_PENDING, NO_ERROR, 1);
-  AppendLogLine(logPath, L"service stopped");
+  AppendUtf8Line(logPath, L"service stopped");
   // The last report: after it the service control manager sends no more controls, so the
   // handles of `controls` can go.
   ReportState(statusHandle, SERVICE_STOPPED, NO_ERROR, 0);
