@@ -126,10 +126,7 @@ InstallResult InstallEngine::StepFailed(const wchar_t* stepName, DWORD stepCode,
 
 DWORD InstallEngine::Commit() {
   if (!state_.Language.empty()) {
-    journal::Entry language;
-    language.kind = journal::Kind::kLanguage;
-    language.target = state_.Language;
-    recorder_.Own(language);
+    recorder_.Own(NamedEntry(journal::Kind::kLanguage, state_.Language));
   }
 
   const std::wstring journal = state_.Config.InstallPath + product::kJournalFileName;

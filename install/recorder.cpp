@@ -18,19 +18,6 @@ namespace install {
 
 namespace {
 
-int FileView(bool native) { return native ? 64 : 32; }
-int RegistryView(REGSAM view) { return view == KEY_WOW64_64KEY ? 64 : 32; }
-
-journal::Entry Entry(journal::Kind kind, int view, const std::wstring& target,
-                     const std::wstring& valueName = std::wstring()) {
-  journal::Entry entry;
-  entry.kind = kind;
-  entry.view = view;
-  entry.target = target;
-  entry.valueName = valueName;
-  return entry;
-}
-
 // The key below HKLM\SOFTWARE that the first name of `subkey` names, which the installation owns
 // whole.
 std::wstring OwnedSoftwareKey(const std::wstring& subkey) {
@@ -50,14 +37,14 @@ void Recorder::Keep(const journal::Entry& change) {
 
 int Recorder::WriteFile(const std::wstring& path, const void* bytes, size_t size, bool native) {
   if (!transaction_.BeforeFileWrite(path, native)) return kNotRecorded;
-  BeforeChange(Entry(journal::Kind::kFile, FileView(native), path));
+  BeforeChange(FileEntry(path, native));
   INSTALL_MGR::FsRedirectionSwitch redirection = INSTALL_MGR::SwitchOffFsRedirection(native);
   return WriteBufferToFile(path, bytes, size);
 }
 
 int Recorder::CopyFile(const std::wstring& source, const std::wstring& destination) {
   if (!transaction_.BeforeFileWrite(destination, false)) return kNotRecorded;
-  BeforeChange(Entry(journal::Kind::kFile, 32, destination));
+  BeforeChange(FileEntry(destination, false));
   const bool copied = CopyFileOverwrite(source, destination) != FALSE;
   SetFileAttributesW(ExtendedLengthPath(destination).c_str(), FILE_ATTRIBUTE_NORMAL);
   return copied ? 0 : 1;
@@ -68,11 +55,11 @@ int Recorder::CopyTree(const std::wstring& source, const std::wstring& destinati
       CopyDirectory(source, destination, [this](const std::wstring& target, bool isFolder) {
         if (isFolder) {
           transaction_.BeforeFolders(target + L"\\", false);
-          BeforeChange(Entry(journal::Kind::kFolder, 32, target + L"\\"));
+          BeforeChange(FolderEntry(target + L"\\", false));
           return true;
         }
         if (!transaction_.BeforeFileWrite(target, false)) return false;
-        BeforeChange(Entry(journal::Kind::kFile, 32, target));
+        BeforeChange(FileEntry(target, false));
         return true;
       });
   SetFileAttributesW(ExtendedLengthPath(destination).c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -81,17 +68,17 @@ int Recorder::CopyTree(const std::wstring& source, const std::wstring& destinati
 
 void Recorder::MakeFolders(const std::wstring& path) {
   transaction_.BeforeFolders(path, false);
-  BeforeChange(Entry(journal::Kind::kFolder, 32, path.substr(0, path.rfind(L'\\') + 1)));
+  BeforeChange(FolderEntry(path.substr(0, path.rfind(L'\\') + 1), false));
   CreateDirectoryPath(path);
 }
 
 void Recorder::MakeShortcut(const ShortcutPlace& place, const std::wstring& targetPath) {
   for (const std::wstring& folder : place.folders) {
     transaction_.BeforeFolders(folder + L"\\", false);
-    BeforeChange(Entry(journal::Kind::kFolder, 32, folder + L"\\"));
+    BeforeChange(FolderEntry(folder + L"\\", false));
   }
   if (!transaction_.BeforeFileWrite(place.linkPath, false)) return;
-  BeforeChange(Entry(journal::Kind::kFile, 32, place.linkPath));
+  BeforeChange(FileEntry(place.linkPath, false));
   CreateShortcut(place, targetPath);
 }
 
@@ -117,8 +104,8 @@ int Recorder::WriteDriverServiceKey(const std::wstring& driverName) {
   const std::wstring key = std::wstring(product::kServicesKeyPath) + driverName;
   transaction_.BeforeKeyChange(key, KEY_WOW64_64KEY);
   // The installed driver puts itself into the devices' lower-filter lists.
-  transaction_.Own(Entry(journal::Kind::kFilter, 0, driverName));
-  BeforeChange(Entry(journal::Kind::kKey, 64, L"HKLM\\" + key));
+  transaction_.Own(NamedEntry(journal::Kind::kFilter, driverName));
+  BeforeChange(KeyEntry(key, KEY_WOW64_64KEY));
   return ::WriteDriverServiceKey(driverName);
 }
 
@@ -126,21 +113,19 @@ int Recorder::WriteSoftwareString(const std::wstring& subkey, const std::wstring
                                   const std::wstring& data) {
   const std::wstring key = OwnedSoftwareKey(subkey);
   transaction_.BeforeKeyChange(key, kSetupSoftwareView);
-  BeforeChange(Entry(journal::Kind::kKey, RegistryView(kSetupSoftwareView), L"HKLM\\" + key));
+  BeforeChange(KeyEntry(key, kSetupSoftwareView));
   return ::WriteSoftwareString(subkey, name, data);
 }
 
 int Recorder::AddRunEntry(const std::wstring& name, const std::wstring& commandLine) {
   transaction_.BeforeValueChange(product::kRunKeyPath, kSetupSoftwareView, name);
-  BeforeChange(Entry(journal::Kind::kValue, RegistryView(kSetupSoftwareView),
-                     std::wstring(L"HKLM\\") + product::kRunKeyPath, name));
+  BeforeChange(ValueEntry(product::kRunKeyPath, kSetupSoftwareView, name));
   return ::AddRunEntry(name, commandLine);
 }
 
 int Recorder::WriteUninstallEntry(const INSTALL_MGR::_REG_UNINSTALL_INFO& info) {
   transaction_.BeforeKeyChange(info.KeyPath, kSetupSoftwareView);
-  BeforeChange(
-      Entry(journal::Kind::kKey, RegistryView(kSetupSoftwareView), L"HKLM\\" + info.KeyPath));
+  BeforeChange(KeyEntry(info.KeyPath, kSetupSoftwareView));
   return ::WriteUninstallEntry(info) ? 0 : 1;
 }
 
@@ -152,14 +137,14 @@ int Recorder::ControlService(const std::wstring& name, DWORD control) {
     transaction_.BeforeServiceChange(name);
     controlledServices_.push_back(name);
   }
-  BeforeChange(Entry(journal::Kind::kService, 0, name));
+  BeforeChange(NamedEntry(journal::Kind::kService, name));
   return ControlNamedService(name, control);
 }
 
 int Recorder::RegisterService(const std::wstring& name, const std::wstring& programPath,
                               bool native, DWORD timeoutMs) {
   transaction_.BeforeServiceRegistration(name);
-  BeforeChange(Entry(journal::Kind::kService, 0, name));
+  BeforeChange(NamedEntry(journal::Kind::kService, name));
   INSTALL_MGR::FsRedirectionSwitch redirection = INSTALL_MGR::SwitchOffFsRedirection(native);
   const int result = RunServiceInstallation(programPath, timeoutMs);
   // The caller's failure trace reads the system's reason after redirection is back on.
@@ -174,7 +159,7 @@ int Recorder::RegisterService(const std::wstring& name, const std::wstring& prog
 void Recorder::DetachFilterAndRestartDevices(const GUID& classGuid, DWORD hardwareIdLength,
                                              const DEVICEID_MGR::CDeviceIdMgr& probe,
                                              const std::wstring& filterName, DWORD property) {
-  BeforeChange(Entry(journal::Kind::kFilter, 0, filterName));
+  BeforeChange(NamedEntry(journal::Kind::kFilter, filterName));
   INSTALL_MGR::CInstallMgr(machine_).DetachFilterAndRestartDevices(
       classGuid, hardwareIdLength,
       [&probe](const std::wstring& hardwareId) { return probe.IsMatch(hardwareId); },
@@ -182,28 +167,26 @@ void Recorder::DetachFilterAndRestartDevices(const GUID& classGuid, DWORD hardwa
 }
 
 int Recorder::InstallWindowsUpdate(bool* installerRan) {
-  BeforeChange(
-      Entry(journal::Kind::kFile, 64, machine_.SystemFolder + product::kUpdatePackageFileName));
+  BeforeChange(FileEntry(machine_.SystemFolder + product::kUpdatePackageFileName, true));
   return INSTALL_MGR::CInstallMgr(machine_).InstallWindowsUpdate(installerRan);
 }
 
 // ---- what the wizard writes when it is shown ----
 
 int Recorder::PublishGroup(const std::wstring& keyName, const std::vector<std::wstring>& values) {
-  Keep(Entry(journal::Kind::kKey, RegistryView(kSetupSoftwareView), L"HKLM\\SOFTWARE\\" + keyName));
+  Keep(KeyEntry(L"SOFTWARE\\" + keyName, kSetupSoftwareView));
   return PublishNumberedValues(keyName, values);
 }
 
 int Recorder::WriteDefault(const std::wstring& subkey, const std::wstring& name, DWORD data) {
-  Keep(Entry(journal::Kind::kKey, RegistryView(kSetupSoftwareView),
-             L"HKLM\\" + OwnedSoftwareKey(subkey)));
+  Keep(KeyEntry(OwnedSoftwareKey(subkey), kSetupSoftwareView));
   return WriteSoftwareDword(subkey, name, data);
 }
 
 void Recorder::SeedProfile(const std::wstring& profileFolder, const std::wstring& sourceFolder,
                            const std::wstring& configFileName,
                            const std::vector<std::wstring>& fileNames) {
-  Keep(Entry(journal::Kind::kProfile, 0, profileFolder));
+  Keep(NamedEntry(journal::Kind::kProfile, profileFolder));
   // A present copy keeps the user's language choice: the folder is seeded only when it is
   // missing, whatever else the folder holds.
   if (PathExists(profileFolder + configFileName)) return;
@@ -216,7 +199,7 @@ void Recorder::SeedProfile(const std::wstring& profileFolder, const std::wstring
 }
 
 int Recorder::RememberLanguage(const std::wstring& profileConfig, const std::wstring& language) {
-  BeforeChange(Entry(journal::Kind::kLanguage, 0, language));
+  BeforeChange(NamedEntry(journal::Kind::kLanguage, language));
   return WriteProfileString(profileConfig, L"Language", L"DefaultLanguage", language);
 }
 

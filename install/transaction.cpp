@@ -27,7 +27,6 @@ constexpr DWORD kFolderRemovalPauseMs = 100;
 constexpr const wchar_t* kKeptAsideSuffix = L".nvq-rollback";
 
 int ViewNumber(REGSAM view) { return view == KEY_WOW64_64KEY ? 64 : 32; }
-int FileViewNumber(bool native) { return native ? 64 : 32; }
 
 journal::Entry Entry(journal::Kind kind, int view, const std::wstring& target,
                      const std::wstring& valueName = std::wstring()) {
@@ -132,6 +131,26 @@ bool ServiceState(const std::wstring& name, bool& running) {
 }
 
 }  // namespace
+
+journal::Entry FileEntry(const std::wstring& path, bool native) {
+  return Entry(journal::Kind::kFile, native ? 64 : 32, path);
+}
+
+journal::Entry FolderEntry(const std::wstring& path, bool native) {
+  return Entry(journal::Kind::kFolder, native ? 64 : 32, path);
+}
+
+journal::Entry KeyEntry(const std::wstring& key, REGSAM view) {
+  return Entry(journal::Kind::kKey, ViewNumber(view), L"HKLM\\" + key);
+}
+
+journal::Entry ValueEntry(const std::wstring& key, REGSAM view, const std::wstring& name) {
+  return Entry(journal::Kind::kValue, ViewNumber(view), L"HKLM\\" + key, name);
+}
+
+journal::Entry NamedEntry(journal::Kind kind, const std::wstring& name) {
+  return Entry(kind, 0, name);
+}
 
 // ---- what a rollback does for each kind of change ----
 
@@ -345,7 +364,7 @@ bool Transaction::BeforeFileWrite(const std::wstring& path, bool native) {
     }
   }
   undos_.push_back(std::make_unique<FileUndo>(path, native, keptAside));
-  Record(Entry(journal::Kind::kFile, FileViewNumber(native), path));
+  Record(FileEntry(path, native));
   return true;
 }
 
@@ -363,19 +382,19 @@ void Transaction::BeforeFolders(const std::wstring& path, bool native) {
     const std::wstring folder = path.substr(0, at + 1);
     if (Exists(folder)) continue;
     undos_.push_back(std::make_unique<FolderUndo>(folder, native));
-    Record(Entry(journal::Kind::kFolder, FileViewNumber(native), folder));
+    Record(FolderEntry(folder, native));
   }
 }
 
 void Transaction::BeforeKeyChange(const std::wstring& key, REGSAM view) {
-  if (Record(Entry(journal::Kind::kKey, ViewNumber(view), L"HKLM\\" + key))) {
+  if (Record(KeyEntry(key, view))) {
     undos_.push_back(std::make_unique<KeyUndo>(key, view));
   }
 }
 
 void Transaction::BeforeValueChange(const std::wstring& key, REGSAM view,
                                     const std::wstring& name) {
-  if (Record(Entry(journal::Kind::kValue, ViewNumber(view), L"HKLM\\" + key, name))) {
+  if (Record(ValueEntry(key, view, name))) {
     undos_.push_back(std::make_unique<ValueUndo>(key, view, name));
   }
 }
@@ -387,7 +406,7 @@ void Transaction::BeforeServiceChange(const std::wstring& name) {
 void Transaction::BeforeServiceRegistration(const std::wstring& name) {
   // After the program's file in the journal: an uninstall stops and deletes the service before
   // it removes the program.
-  if (Record(Entry(journal::Kind::kService, 0, name))) {
+  if (Record(NamedEntry(journal::Kind::kService, name))) {
     undos_.push_back(std::make_unique<ServiceRegistrationUndo>(name));
   }
 }
