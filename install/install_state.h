@@ -47,8 +47,9 @@ struct RunView {
   // The language asked for on the command line is not offered.
   bool RequestedLanguageMissing = false;
   // The languages the distribution offers, ordered by folder name without regard to case: the
-  // mapped sub-folders of the language root that hold a Language.ini with the texts the wizard
-  // needs.
+  // sub-folders of the language root (at the screen-size level, when the texts are chosen by
+  // screen size) that [MultiLanguageFolderMap] names and that hold a Language.ini. One without
+  // the texts the wizard needs is a problem.
   std::vector<OfferedLanguage> Languages;
   // The run's language: the manual's, the journal's and the remembered one. The one asked for,
   // else the remembered one while it is offered, else the first offered.
