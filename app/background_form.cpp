@@ -5,8 +5,6 @@
 #include "app/control_ids.h"
 #include "app/main_form.h"
 #include "base/trace.h"
-#include "config/profile.h"
-#include "ui/screen.h"
 
 namespace {
 
@@ -19,14 +17,6 @@ std::wstring FolderOf(const std::wstring& path) {
 }
 
 }  // namespace
-
-std::wstring ScreenSizeFolder() {
-  long long pixels = static_cast<long long>(ui::ScreenWidth()) * ui::ScreenHeight();
-  if (pixels > 2073600) return L"1920x1080\\";
-  if (pixels > 1049088) return L"1366x768\\";
-  if (pixels > 518400) return L"960x540\\";
-  return std::wstring();
-}
 
 TBackgroundForm::TBackgroundForm(const std::wstring& programPath) {
   ui::FormDesign design;
@@ -43,18 +33,6 @@ TBackgroundForm::TBackgroundForm(const std::wstring& programPath) {
   Trace(L"\n");
   TraceEnter(L"TBackgroundForm::TBackgroundForm");
   SetupFolder = FolderOf(programPath);
-  ResolutionFolder = ScreenSizeFolder();
-
-  const std::wstring config = SetupFolder + L"AudioConfig.cfg";
-  int width = ReadProfileInteger(config, L"Install", L"BackgroundWidth", 0);
-  int height = ReadProfileInteger(config, L"Install", L"BackgroundHeight", 0);
-  if (width != 0 && height != 0) {
-    BackgroundAreaWidth = width;
-    BackgroundAreaHeight = height;
-  } else {
-    BackgroundAreaWidth = ui::ScreenWidth();
-    BackgroundAreaHeight = ui::ScreenHeight();
-  }
 }
 
 TBackgroundForm::~TBackgroundForm() { DestroyHandle(); }
@@ -65,17 +43,29 @@ void TBackgroundForm::ShowWithoutPicture() {
   SetTransparentColour(Colour());
 }
 
+void TBackgroundForm::TakeSettings(const install::RunView& view) {
+  ResolutionFolder =
+      install::ScreenSizeFolder(view.Machine.ScreenWidth, view.Machine.ScreenHeight);
+  const AudioConfig& config = view.Config;
+  if (config.BackgroundWidth != 0 && config.BackgroundHeight != 0) {
+    BackgroundAreaWidth = config.BackgroundWidth;
+    BackgroundAreaHeight = config.BackgroundHeight;
+  } else {
+    BackgroundAreaWidth = view.Machine.ScreenWidth;
+    BackgroundAreaHeight = view.Machine.ScreenHeight;
+  }
+  BackgroundFileName = config.InstallBackgroundFileName;
+  SkinFolderName = config.SkinFolderName;
+}
+
 void TBackgroundForm::FormShow() {
   TraceEnter(L"TBackgroundForm::FormShow");
-  const std::wstring config = SetupFolder + L"AudioConfig.cfg";
-  BackgroundFileName.clear();
-  ReadProfileString(config, L"Install", L"InstallBackgroundFileName", BackgroundFileName);
+  if (wizard_ != nullptr) TakeSettings(wizard_->View());
 
   if (BackgroundFileName.empty()) {
     ShowWithoutPicture();
   } else {
-    std::wstring skin;
-    ReadProfileString(config, L"Skin", L"SkinFolderName", skin);
+    std::wstring skin = SkinFolderName;
     std::wstring path = SetupFolder + skin + L"\\" + ResolutionFolder + BackgroundFileName;
     if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
       ResolutionFolder.clear();

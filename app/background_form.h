@@ -4,14 +4,11 @@
 
 #include <string>
 
+#include "install/install_state.h"
 #include "ui/form.h"
 #include "ui/image.h"
 
 class TMainForm;
-
-// The screen-size folder: "1920x1080\", "1366x768\" or "960x540\" by the number of screen
-// pixels (strict thresholds); empty for smaller screens.
-std::wstring ScreenSizeFolder();
 
 class TBackgroundForm : public ui::Form {
  public:
@@ -19,17 +16,21 @@ class TBackgroundForm : public ui::Form {
   explicit TBackgroundForm(const std::wstring& programPath);
   ~TBackgroundForm() override;
 
-  // The wizard this window shows from its show handler.
+  // The wizard this window shows from its show handler; its view of the run gives the
+  // background's area and picture.
   void SetWizard(TMainForm& wizard) { wizard_ = &wizard; }
   void FormShow();
 
   std::wstring SetupFolder;
   std::wstring BackgroundFileName;
+  std::wstring SkinFolderName;
   int BackgroundAreaWidth = 0;
   int BackgroundAreaHeight = 0;
   std::wstring ResolutionFolder;
 
  private:
+  // The area, picture and screen-size folder from the run's configuration and machine.
+  void TakeSettings(const install::RunView& view);
   void ShowWithoutPicture();
 
   ui::Image Image;

@@ -1,56 +1,28 @@
 #include "app/command_line.h"
 
-#include <windows.h>
-#include <shellapi.h>
-
-#include <cwctype>
-
-#include "system/handles.h"
-
-namespace {
-
-std::wstring Lower(std::wstring text) {
-  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
-  return text;
-}
-
-// true, with the value, when `argument` is the switch "NAME=value" (the name in any case).
-bool ValueOf(const std::wstring& argument, const wchar_t* name, std::wstring& value) {
-  const std::wstring prefix = std::wstring(name) + L"=";
-  if (argument.size() < prefix.size() || Lower(argument.substr(0, prefix.size())) != prefix) {
-    return false;
-  }
-  value = argument.substr(prefix.size());
-  return true;
-}
-
-}  // namespace
+#include "base/command_line.h"
 
 CommandLine ParseCommandLine(const std::vector<std::wstring>& arguments) {
   CommandLine line;
   line.any = !arguments.empty();
   for (const std::wstring& argument : arguments) {
-    if (argument.size() < 2 || (argument[0] != L'/' && argument[0] != L'-')) {
+    Switch given;
+    if (!ParseSwitch(argument, given)) {
       line.error = L"Unknown argument: " + argument;
-      continue;
-    }
-    const std::wstring body = argument.substr(1);
-    const std::wstring name = Lower(body);
-    std::wstring value;
-    if (name == L"s" || name == L"quiet") {
+    } else if (given.Is(L"s") || given.Is(L"quiet")) {
       line.silent = true;
-    } else if (name == L"norestart") {
+    } else if (given.Is(L"norestart")) {
       line.noRestart = true;
-    } else if (name == L"forcerestart") {
+    } else if (given.Is(L"forcerestart")) {
       line.forceRestart = true;
-    } else if (name == L"?" || name == L"help") {
+    } else if (given.Is(L"?") || given.Is(L"help")) {
       line.usage = true;
-    } else if (ValueOf(body, L"log", value)) {
-      if (value.empty()) line.error = L"/LOG= needs a file path";
-      line.logPath = value;
-    } else if (ValueOf(body, L"lang", value)) {
-      if (value.empty()) line.error = L"/LANG= needs a language folder name";
-      line.language = value;
+    } else if (given.Is(L"log", true)) {
+      if (given.value.empty()) line.error = L"/LOG= needs a file path";
+      line.logPath = given.value;
+    } else if (given.Is(L"lang", true)) {
+      if (given.value.empty()) line.error = L"/LANG= needs a language folder name";
+      line.language = given.value;
     } else {
       line.error = L"Unknown argument: " + argument;
     }
@@ -59,16 +31,6 @@ CommandLine ParseCommandLine(const std::vector<std::wstring>& arguments) {
     line.error = L"/NORESTART and /FORCERESTART exclude each other";
   }
   return line;
-}
-
-std::vector<std::wstring> ProcessArguments() {
-  std::vector<std::wstring> arguments;
-  int count = 0;
-  wchar_t** list = CommandLineToArgvW(GetCommandLineW(), &count);
-  const LocalMemory owner(list);
-  if (list == nullptr) return arguments;
-  for (int index = 1; index < count; ++index) arguments.emplace_back(list[index]);
-  return arguments;
 }
 
 const wchar_t* UsageText() {

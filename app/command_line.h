@@ -15,12 +15,8 @@ struct CommandLine {
   std::wstring error;         // why the arguments cannot be used; empty when they can
 };
 
-// `arguments` without the program's own name. Switches start with '/' or '-' and are matched
-// without regard to case.
+// `arguments` without the program's own name (base/command_line.h: ProcessArguments).
 CommandLine ParseCommandLine(const std::vector<std::wstring>& arguments);
-
-// The process's own arguments, split as the C runtime splits them.
-std::vector<std::wstring> ProcessArguments();
 
 // The usage text, also the body of the box /? shows.
 const wchar_t* UsageText();

@@ -11,10 +11,11 @@
 #include "app/command_line.h"
 #include "app/main_form.h"
 #include "app/unattended.h"
+#include "base/command_line.h"
+#include "base/exit_codes.h"
+#include "base/handles.h"
+#include "base/product_names.h"
 #include "base/trace.h"
-#include "install/exit_codes.h"
-#include "install/product_names.h"
-#include "system/handles.h"
 #include "system/safe_loading.h"
 #include "ui/application.h"
 #include "ui/error.h"
@@ -68,16 +69,15 @@ int RunWizard(const CommandLine& arguments, const std::wstring& programPath) {
   TMainForm wizard(background, programPath, application, arguments.language);
   background.SetWizard(wizard);
   // A broken distribution is the first thing to say (Run shows it); a bad /LANG= the next.
-  if (application.StartupError().empty() && !arguments.language.empty() &&
-      !wizard.Engine().IsOfferedLanguage(arguments.language)) {
+  const int refused = wizard.StartupExitCode(application);
+  if (refused == exit_code::kBadArguments) {
     const std::wstring text = L"/LANG=" + arguments.language + L": no such language.\n\n" +
                               UsageText();
     ui::ShowMessage(nullptr, text);
-    return exit_code::kBadArguments;
+    return refused;
   }
   application.Run();
-  if (!application.StartupError().empty()) return exit_code::kBadDistribution;
-  return wizard.ExitCode();
+  return refused != 0 ? refused : wizard.ExitCode();
 }
 
 int RunSetup(const CommandLine& arguments) {

@@ -9,12 +9,12 @@
 #include "app/background_form.h"
 #include "app/control_ids.h"
 #include "app/install_messages.h"
+#include "base/exit_codes.h"
+#include "base/handles.h"
 #include "base/trace.h"
-#include "install/exit_codes.h"
-#include "system/handles.h"
 #include "system/restart.h"
-#include "system/version_info.h"
 #include "ui/application.h"
+#include "ui/error.h"
 #include "ui/message_box.h"
 
 namespace {
@@ -97,21 +97,19 @@ std::vector<TMainForm::ControlRow> TMainForm::ControlRows() {
 
 TMainForm::TMainForm(TBackgroundForm& owner, const std::wstring& programPath,
                      ui::Application& application, const std::wstring& language)
-    : background_(owner), commandLineLanguage_(language) {
+    : background_(owner) {
   CreateControls();
 
   Trace(L"\n");
   TraceEnter(L"TMainForm::TMainForm");
-  Engine_.ReadEnvironment(programPath);
+  const install::RunView& view = Engine_.Prepare(programPath, language);
   // A distribution the setup cannot install from ends it with a box that names the problem,
   // before anything is shown or written.
-  const std::wstring problem = Engine_.FindDistributionProblem();
-  if (!problem.empty()) {
-    Trace(L"***** %ls *****\n", problem.c_str());
-    application.SetStartupError(problem);
+  if (!view.Problems.empty()) {
+    application.SetStartupError(view.Problems.front());
     return;
   }
-  const AudioConfig& config = State().Config;
+  const AudioConfig& config = view.Config;
   const std::wstring iconPath = config.SourceFolderFullPath + config.InstallIconFileName;
   application.SetIconFromFile(iconPath);
   SetIconFromFile(iconPath);
@@ -186,7 +184,7 @@ void TMainForm::BuildPage(int page) {
   CreateRowsOn(page, Notebook.AddPage(kPageNames[page]));
   if (page == kFinishPage) {
     NoRebootRadioButton.SetChecked(true);
-    const bool offered = State().Options.ShowRebootScreen == 1;
+    const bool offered = View().Options.ShowRebootScreen == 1;
     RebootRadioButton.SetVisible(offered);
     NoRebootRadioButton.SetVisible(offered);
   }
@@ -227,50 +225,32 @@ void TMainForm::Ended(const install::InstallResult& result) {
 }
 
 std::wstring TMainForm::TitleText() const {
-  return Text(TextKey::LabelTitle).text + L" (V" + State().SetupVersion + L")";
+  return Text(TextKey::LabelTitle).text + L" (V" + View().SetupVersion + L")";
 }
 
 void TMainForm::FormShow() {
   TraceEnter(L"TMainForm::FormShow");
-  GetFileVersionText(State().ProgramPath, State().SetupVersion);
 
   background_.SetBounds({0, 0, background_.BackgroundAreaWidth, background_.BackgroundAreaHeight});
   background_.Repaint();
 
-  // The groups were checked when the wizard was built; a wizard shown without them ends.
-  if (Engine_.PublishDeviceIdGroups() != 0) {
+  // A wizard built from a distribution with a problem is never shown: its start-up error is.
+  // Shown all the same, it ends without writing anything.
+  if (!View().Problems.empty()) {
     PostMessageW(Handle(), WM_QUIT, 0, 0);
     return;
   }
 
+  // The language the run starts with: what the wizard writes when it is shown is written now.
+  const install::RunView& view = Engine_.ChooseLanguage(View().Language);
   ShowPage(kLanguagePage);
   SetFocus(NextBitBtn.Handle());
-
-  Engine_.SeedProfileFolder();
-  // A language named on the command line is a choice made before the list is shown.
-  if (!commandLineLanguage_.empty()) Engine_.SaveDefaultLanguage(commandLineLanguage_);
-  const std::wstring defaultLanguage = Engine_.ReadDefaultLanguage();
-  ReadInstallOptions();
-  CheckDefaultLanguageFile(defaultLanguage);
-  FillLanguageList(defaultLanguage);
-  // A remembered language that the distribution no longer offers gives way to the one the list
-  // shows, so that the texts match the list.
-  const std::wstring shown = LanguageFolderAt(ComboBox.ItemIndex());
-  LoadLanguageTexts(Engine_.IsOfferedLanguage(defaultLanguage) || shown.empty() ? defaultLanguage
-                                                                                  : shown);
+  FillLanguageList();
+  // A numeric field that is no number ends the show here, as the framework's conversion error
+  // did; the window stays usable.
+  if (!view.TextsError.empty()) throw ui::Error(view.TextsError);
   ApplyLanguageTexts();
-  Engine_.Save_AudioDefaults();
   Sleep(kShowSettleMs);
-}
-
-int TMainForm::ReadInstallOptions() {
-  Engine_.ReadInstallOptions();
-  // The reboot choice is offered or not when the finish page is built.
-  if (State().Options.MultiDisplaySetting == 1) {
-    std::wstring folder = ScreenSizeFolder();
-    if (!folder.empty()) ResolutionFolder = folder;
-  }
-  return 0;
 }
 
 void TMainForm::NextBitBtnClick() {
@@ -288,8 +268,6 @@ void TMainForm::NextBitBtnClick() {
 }
 
 void TMainForm::StartInstall() {
-  // The engine reports the failure and refusal messages in the language chosen now.
-  State().Texts = {Text(TextKey::LabelWarning1).text, Text(TextKey::LabelWarning2).text};
   KernelHandle thread(CreateThread(nullptr, 0, InstallThread, this, 0, nullptr));
   if (!thread) {
     Trace(L"***** Create install thread FAIL! *****\n");
@@ -307,7 +285,7 @@ void TMainForm::OnInstallProgress(WPARAM position) {
 
 void TMainForm::OnInstallDone() {
   installing_ = false;
-  if (Engine_.CancelRequested()) {
+  if (cancelRequested_) {
     Close();
     return;
   }
@@ -315,7 +293,7 @@ void TMainForm::OnInstallDone() {
   ShowPage(kFinishPage);
   if (Result_.outcome != install::Outcome::Completed) ShowNothingChanged();
   if (RebootRequired == 1) RebootRadioButton.SetChecked(true);
-  if (State().Options.ShowRebootScreen == 0) RebootRadioButton.SetChecked(false);
+  if (View().Options.ShowRebootScreen == 0) RebootRadioButton.SetChecked(false);
   BackBitBtn.SetEnabled(false);
   NextBitBtn.SetEnabled(false);
   CancelBitBtn.SetEnabled(false);
@@ -349,7 +327,7 @@ void TMainForm::FinishBitBtnClick() {
     RestartWindows();
     restartStarted_ = true;
   } else {
-    const AudioConfig& config = State().Config;
+    const AudioConfig& config = View().Config;
     const std::wstring application = config.InstallPath + config.APPFileName + L".exe";
     // The application gets its own path as its one parameter, quoted so that a path with
     // spaces stays one argument.
@@ -371,15 +349,21 @@ void TMainForm::CancelBitBtnClick() { Close(); }
 
 int TMainForm::ExitCode() const {
   if (!installStarted_) return exit_code::kCancelled;
-  const int code = exit_code::ForResult(Result_);
+  const int code = install::ExitCodeFor(Result_);
   return code == exit_code::kRestartNeeded && restartStarted_ ? exit_code::kRestartStarted : code;
+}
+
+int TMainForm::StartupExitCode(const ui::Application& application) const {
+  if (!application.StartupError().empty()) return exit_code::kBadDistribution;
+  return View().RequestedLanguageMissing ? exit_code::kBadArguments : exit_code::kSuccess;
 }
 
 bool TMainForm::FormCloseQuery() {
   if (!installing_) return true;
   // Closing during the installation: the running step finishes, no further step starts, and
   // the window closes when the worker reports its end. No file is left half written.
-  Engine_.RequestCancel();
+  cancelRequested_ = true;
+  Engine_.Cancel();
   Hide();
   background_.Hide();
   return false;

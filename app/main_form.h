@@ -1,6 +1,6 @@
-// The wizard window: one front end of the install engine. It builds the engine's state when it
-// is created and shown, runs the engine on a worker thread after Next, and shows what the engine
-// reports.
+// The wizard window: one front end of the install engine. It prepares the run when it is
+// created, chooses the language when it is shown and at each change of its list, runs the
+// engine on a worker thread after Next, and shows what the engine reports and its view says.
 #pragma once
 
 #include <windows.h>
@@ -42,36 +42,35 @@ class TMainForm : public ui::Form, public install::EngineReport {
   void FormClose();
   void OnInstallProgress(WPARAM position);
   void OnInstallDone();
-  int ReadInstallOptions();
 
   // ---- install worker (app/install_worker.cpp) ----
   install::InstallEngine& Engine() { return Engine_; }
-  install::InstallState& State() { return Engine_.State(); }
-  const install::InstallState& State() const { return Engine_.State(); }
+  // What the wizard knows of the run.
+  const install::RunView& View() const { return Engine_.View(); }
   // The end of the run as the engine reported it; Completed until then.
   const install::InstallResult& Result() const { return Result_; }
   // What the wizard's run comes to, as an exit code: the engine's result, a restart started
   // from the finish page, or a wizard left before the installation started (cancelled). A
   // broken distribution is the application's start-up error, told apart by the entry.
   int ExitCode() const;
+  // Why the wizard cannot start, as an exit code: a problem of the distribution (the
+  // application's start-up error, shown by its Run), or a language asked for on the command line
+  // that the distribution does not offer; 0 when it can start.
+  int StartupExitCode(const ui::Application& application) const;
 
   // ---- language (app/language.cpp) ----
-  int FillLanguageList(const std::wstring& defaultName);
-  void LoadLanguageTexts(const std::wstring& folderName);
-  // Applies the texts loaded last to every control built so far, and keeps them for the
-  // pages built later.
+  // The offered languages into the list, the run's language selected; their number.
+  int FillLanguageList();
+  // Applies the run's texts to every control built so far, and keeps them for the pages built
+  // later.
   void ApplyLanguageTexts();
   static void ApplyLabelText(const LanguageText& record, ui::Label& label);
   void ComboBoxChange();
-  // Clears ResolutionFolder when the default language has no text file at the screen size.
-  void CheckDefaultLanguageFile(const std::wstring& defaultName);
 
-  const LanguageText& Text(TextKey key) const { return Texts[static_cast<size_t>(key)]; }
+  const LanguageText& Text(TextKey key) const { return View().Text(key); }
 
   // ---- state of the window ----
   int RebootRequired = 0;
-  std::wstring ResolutionFolder;
-  std::array<LanguageText, kTextCount> Texts{};
   // The language folder names in step with ComboBox's items. Nothing shows them, so they are
   // a list rather than a hidden control.
   std::vector<std::wstring> OriginalComboBox;
@@ -94,7 +93,6 @@ class TMainForm : public ui::Form, public install::EngineReport {
   void BuildPage(int page);
   void ApplyTextsTo(int page, const std::array<LanguageText, kTextCount>& texts);
   std::wstring LanguageFolderAt(int index) const;
-  std::wstring LanguageFilePath(const std::wstring& folderPart) const;
   std::wstring TitleText() const;
   void StartInstall();
   // The finish page of a run that did not complete.
@@ -103,8 +101,8 @@ class TMainForm : public ui::Form, public install::EngineReport {
   TBackgroundForm& background_;
   install::InstallEngine Engine_{*this};
   install::InstallResult Result_;
-  std::wstring commandLineLanguage_;
   bool installing_ = false;
+  bool cancelRequested_ = false;
   bool installStarted_ = false;
   bool restartStarted_ = false;
   // Every set of texts applied, in order, for the pages built later.

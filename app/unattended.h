@@ -5,7 +5,14 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "install/engine.h"
 
-// Runs the whole installation for `programPath` as the wizard would after Next, with the
-// language of the command line or the remembered one. Returns the exit code.
+// Prepares `engine` for `programPath` as the wizard does, and chooses the language of the
+// command line or the remembered one. 0 when the run can go on; otherwise the exit code (the
+// reason is traced).
+int PrepareUnattended(const CommandLine& arguments, const std::wstring& programPath,
+                      install::InstallEngine& engine);
+
+// Runs the whole installation for `programPath` as the wizard would after Next. Returns the
+// exit code.
 int RunUnattended(const CommandLine& arguments, const std::wstring& programPath);

@@ -6,6 +6,8 @@
 #include <cwchar>
 #include <string>
 
+#include "base/log_file.h"
+
 namespace {
 
 // Set once, before the worker thread exists, and only read after: the two threads share it
@@ -13,31 +15,11 @@ namespace {
 // system keeps whole even when both threads write at once.
 HANDLE traceLog = INVALID_HANDLE_VALUE;
 
-// "2026-12-15 08:40:14.123 " in local time, the way an administrator reads a log.
-std::string TimeStamp() {
-  SYSTEMTIME now{};
-  GetLocalTime(&now);
-  char text[32] = {};
-  wsprintfA(text, "%04u-%02u-%02u %02u:%02u:%02u.%03u ", now.wYear, now.wMonth, now.wDay,
-            now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
-  return text;
-}
-
 void WriteLogLine(const wchar_t* line) {
   if (traceLog == INVALID_HANDLE_VALUE) return;
   std::wstring text(line);
   while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r')) text.pop_back();
-  std::string bytes = TimeStamp();
-  if (!text.empty()) {
-    const int textLength = static_cast<int>(text.size());
-    const int needed =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), textLength, nullptr, 0, nullptr, nullptr);
-    const size_t start = bytes.size();
-    bytes.resize(start + static_cast<size_t>(needed));
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), textLength, &bytes[start], needed, nullptr,
-                        nullptr);
-  }
-  bytes += "\r\n";
+  const std::string bytes = Utf8Line(LogTimeStamp() + text);
   DWORD written = 0;
   WriteFile(traceLog, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }

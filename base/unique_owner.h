@@ -45,7 +45,7 @@ class UniqueOwner {
 };
 
 // Traits for the common case of a pointer-like value whose empty value is a null pointer.
-template <typename T, void (*CloseFn)(T)>
+template <typename T, auto CloseFn>
 struct NullEmptyTraits {
   using Value = T;
   static Value Empty() noexcept { return Value{}; }

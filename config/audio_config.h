@@ -21,13 +21,17 @@ struct AudioConfig {
   std::wstring APPFileName;
   std::wstring UninstallFileName;
   std::wstring UserManualShortcutName;
-  std::wstring SystemFolder;  // ends in a backslash
   std::wstring EffectAPPFileName;
   std::wstring PluginFolderName;
   std::wstring SoundEffectAPPFileName;
+  // The background window's area (0: the whole screen) and picture (empty: none).
+  int BackgroundWidth = 0;
+  int BackgroundHeight = 0;
+  std::wstring InstallBackgroundFileName;
 };
 
 // configFileName is the bare name ("AudioConfig.cfg"), read from the folder of programPath.
-// Missing keys leave their fields empty.
+// Missing keys leave their fields empty. The install path is programFilesFolder (ending in a
+// backslash) + InstallFolderName + "\"; it stays empty without a Program Files folder.
 void LoadAudioConfig(const std::wstring& configFileName, const std::wstring& programPath,
-                     AudioConfig& config);
+                     const std::wstring& programFilesFolder, AudioConfig& config);

@@ -4,8 +4,8 @@
 
 #include <cstddef>
 
+#include "base/handles.h"
 #include "config/base64.h"
-#include "system/handles.h"
 
 constexpr size_t kDesBlockBytes = 8;
 constexpr size_t kDesKeyBytes = 8;

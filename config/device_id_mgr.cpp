@@ -8,8 +8,6 @@
 #include "base/trace.h"
 #include "config/decipher.h"
 #include "config/text.h"
-#include "system/handles.h"
-#include "system/registry_view.h"
 
 namespace DEVICEID_MGR {
 
@@ -36,31 +34,6 @@ bool DecipherCode(GroupCodeDecipherer& decipherer, const std::wstring& code, std
   plain.clear();
   for (size_t i = 0; i < length && buffer[i] != 0; ++i) plain.push_back(WidenSignedByte(buffer[i]));
   return true;
-}
-
-// The values an earlier run published ("1", "2", ...): an ID that the configuration no longer
-// lists must not stay published. Values of other names are not the setup's and stay.
-void RemoveNumberedValues(HKEY key) {
-  DWORD count = 0;
-  DWORD longest = 0;
-  if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
-                       &longest, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
-    return;
-  }
-  std::vector<std::wstring> numbered;
-  std::vector<wchar_t> name(longest + 1);
-  for (DWORD index = 0; index < count; ++index) {
-    DWORD length = static_cast<DWORD>(name.size());
-    if (RegEnumValueW(key, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr) !=
-        ERROR_SUCCESS) {
-      continue;
-    }
-    const std::wstring text(name.data(), length);
-    if (!text.empty() && text.find_first_not_of(L"0123456789") == std::wstring::npos) {
-      numbered.push_back(text);
-    }
-  }
-  for (const std::wstring& text : numbered) RegDeleteValueW(key, text.c_str());
 }
 
 }  // namespace
@@ -100,27 +73,10 @@ void CDeviceIdMgr::Clear() {
   ids_.clear();
 }
 
-int CDeviceIdMgr::SaveToRegistry(const std::wstring& keyName) const {
-  const std::wstring path = L"SOFTWARE\\" + keyName;
-  RegKey key;
-  const LSTATUS created =
-      RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                      KEY_ALL_ACCESS | kSetupSoftwareView, nullptr, key.Receive(), nullptr);
-  if (created != ERROR_SUCCESS) {
-    Trace(L"***** Create Key %ls FAIL! %ld *****\n", path.c_str(), static_cast<long>(created));
-    return 0;
-  }
-  RemoveNumberedValues(key.Get());
-  int number = 1;
-  for (const auto& [hardwareId, code] : ids_) {
-    const std::wstring name = DecimalText(number);
-    const std::wstring data = hardwareId + L"," + code;
-    const auto bytes = static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t));
-    RegSetValueExW(key.Get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                   bytes);
-    ++number;
-  }
-  return 0;
+std::vector<std::wstring> CDeviceIdMgr::PublishedValues() const {
+  std::vector<std::wstring> values;
+  for (const auto& [hardwareId, code] : ids_) values.push_back(hardwareId + L"," + code);
+  return values;
 }
 
 bool CDeviceIdMgr::IsMatch(const std::wstring& hardwareId) const {

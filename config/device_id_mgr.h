@@ -20,8 +20,8 @@ class CDeviceIdMgr {
   int OpenFromFile(const std::wstring& configPath, const std::wstring& section,
                    GroupCodeDecipherer& decipherer);
   void Clear();
-  // Publishes the group as "1", "2", ... under HKLM\SOFTWARE\<keyName>. Always 0.
-  int SaveToRegistry(const std::wstring& keyName) const;
+  // The entries as the group is published ("hardware ID,code", in the order of Ids()).
+  std::vector<std::wstring> PublishedValues() const;
   // An upper-case X in an entry matches any character; the device side is upper-cased.
   bool IsMatch(const std::wstring& hardwareId) const;
 

@@ -56,6 +56,11 @@ enum class TextKey : size_t {
 
 constexpr size_t kTextCount = static_cast<size_t>(TextKey::Count);
 
+// The texts without which the wizard cannot be used: the captions of its buttons. A language
+// file without one of them is a problem of the distribution.
+constexpr TextKey kRequiredTexts[] = {TextKey::LabelNextBtn, TextKey::LabelFinishBtn,
+                                      TextKey::LabelCancelBtn};
+
 // The key name in Language.ini.
 const wchar_t* TextKeyName(TextKey key);
 

@@ -9,8 +9,6 @@
 #include "install/engine.h"
 #include "install/payload.h"
 #include "resources/resource_ids.h"
-#include "system/registry.h"
-#include "system/shortcuts.h"
 
 namespace install {
 
@@ -28,23 +26,20 @@ DWORD RunEntryNotWritten(const std::wstring& name) {
 
 DWORD InstallEngine::Install_APP() {
   const AudioConfig& config = state_.Config;
-  MakeFolders(config.InstallPath);
+  recorder_.MakeFolders(config.InstallPath);
   const std::wstring appPath = config.InstallPath + config.APPFileName + L".exe";
   const DWORD written =
-      WritePayloadFile(kAppResourceId, kAppResourceType, appPath, kAppCodes, false);
+      WritePayload(recorder_, kAppResourceId, kAppResourceType, appPath, kAppCodes, false);
   if (written != 0) return written;
 
-  // The Run value was recorded with the other keys the installation owns.
-  if (AddRunEntry(config.APPFileName, L"\"" + appPath + L"\" -boot") != 0) {
+  if (recorder_.AddRunEntry(config.APPFileName, L"\"" + appPath + L"\" -boot") != 0) {
     return RunEntryNotWritten(config.APPFileName);
   }
 
-  ShortcutPlace place;
-  MakeShortcut(StartMenuShortcutPlace(config.ShortcutFolderName, config.AppShortcutName,
-                                      config.ShortcutFolderNameUp, place),
-               place, appPath);
+  recorder_.MakeStartMenuShortcut(config.ShortcutFolderName, config.AppShortcutName,
+                                  config.ShortcutFolderNameUp, appPath);
   if (state_.Options.DesktopShortcutEnable == 1) {
-    MakeShortcut(DesktopShortcutPlace(config.AppShortcutName, place), place, appPath);
+    recorder_.MakeDesktopShortcut(config.AppShortcutName, appPath);
   }
 
   Progress(70);
@@ -55,10 +50,11 @@ DWORD InstallEngine::Install_APP() {
 // subfolder comes from the plug-in folder copied by STEP7; it is not created here.
 DWORD InstallEngine::InstallPluginApplication(WORD resourceId, const std::wstring& baseName) {
   const AudioConfig& config = state_.Config;
-  MakeFolders(config.InstallPath);
+  recorder_.MakeFolders(config.InstallPath);
   const std::wstring appPath = config.InstallPath + config.PluginFolderName + L"\\" + baseName +
                                L"\\" + baseName + L".exe";
-  const DWORD written = WritePayloadFile(resourceId, kAppResourceType, appPath, kAppCodes, false);
+  const DWORD written =
+      WritePayload(recorder_, resourceId, kAppResourceType, appPath, kAppCodes, false);
   if (written != 0) return written;
   Progress(98);
   return 0;

@@ -5,12 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "base/product_names.h"
 #include "base/trace.h"
 #include "config/profile.h"
 #include "config/text.h"
 #include "install/engine.h"
-#include "install/product_names.h"
-#include "system/registry.h"
 
 namespace install {
 
@@ -55,7 +54,7 @@ int InstallEngine::Save_AudioDefaults() {
     ReadProfileString(configPath, kLevelMapSection, DecimalText(entry), value);
     std::vector<std::wstring> fields;
     if (SplitList(value, fields) < 2) continue;
-    if (WriteSoftwareDword(levelMapKey, fields[0], LevelBits(fields[1])) != ERROR_SUCCESS) {
+    if (recorder_.WriteDefault(levelMapKey, fields[0], LevelBits(fields[1])) != ERROR_SUCCESS) {
       Trace(L"***** Save level to registry FAIL! *****\n");
     }
   }
@@ -70,8 +69,8 @@ int InstallEngine::Save_AudioDefaults() {
     } else if (!setting.zeroWhenMissing) {
       continue;
     }
-    const LONG status = WriteSoftwareDword(product::kSoftwareKey, setting.registryValue, data);
-    if (status != ERROR_SUCCESS) Trace(setting.failureTrace, static_cast<int>(status));
+    const int status = recorder_.WriteDefault(product::kSoftwareKey, setting.registryValue, data);
+    if (status != ERROR_SUCCESS) Trace(setting.failureTrace, status);
   }
   return 0;
 }

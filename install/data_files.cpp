@@ -5,12 +5,11 @@
 
 #include <string>
 
+#include "base/handles.h"
+#include "base/product_names.h"
 #include "base/trace.h"
 #include "install/engine.h"
-#include "install/product_names.h"
-#include "system/files.h"
-#include "system/handles.h"
-#include "system/shortcuts.h"
+#include "system/paths.h"
 
 namespace install {
 
@@ -28,21 +27,7 @@ DWORD NotCopied(const std::wstring& what, DWORD code) {
   return code;
 }
 
-bool SourceExists(const std::wstring& path) {
-  return GetFileAttributesW(ExtendedLengthPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 }  // namespace
-
-bool InstallEngine::CopyTree(const std::wstring& source, const std::wstring& destination) {
-  return CopyDirectory(source, destination, [this](const std::wstring& target, bool isFolder) {
-           if (isFolder) {
-             transaction_.BeforeFolders(target + L"\\", false);
-             return true;
-           }
-           return transaction_.BeforeFileWrite(target, false);
-         }) != 2;
-}
 
 DWORD InstallEngine::Copy_InstallFiles() {
   const AudioConfig& config = state_.Config;
@@ -50,15 +35,16 @@ DWORD InstallEngine::Copy_InstallFiles() {
   const std::wstring& install = config.InstallPath;
 
   for (const std::wstring& tree : {config.SkinFolderName, config.LanguageFolderName}) {
-    if (!CopyTree(source + tree + L"\\", install)) return NotCopied(source + tree, kDataFileNotCopied);
-    SetFileAttributesW(install.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (recorder_.CopyTree(source + tree + L"\\", install) != 0) {
+      return NotCopied(source + tree, kDataFileNotCopied);
+    }
   }
 
   for (const std::wstring& name : {std::wstring(product::kConfigFileName), config.InstallIconFileName,
                                    std::wstring(kSoundFileName),
                                    std::wstring(kPluginLibraryFileName)}) {
-    if (!SourceExists(source + name)) continue;
-    if (!CopyDataFile(source + name, install + name)) {
+    if (!PathExists(source + name)) continue;
+    if (recorder_.CopyFile(source + name, install + name) != 0) {
       return NotCopied(source + name, kDataFileNotCopied);
     }
   }
@@ -72,7 +58,7 @@ DWORD InstallEngine::Copy_InstallFiles() {
 
 DWORD InstallEngine::Copy_UserManual() {
   const AudioConfig& config = state_.Config;
-  const std::wstring language = ReadDefaultLanguage();
+  const std::wstring& language = state_.Language;
   const std::wstring manualSource =
       config.SourceFolderFullPath + kManualFolderName + language + L"\\";
   const std::wstring manualDestination = config.InstallPath + kManualFolderName;
@@ -80,14 +66,10 @@ DWORD InstallEngine::Copy_UserManual() {
   std::wstring manualFile;
   if (FindFirstFileName(manualSource, manualFile) == 0) return 0;
 
-  MakeFolders(manualDestination);
-  CopyTree(manualSource, manualDestination);
-  SetFileAttributesW(manualDestination.c_str(), FILE_ATTRIBUTE_NORMAL);
-
-  ShortcutPlace place;
-  MakeShortcut(StartMenuShortcutPlace(config.ShortcutFolderName, config.UserManualShortcutName,
-                                      std::wstring(), place),
-               place, manualDestination + language + L"\\" + manualFile);
+  recorder_.MakeFolders(manualDestination);
+  recorder_.CopyTree(manualSource, manualDestination);
+  recorder_.MakeStartMenuShortcut(config.ShortcutFolderName, config.UserManualShortcutName,
+                                  std::wstring(), manualDestination + language + L"\\" + manualFile);
   return 0;
 }
 
@@ -96,12 +78,11 @@ DWORD InstallEngine::Copy_Plugin() {
   const std::wstring pluginSource = config.SourceFolderFullPath + config.PluginFolderName + L"\\";
   const std::wstring pluginDestination = config.InstallPath + config.PluginFolderName + L"\\";
 
-  MakeFolders(pluginDestination);
+  recorder_.MakeFolders(pluginDestination);
   // Both folders bear the same last name, so the contents land directly in the destination.
-  if (SourceExists(pluginSource) && !CopyTree(pluginSource, pluginDestination)) {
+  if (PathExists(pluginSource) && recorder_.CopyTree(pluginSource, pluginDestination) != 0) {
     return NotCopied(pluginSource, kPluginFileNotCopied);
   }
-  SetFileAttributesW(pluginDestination.c_str(), FILE_ATTRIBUTE_NORMAL);
 
   Progress(95);
   return 0;

@@ -4,19 +4,15 @@
 // applications are recorded, and the service is started.
 #include <windows.h>
 
+#include <iterator>
 #include <string>
-#include <vector>
 
+#include "base/product_names.h"
 #include "base/trace.h"
 #include "install/engine.h"
 #include "install/payload.h"
-#include "install/product_names.h"
 #include "resources/resource_ids.h"
 #include "system/app_exit.h"
-#include "system/handles.h"
-#include "system/install_mgr.h"
-#include "system/registry.h"
-#include "system/services.h"
 
 namespace install {
 
@@ -29,38 +25,6 @@ constexpr PayloadCodes kServiceCodes = {0x80000201, 0x80000202};
 constexpr DWORD kInstallRunTimedOut = 0x80000203;
 constexpr DWORD kInstallRunNotStarted = 0x80000204;
 
-// The service's value names for one application, in the order they are written: three start
-// commands (user, admin, system), then two boot commands (system, admin).
-struct PrivilegeValueNames {
-  const wchar_t* userStart;
-  const wchar_t* adminStart;
-  const wchar_t* systemStart;
-  const wchar_t* systemBoot;
-  const wchar_t* adminBoot;
-};
-
-constexpr PrivilegeValueNames kMainAppValues = {
-    L"UserPrivilegeExecution_C0", L"AdminPrivilegeExecution_C1", L"SystemPrivilegeExecution_C2",
-    L"SystemPrivilegeExecutionOnBoot_C3", L"AdminPrivilegeExecutionOnBoot_C4"};
-constexpr PrivilegeValueNames kEffectAppValues = {
-    L"UserPrivilegeExecution_B0", L"AdminPrivilegeExecution_B1", L"SystemPrivilegeExecution_B2",
-    L"SystemPrivilegeExecutionOnBoot_B3", L"AdminPrivilegeExecutionOnBoot_B4"};
-constexpr PrivilegeValueNames kSoundEffectAppValues = {
-    L"UserPrivilegeExecution_D0", L"AdminPrivilegeExecution_D1", L"SystemPrivilegeExecution_D2",
-    L"SystemPrivilegeExecutionOnBoot_D3", L"AdminPrivilegeExecutionOnBoot_D4"};
-
-void WritePrivilegeValues(const PrivilegeValueNames& names, const std::wstring& appPath) {
-  const std::wstring quoted = L"\"" + appPath + L"\"";
-  const std::wstring startCommand = quoted + L" -servicestart";
-  const std::wstring bootCommand = quoted + L" -serviceboot";
-  // Not checked: the service falls back to not starting an application it has no command for.
-  WriteSoftwareString(product::kSoftwareKey, names.userStart, startCommand);
-  WriteSoftwareString(product::kSoftwareKey, names.adminStart, startCommand);
-  WriteSoftwareString(product::kSoftwareKey, names.systemStart, startCommand);
-  WriteSoftwareString(product::kSoftwareKey, names.systemBoot, bootCommand);
-  WriteSoftwareString(product::kSoftwareKey, names.adminBoot, bootCommand);
-}
-
 DWORD InstallRunNotStarted(const std::wstring& servicePath) {
   Trace(L"***** Run %ls FAIL!, %lu *****\n", servicePath.c_str(), GetLastError());
   return kInstallRunNotStarted;
@@ -71,78 +35,65 @@ DWORD InstallRunTimedOut(const std::wstring& servicePath) {
   return kInstallRunTimedOut;
 }
 
-// Runs the service program once with " /Service" and waits for its primary thread. The program
-// is named as the application and quoted on the command line, so a system folder with spaces
-// cannot make Windows start a different program from a leading part of the path.
-// 0 ended in time; kInstallRunNotStarted; kInstallRunTimedOut.
-DWORD RunServiceInstallation(const std::wstring& servicePath) {
-  const std::wstring commandText = L"\"" + servicePath + L"\" /Service";
-  // CreateProcessW may write into the command line; it gets its own copy.
-  std::vector<wchar_t> commandLine(commandText.begin(), commandText.end());
-  commandLine.push_back(L'\0');
-
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION started{};
-  if (!CreateProcessW(servicePath.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                      HIGH_PRIORITY_CLASS, nullptr, nullptr, &startup, &started)) {
-    return InstallRunNotStarted(servicePath);
+void WritePrivilegeValues(Recorder& recorder, const product::ServiceCommandValueNames& names,
+                          const std::wstring& appPath) {
+  const std::wstring quoted = L"\"" + appPath + L"\"";
+  const std::wstring startCommand = quoted + L" -servicestart";
+  const std::wstring bootCommand = quoted + L" -serviceboot";
+  // Not checked: the service falls back to not starting an application it has no command for.
+  for (const wchar_t* name : {names.userStart, names.adminStart, names.systemStart}) {
+    recorder.WriteSoftwareString(product::kSoftwareKey, name, startCommand);
   }
-  // Declared in this order so that the thread handle is closed before the process handle.
-  KernelHandle process(started.hProcess);
-  KernelHandle thread(started.hThread);
-
-  if (WaitForSingleObject(thread.Get(), kInstallRunTimeoutMs) != WAIT_OBJECT_0) {
-    return InstallRunTimedOut(servicePath);
+  for (const wchar_t* name : {names.systemBoot, names.adminBoot}) {
+    recorder.WriteSoftwareString(product::kSoftwareKey, name, bootCommand);
   }
-  return 0;
 }
 
 }  // namespace
 
 DWORD InstallEngine::Install_Service() {
   // The service may not exist yet (a first installation).
-  ControlNamedService(product::kDeviceServiceName, product::kServiceStop);
+  recorder_.ControlService(product::kDeviceServiceName, product::kServiceStop);
   AskApplicationsToExit();
   Progress(30);
 
+  // On 64-bit Windows the 64-bit service program goes into, and runs from, the real system
+  // directory.
+  const bool wow64 = state_.Machine.IsWow64 != 0;
+  const std::wstring servicePath =
+      state_.Machine.SystemFolder + product::kDeviceServiceName + L".exe";
+  const DWORD written =
+      WritePayload(recorder_, wow64 ? kServiceX64ResourceId : kServiceX86ResourceId,
+                   kServiceResourceType, servicePath, kServiceCodes, wow64);
+  if (written != 0) return written;
+  Progress(40);
+
+  switch (recorder_.RegisterService(product::kDeviceServiceName, servicePath, wow64,
+                                    kInstallRunTimeoutMs)) {
+    case 0: break;
+    case 1: return InstallRunNotStarted(servicePath);
+    default: return InstallRunTimedOut(servicePath);
+  }
+
   const AudioConfig& config = state_.Config;
-  {
-    // On 64-bit Windows the 64-bit service program goes into, and runs from, the real system
-    // directory.
-    INSTALL_MGR::FsRedirectionSwitch redirection =
-        INSTALL_MGR::SwitchOffFsRedirection(state_.IsWow64 != 0);
+  const std::wstring mainAppPath = config.InstallPath + config.APPFileName + L".exe";
+  Trace(L"%ls", mainAppPath.c_str());
+  const std::wstring pluginPath = config.InstallPath + config.PluginFolderName + L"\\";
+  const std::wstring effectAppPath =
+      pluginPath + config.EffectAPPFileName + L"\\" + config.EffectAPPFileName + L".exe";
+  Trace(L"%ls", effectAppPath.c_str());
+  const std::wstring soundEffectAppPath = pluginPath + config.SoundEffectAPPFileName + L"\\" +
+                                          config.SoundEffectAPPFileName + L".exe";
+  Trace(L"%ls", soundEffectAppPath.c_str());
 
-    const WORD resourceId = state_.IsWow64 != 0 ? kServiceX64ResourceId : kServiceX86ResourceId;
-    const std::wstring servicePath =
-        config.SystemFolder + product::kDeviceServiceName + L".exe";
-    const DWORD written =
-        WritePayloadFile(resourceId, kServiceResourceType, servicePath, kServiceCodes,
-                         state_.IsWow64 != 0);
-    if (written != 0) return written;
-    Progress(40);
-
-    transaction_.BeforeServiceRegistration(product::kDeviceServiceName);
-    const DWORD runResult = RunServiceInstallation(servicePath);
-    if (runResult != 0) return runResult;
-
-    const std::wstring mainAppPath = config.InstallPath + config.APPFileName + L".exe";
-    Trace(L"%ls", mainAppPath.c_str());
-    const std::wstring pluginPath = config.InstallPath + config.PluginFolderName + L"\\";
-    const std::wstring effectAppPath = pluginPath + config.EffectAPPFileName + L"\\" +
-                                       config.EffectAPPFileName + L".exe";
-    Trace(L"%ls", effectAppPath.c_str());
-    const std::wstring soundEffectAppPath = pluginPath + config.SoundEffectAPPFileName + L"\\" +
-                                            config.SoundEffectAPPFileName + L".exe";
-    Trace(L"%ls", soundEffectAppPath.c_str());
-
-    WritePrivilegeValues(kMainAppValues, mainAppPath);
-    WritePrivilegeValues(kEffectAppValues, effectAppPath);
-    WritePrivilegeValues(kSoundEffectAppValues, soundEffectAppPath);
+  // In the order of product::kServiceCommandValues.
+  const std::wstring appPaths[] = {mainAppPath, effectAppPath, soundEffectAppPath};
+  for (size_t app = 0; app < std::size(appPaths); ++app) {
+    WritePrivilegeValues(recorder_, product::kServiceCommandValues[app], appPaths[app]);
   }
   Progress(50);
 
-  ControlNamedService(product::kDeviceServiceName, product::kServiceStart);
+  recorder_.ControlService(product::kDeviceServiceName, product::kServiceStart);
   Progress(60);
   return 0;
 }

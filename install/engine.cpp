@@ -4,12 +4,11 @@
 
 #include <windows.h>
 
+#include "base/exit_codes.h"
+#include "base/handles.h"
+#include "base/product_names.h"
 #include "base/trace.h"
-#include "install/product_names.h"
 #include "system/app_exit.h"
-#include "system/handles.h"
-#include "system/registry_view.h"
-#include "system/services.h"
 
 namespace install {
 
@@ -30,40 +29,10 @@ constexpr GUID kAudioClassGuid = {
 constexpr DWORD kProbeHardwareIdLength = 36;
 constexpr DWORD kLowerFiltersProperty = 18;  // SPDRP_LOWERFILTERS
 
-struct Step {
-  const wchar_t* name;
-  DWORD (InstallEngine::*body)();
-  DWORD code;  // 0: the step's result is not looked at
-  bool needsPlugin;
-};
-
-// STEP1 to STEP8.1, in order. The codes are not in step order: 0x80000006 belongs to STEP10.
-constexpr Step kSteps[] = {
-    {L"STEP1", &InstallEngine::Install_FilterDriver, 0x80000001, false},
-    {L"STEP2", &InstallEngine::Install_Service, 0x80000002, false},
-    {L"STEP3", &InstallEngine::Install_APP, 0x80000003, false},
-    {L"STEP4", &InstallEngine::Install_Uninstall, 0x80000004, false},
-    {L"STEP5", &InstallEngine::Copy_InstallFiles, 0x80000005, false},
-    {L"STEP6", &InstallEngine::Copy_UserManual, 0, false},
-    {L"STEP7", &InstallEngine::Copy_Plugin, 0x80000007, true},
-    {L"STEP8", &InstallEngine::Install_EffectAPP, 0x80000008, true},
-    {L"STEP8.1", &InstallEngine::Install_SoundEffectAPP, 0x80000008, true},
-};
-constexpr Step kWindowsUpdateStep = {L"STEP10", &InstallEngine::Install_KB3033929, 0x80000006,
-                                     false};
-
 // The journal of a run that has installed everything cannot be written: the run is undone, as
 // after a failed step, since an installation that cannot be uninstalled is not one to keep.
 constexpr DWORD kJournalStepCode = 0x80000009;
 constexpr DWORD kJournalNotWritten = 0x80000901;
-
-journal::Entry Owned(journal::Kind kind, int view, const std::wstring& target) {
-  journal::Entry entry;
-  entry.kind = kind;
-  entry.view = view;
-  entry.target = target;
-  return entry;
-}
 
 void TraceStep(const wchar_t* name) { Trace(L"===== Install %ls =====\n", name); }
 
@@ -75,10 +44,43 @@ InstallResult Ending(Outcome outcome) {
 
 }  // namespace
 
+struct InstallEngine::Step {
+  const wchar_t* name;
+  DWORD (InstallEngine::*body)();
+  DWORD code;  // 0: the step's result is not looked at
+  bool needsPlugin;
+};
+
+// STEP1 to STEP8.1, in order. The codes are not in step order: 0x80000006 belongs to STEP10.
+const InstallEngine::Step InstallEngine::kSteps[] = {
+    {L"STEP1", &InstallEngine::Install_FilterDriver, 0x80000001, false},
+    {L"STEP2", &InstallEngine::Install_Service, 0x80000002, false},
+    {L"STEP3", &InstallEngine::Install_APP, 0x80000003, false},
+    {L"STEP4", &InstallEngine::Install_Uninstall, 0x80000004, false},
+    {L"STEP5", &InstallEngine::Copy_InstallFiles, 0x80000005, false},
+    {L"STEP6", &InstallEngine::Copy_UserManual, 0, false},
+    {L"STEP7", &InstallEngine::Copy_Plugin, 0x80000007, true},
+    {L"STEP8", &InstallEngine::Install_EffectAPP, 0x80000008, true},
+    {L"STEP8.1", &InstallEngine::Install_SoundEffectAPP, 0x80000008, true},
+};
+const InstallEngine::Step InstallEngine::kWindowsUpdateStep = {
+    L"STEP10", &InstallEngine::Install_KB3033929, 0x80000006, false};
+
 std::wstring CodeText(DWORD code) {
   wchar_t text[32] = {};
   wsprintfW(text, L"(Code = 0x%08lX)", code);
   return text;
+}
+
+int ExitCodeFor(const InstallResult& result) {
+  switch (result.outcome) {
+    case Outcome::Completed:
+      return result.updateInstalled ? exit_code::kRestartNeeded : exit_code::kSuccess;
+    case Outcome::Refused: return exit_code::kDeviceInUse;
+    case Outcome::Cancelled: return exit_code::kCancelled;
+    case Outcome::Failed: return exit_code::kFailed;
+  }
+  return exit_code::kFailed;
 }
 
 InstallResult InstallEngine::Run() {
@@ -91,14 +93,16 @@ InstallResult InstallEngine::Run() {
 int InstallEngine::PrepareInstall() {
   AskApplicationsToExit();
 
-  // The service may not be installed yet (a first installation): results are not used.
-  ControlNamedService(product::kDeviceServiceName, product::kServiceStart);
-  ControlNamedService(product::kDeviceServiceName, product::kServiceReleaseDevice);
-  ControlNamedService(product::kDeviceServiceName, product::kServiceStop);
+  // The service may not be installed yet (a first installation): results are not used. A
+  // rollback starts a service that ran again.
+  for (DWORD control : {product::kServiceStart, product::kServiceReleaseDevice,
+                        product::kServiceStop}) {
+    recorder_.ControlService(product::kDeviceServiceName, control);
+  }
 
-  state_.InstallMgr.DetachFilterAndRestartDevices(kAudioClassGuid, kProbeHardwareIdLength,
-                                                  state_.ProbeDeviceIds, product::kFilterName,
-                                                  kLowerFiltersProperty);
+  recorder_.DetachFilterAndRestartDevices(kAudioClassGuid, kProbeHardwareIdLength,
+                                          state_.ProbeDeviceIds, product::kFilterName,
+                                          kLowerFiltersProperty);
 
   FileHandle device(CreateFileW(kExtensionDevicePath, GENERIC_READ | GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
@@ -106,7 +110,7 @@ int InstallEngine::PrepareInstall() {
   if (!device) return 0;
   device.Reset();
   Trace(L"***** The audio extension's device is present: installation refused *****\n");
-  report_.Message(state_.Texts.deviceInUse);
+  report_.Message(state_.Text(TextKey::LabelWarning1).text);
   return 1;
 }
 
@@ -120,30 +124,13 @@ InstallResult InstallEngine::StepFailed(const wchar_t* stepName, DWORD stepCode,
   return result;
 }
 
-void InstallEngine::RecordOwnedRegistryAndServices() {
-  // Before the preparation, which stops a running service: a rollback starts it again.
-  transaction_.BeforeServiceChange(product::kDeviceServiceName);
-  transaction_.BeforeKeyChange(std::wstring(product::kServicesKeyPath) + product::kFilterName,
-                               KEY_WOW64_64KEY);
-  transaction_.BeforeKeyChange(std::wstring(L"SOFTWARE\\") + product::kSoftwareKey,
-                               kSetupSoftwareView);
-  transaction_.BeforeKeyChange(product::kUninstallKeyPath, kSetupSoftwareView);
-  transaction_.BeforeValueChange(product::kRunKeyPath, kSetupSoftwareView,
-                                 state_.Config.APPFileName);
-}
-
 DWORD InstallEngine::Commit() {
-  // What the wizard wrote when it was shown, and what the installed software sets up itself.
-  for (const wchar_t* group : {product::kUsbGroupKey, product::kHidGroupKey}) {
-    transaction_.Own(Owned(journal::Kind::kKey, 32, std::wstring(L"HKLM\\SOFTWARE\\") + group));
+  if (!state_.Language.empty()) {
+    recorder_.Own(NamedEntry(journal::Kind::kLanguage, state_.Language));
   }
-  transaction_.Own(Owned(journal::Kind::kFilter, 0, product::kFilterName));
-  transaction_.Own(Owned(journal::Kind::kProfile, 0, state_.ProfileFolder));
-  const std::wstring language = ReadDefaultLanguage();
-  if (!language.empty()) transaction_.Own(Owned(journal::Kind::kLanguage, 0, language));
 
   const std::wstring journal = state_.Config.InstallPath + product::kJournalFileName;
-  const int written = transaction_.Commit(journal);
+  const int written = recorder_.Commit(journal);
   if (written != 0) {
     Trace(L"***** Write %ls FAIL!, %d *****\n", journal.c_str(), written);
     return kJournalNotWritten;
@@ -153,7 +140,6 @@ DWORD InstallEngine::Commit() {
 
 InstallResult InstallEngine::Install() {
   TraceEnter(L"TMainForm::Install");
-  RecordOwnedRegistryAndServices();
   InstallResult result = InstallSteps();
   if (result.outcome == Outcome::Completed) {
     const DWORD committed = Commit();
@@ -162,10 +148,10 @@ InstallResult InstallEngine::Install() {
   if (result.outcome == Outcome::Completed) return result;
 
   // Whatever ended the run, the machine goes back to how it was before Next.
-  transaction_.Rollback();
+  recorder_.Rollback();
   // After a cancel the user has left: nobody is there to read a message.
   if (result.outcome == Outcome::Failed && !CancelRequested()) {
-    report_.Message(state_.Texts.stepFailed + CodeText(result.stepCode));
+    report_.Message(state_.Text(TextKey::LabelWarning2).text + CodeText(result.stepCode));
   }
   return result;
 }

@@ -1,12 +1,21 @@
-// The install engine: the state of one run, the preparation and the numbered steps. It knows no
-// window; a front end (the wizard, the unattended run) fills its state, drives it and shows
-// what it reports.
+// The install engine: one run of the setup, from the distribution beside the program to the
+// installed software. It knows no window. A front end (the wizard, the unattended run) makes
+// one engine, and then:
 //
-// Order of a run:
-//   1. ReadEnvironment, FindDistributionProblem (the wizard: when it is built)
-//   2. PublishDeviceIdGroups, SeedProfileFolder, ReadInstallOptions, the texts of the chosen
-//      language into State().Texts, Save_AudioDefaults   (the wizard: when it is shown)
-//   3. Run, on any one thread: PrepareInstall, STEP1 to STEP10, the end report.
+//   1. Prepare: the machine, the configuration, the one check of the distribution, the
+//      options, the offered languages, the run's language and its texts. Writes nothing. The
+//      wizard prepares when it is built, before anything is shown.
+//   2. ChooseLanguage: makes a language the run's. The first choice also makes what the wizard
+//      writes when it is shown (the device-ID groups, the profile copy, the audio defaults);
+//      every choice is remembered in the profile copy. The wizard chooses when it is shown
+//      and at each change of its list; the unattended run once, before Run.
+//   3. Run, on any one thread: the preparation before the steps, STEP1 to STEP10, the commit or
+//      the rollback, and the end report.
+//   Cancel from any thread at any time.
+//
+// What the front end reads is the view that Prepare and ChooseLanguage return; no front end
+// writes the run's state. The steps are private; their tests reach them through
+// EngineTestSeam, which only the tests define.
 #pragma once
 
 #include <windows.h>
@@ -16,60 +25,66 @@
 
 #include "install/engine_report.h"
 #include "install/install_state.h"
-#include "install/payload.h"
-#include "install/transaction.h"
-#include "system/shortcuts.h"
+#include "install/recorder.h"
 
 namespace install {
 
 class InstallEngine {
  public:
+  // Reads the machine facts.
   explicit InstallEngine(EngineReport& report) : report_(report) {}
   InstallEngine(const InstallEngine&) = delete;
   InstallEngine& operator=(const InstallEngine&) = delete;
 
-  InstallState& State() { return state_; }
-  const InstallState& State() const { return state_; }
+  // `programPath`: the running setup, beside the distribution. `requestedLanguage`: a language
+  // folder name asked for on the command line, or empty. Each problem found is traced.
+  const RunView& Prepare(const std::wstring& programPath, const std::wstring& requestedLanguage);
+  // `language`: the folder of an offered language. Does nothing while the distribution has a
+  // problem or for a language that is not offered.
+  const RunView& ChooseLanguage(const std::wstring& language);
+  // The preparation before the steps, the steps, the pause before the end and the end report.
+  // Once per engine, after a language was chosen.
+  InstallResult Run();
+  // No further step starts; the running one finishes and the run is undone. No message is
+  // reported after the request: the user has left.
+  void Cancel() { cancelRequested_ = true; }
 
-  // ---- before the steps ----
-  // The setup's own version, the bitness and version of Windows, AudioConfig.cfg from the
-  // folder of programPath, and the uninstall record.
-  void ReadEnvironment(const std::wstring& programPath);
-  // What makes the distribution unusable, before anything is written: the configuration file,
-  // InstallFolderName, the icon, the device-ID groups (which it loads) and the languages. One
-  // English sentence that names the file and the problem; empty when there is none.
-  std::wstring FindDistributionProblem();
-  // Publishes the USB and HID groups loaded by FindDistributionProblem in the registry, and
-  // loads the group the device probe acts on. 0, or 1 when the groups were not loaded.
-  int PublishDeviceIdGroups();
-  // ProfileFolder from APPDATA, and the profile copy of the configuration seeded when it is
-  // missing (a present copy keeps the user's language choice).
+  const RunView& View() const { return state_; }
+
+ private:
+  friend class EngineTestSeam;
+
+  void Progress(int position) { report_.Progress(position); }
+  bool CancelRequested() const { return cancelRequested_.load(); }
+
+  // ---- the preparation (install/engine_setup.cpp) ----
+  // The problems of the distribution into state_.Problems, loading the device-ID groups; false
+  // when the configuration file itself cannot be used (nothing more can be checked).
+  bool CheckDistribution();
+  void ReadInstallOptions();
+  // The remembered language: that of the profile copy, or of the configuration a new profile
+  // copy is made from.
+  std::wstring RememberedLanguage() const;
+  // The offered languages and the run's language; the problems of their language files.
+  void FindLanguages(const std::wstring& requestedLanguage);
+  // The texts of `language` into state_.Texts; the first error, or empty.
+  std::wstring LoadTexts(const std::wstring& language);
+  // What the wizard writes when it is shown.
+  void PublishDeviceIdGroups();
   void SeedProfileFolder();
-  // The install options of AudioConfig.cfg into State().Options; 0.
-  int ReadInstallOptions();
-  // The language remembered in the profile copy; empty when none.
-  std::wstring ReadDefaultLanguage() const;
-  void SaveDefaultLanguage(const std::wstring& name) const;
-  // The distribution offers `name`: its folder holds a Language.ini and AudioConfig.cfg gives
-  // it a display name.
-  bool IsOfferedLanguage(const std::wstring& name) const;
-  // The first language of [MultiLanguageFolderMap] that the distribution offers; empty when
-  // none (FindDistributionProblem reports that).
-  std::wstring FirstOfferedLanguage() const;
-  // The audio defaults and the effect level map of AudioConfig.cfg into the registry; 0.
   int Save_AudioDefaults();
 
-  // ---- the run ----
-  // Install, the pause before the end, and the end report. Runs once per engine.
-  InstallResult Run();
-  // The preparation and the steps, without the end report.
+  // ---- the run (install/engine.cpp) ----
+  // The preparation and the steps, then the commit or the rollback.
   InstallResult Install();
   // 0 go on; non-zero: the installation is refused (the message has been reported).
   int PrepareInstall();
-  // From any thread: no further step starts; the running one finishes. No message is reported
-  // after the request: the user has left.
-  void RequestCancel() { cancelRequested_ = true; }
-  bool CancelRequested() const { return cancelRequested_.load(); }
+  // The preparation and the steps, before the run is committed or rolled back.
+  InstallResult InstallSteps();
+  // Reports the failure message of a step unless the user has left.
+  InstallResult StepFailed(const wchar_t* stepName, DWORD stepCode, DWORD detailCode);
+  // The journal written, what was kept aside dropped; 0, or the failure's code.
+  DWORD Commit();
 
   // ---- the steps; each returns 0 or its own failure code ----
   DWORD Install_FilterDriver();      // STEP1
@@ -83,42 +98,22 @@ class InstallEngine {
   DWORD Install_SoundEffectAPP();    // STEP8.1
   DWORD Install_KB3033929();         // STEP10
   DWORD Copy_KB3033929();
+  struct Step;
+  // STEP1 to STEP8.1, and STEP10.
+  static const Step kSteps[9];
+  static const Step kWindowsUpdateStep;
+  // STEP8 and STEP8.1.
+  DWORD InstallPluginApplication(WORD resourceId, const std::wstring& baseName);
   // 1 with the name of the first regular file of `folder` (ending in a backslash), else 0.
   int FindFirstFileName(const std::wstring& folder, std::wstring& name) const;
 
- private:
-  void Progress(int position) { report_.Progress(position); }
-  // Reports the failure message of a step unless the user has left.
-  InstallResult StepFailed(const wchar_t* stepName, DWORD stepCode, DWORD detailCode);
-  // The preparation and the steps, before the run is committed or rolled back.
-  InstallResult InstallSteps();
-  // What the installation owns in the registry and the services, as it was before the run.
-  void RecordOwnedRegistryAndServices();
-  // The journal written, what was kept aside dropped; 0, or the failure's code.
-  DWORD Commit();
-
-  // ---- changes recorded in the transaction first (install/recorded_changes.cpp) ----
-  // WritePayload; `native`: the path is meant with the WOW64 file-system redirection off.
-  DWORD WritePayloadFile(WORD id, const wchar_t* typeName, const std::wstring& path,
-                         const PayloadCodes& codes, bool native);
-  // Every missing folder of `path` (up to its last backslash).
-  void MakeFolders(const std::wstring& path);
-  // The shortcut at `place` when `placed`.
-  void MakeShortcut(bool placed, const ShortcutPlace& place, const std::wstring& targetPath);
-  // STEP8 and STEP8.1.
-  DWORD InstallPluginApplication(WORD resourceId, const std::wstring& baseName);
-  // CopyDirectory with every folder and file recorded first; false when a file could not be
-  // copied.
-  bool CopyTree(const std::wstring& source, const std::wstring& destination);
-  // false when the file could not be copied.
-  bool CopyDataFile(const std::wstring& source, const std::wstring& destination);
-
   InstallState state_;
   EngineReport& report_;
-  Transaction transaction_;
+  // Every change of the run goes through it.
+  Recorder recorder_{state_.Machine};
   std::atomic<bool> cancelRequested_{false};
   bool updateInstallerRan_ = false;
-  bool groupsLoaded_ = false;
+  bool shown_ = false;  // the first language was chosen: the show-time writes are made
 };
 
 }  // namespace install

@@ -31,6 +31,10 @@ struct InstallResult {
 // "(Code = 0x80000003)": a step's code as the failure message ends.
 std::wstring CodeText(DWORD code);
 
+// The exit code of an ended run (base/exit_codes.h). A needed restart that was not started is
+// 3010.
+int ExitCodeFor(const InstallResult& result);
+
 class EngineReport {
  public:
   // The new progress position, 0 to 100; it never decreases within a run.

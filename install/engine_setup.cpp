@@ -1,72 +1,21 @@
-// What the engine learns before the steps: the environment and configuration of the run, the
-// device-ID groups, the per-user profile folder and the install options.
+// Before the steps: the run prepared from the machine and the distribution, and the language
+// chosen, with what the wizard writes when it is shown.
 #include <windows.h>
 
 #include <string>
 #include <utility>
-#include <vector>
 
+#include "base/product_names.h"
 #include "base/trace.h"
-#include "config/ini_mgr.h"
 #include "config/language_text.h"
 #include "config/profile.h"
 #include "install/engine.h"
-#include "install/product_names.h"
-#include "system/files.h"
+#include "system/paths.h"
+#include "system/version_info.h"
 
 namespace install {
 
 namespace {
-
-int QueryIsWow64() {
-  // A 64-bit build of the setup (the test build on machines without 32-bit Wine) runs on
-  // 64-bit Windows just as the 32-bit setup does under WOW64, and takes the same paths.
-  if (sizeof(void*) == 8) return 1;
-  using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
-  // Looked up by name: kernel32 of older Windows lacks it.
-  HMODULE kernel = GetModuleHandleW(L"kernel32");
-  auto isWow64Process = kernel == nullptr ? nullptr
-                                          : reinterpret_cast<IsWow64ProcessFn>(reinterpret_cast<void*>(
-                                                GetProcAddress(kernel, "IsWow64Process")));
-  BOOL wow64 = FALSE;
-  if (isWow64Process == nullptr || !isWow64Process(GetCurrentProcess(), &wow64)) return 0;
-  return wow64 ? 1 : 0;
-}
-
-// One folder name: not empty, not "." or "..", no drive, wildcard or other character a folder
-// name cannot have, and no trailing dot or space (which Windows drops, naming another folder).
-bool IsPlainName(const std::wstring& name) {
-  if (name.empty() || name == L"." || name == L"..") return false;
-  if (name.find_first_of(L":*?\"<>|") != std::wstring::npos) return false;
-  for (wchar_t c : name) {
-    if (c < 32) return false;
-  }
-  return name.back() != L'.' && name.back() != L' ';
-}
-
-// The install folder's name from the configuration must stay below Program Files (and the
-// profile folder below APPDATA): one plain name, or several joined by backslashes.
-bool IsPlainFolderName(const std::wstring& name) {
-  size_t start = 0;
-  for (;;) {
-    const size_t end = name.find_first_of(L"\\/", start);
-    if (!IsPlainName(name.substr(start, end == std::wstring::npos ? end : end - start))) {
-      return false;
-    }
-    if (end == std::wstring::npos) return true;
-    start = end + 1;
-  }
-}
-
-std::wstring GroupProblem(int loaded, const std::wstring& section) {
-  switch (loaded) {
-    case 2: return L"the section [" + section + L"] is missing.";
-    case 3: return L"the section [" + section + L"] is empty.";
-    case 4: return L"an entry of [" + section + L"] has no hardware ID or no code.";
-    case 5: return L"no entry of [" + section + L"] has a valid code for this setup.";
-    default: return L"the file cannot be read.";
-  }
-}
 
 std::wstring EnvironmentValue(const wchar_t* name) {
   std::wstring value;
@@ -80,23 +29,27 @@ std::wstring EnvironmentValue(const wchar_t* name) {
 
 }  // namespace
 
+std::wstring ScreenSizeFolder(int screenWidth, int screenHeight) {
+  const long long pixels = static_cast<long long>(screenWidth) * screenHeight;
+  if (pixels > 2073600) return L"1920x1080\\";
+  if (pixels > 1049088) return L"1366x768\\";
+  if (pixels > 518400) return L"960x540\\";
+  return std::wstring();
+}
+
 std::wstring InstallState::ConfigFilePath() const {
   return Config.SourceFolderFullPath + product::kConfigFileName;
 }
 
-void InstallEngine::ReadEnvironment(const std::wstring& programPath) {
+const RunView& InstallEngine::Prepare(const std::wstring& programPath,
+                                      const std::wstring& requestedLanguage) {
   state_.ProgramPath = programPath;
   GetFileVersionText(programPath, state_.SetupVersion);
-  state_.IsWow64 = QueryIsWow64();
-  state_.WindowsFamily = 2;
-  if (GetWindowsVersion(&state_.WindowsFamily, &state_.WindowsVersionCode,
-                        &state_.ServicePackMajor) != 0) {
-    Trace(L"***** Get Windows Version FAIL! *****\n");
-  }
-  LoadAudioConfig(product::kConfigFileName, programPath, state_.Config);
+  LoadAudioConfig(product::kConfigFileName, programPath, state_.Machine.ProgramFilesFolder,
+                  state_.Config);
+  const AudioConfig& config = state_.Config;
 
   INSTALL_MGR::_REG_UNINSTALL_INFO& info = state_.UninstallInfo;
-  const AudioConfig& config = state_.Config;
   info.KeyPath = product::kUninstallKeyPath;
   info.DisplayName = config.UninstallDisplayName;
   info.UninstallerPath = config.InstallPath + config.UninstallFileName + L".exe";
@@ -105,71 +58,16 @@ void InstallEngine::ReadEnvironment(const std::wstring& programPath) {
   info.DisplayIcon = info.UninstallerPath;
   info.DisplayVersion = state_.SetupVersion;
   info.Publisher = config.Publisher;
+
+  state_.ProfileFolder = EnvironmentValue(L"APPDATA") + L"\\" + config.InstallFolderName + L"\\";
+  ReadInstallOptions();
+  if (CheckDistribution()) FindLanguages(requestedLanguage);
+  for (const std::wstring& problem : state_.Problems) Trace(L"***** %ls *****\n", problem.c_str());
+  if (state_.Problems.empty()) state_.TextsError = LoadTexts(state_.Language);
+  return state_;
 }
 
-std::wstring InstallEngine::FindDistributionProblem() {
-  const AudioConfig& config = state_.Config;
-  const std::wstring configPath = state_.ConfigFilePath();
-  WIN32_FILE_ATTRIBUTE_DATA file{};
-  if (!GetFileAttributesExW(configPath.c_str(), GetFileExInfoStandard, &file)) {
-    return configPath + L": the configuration file is missing.";
-  }
-  if (file.nFileSizeLow == 0 && file.nFileSizeHigh == 0) {
-    return configPath + L": the configuration file is empty.";
-  }
-  REGINI_MGR::CIniMgr ini;
-  if (ini.OpenFromFile(configPath) != REGINI_MGR::kIniOk || !ini.HasSection(L"Install")) {
-    return configPath + L": not a configuration file (no [Install] section).";
-  }
-  if (!IsPlainFolderName(config.InstallFolderName)) {
-    return configPath + L": InstallFolderName \"" + config.InstallFolderName +
-           L"\" is not a plain folder name.";
-  }
-  const std::wstring iconPath = config.SourceFolderFullPath + config.InstallIconFileName;
-  if (config.InstallIconFileName.empty() ||
-      GetFileAttributesW(iconPath.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    return iconPath + L": the icon file named by InstallIconFileName is missing.";
-  }
-  for (auto [group, section] : {std::pair{&state_.UsbDeviceIds, product::kUsbGroupSection},
-                                std::pair{&state_.HidDeviceIds, product::kHidGroupSection}}) {
-    const int loaded = group->OpenFromFile(configPath, section, state_.DeviceIdDecipherer);
-    if (loaded != 0) return configPath + L": " + GroupProblem(loaded, section);
-  }
-  if (FirstOfferedLanguage().empty()) {
-    return config.SourceFolderFullPath + config.LanguageFolderName +
-           L": no language folder with a Language.ini that [MultiLanguageFolderMap] names.";
-  }
-  groupsLoaded_ = true;
-  return std::wstring();
-}
-
-int InstallEngine::PublishDeviceIdGroups() {
-  if (!groupsLoaded_) return 1;
-  state_.UsbDeviceIds.SaveToRegistry(product::kUsbGroupKey);
-  state_.HidDeviceIds.SaveToRegistry(product::kHidGroupKey);
-  // The device probe acts on the devices of the USB group, whose filter is being replaced.
-  state_.ProbeDeviceIds.OpenFromFile(state_.ConfigFilePath(), product::kUsbGroupSection,
-                                     state_.DeviceIdDecipherer);
-  return 0;
-}
-
-void InstallEngine::SeedProfileFolder() {
-  state_.ProfileFolder =
-      EnvironmentValue(L"APPDATA") + L"\\" + state_.Config.InstallFolderName + L"\\";
-
-  // The profile copy keeps the user's language choice: it is seeded only when it is missing,
-  // whatever else the folder holds.
-  const std::wstring profileConfig = state_.ProfileFolder + product::kConfigFileName;
-  if (GetFileAttributesW(profileConfig.c_str()) != INVALID_FILE_ATTRIBUTES) return;
-  CreateDirectoryPath(state_.ProfileFolder);
-  for (const wchar_t* name : {product::kConfigFileName, L"DefaultProfile.ini"}) {
-    const std::wstring target = state_.ProfileFolder + name;
-    CopyFileOverwrite(state_.Config.SourceFolderFullPath + name, target);
-    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-  }
-}
-
-int InstallEngine::ReadInstallOptions() {
+void InstallEngine::ReadInstallOptions() {
   const std::wstring config = state_.ConfigFilePath();
   InstallOptions& options = state_.Options;
   std::wstring plugin;
@@ -180,40 +78,75 @@ int InstallEngine::ReadInstallOptions() {
   options.InstallWindowsKB = ReadProfileInteger(config, L"Install", L"InstallWindowsKB", 1);
   options.ShowRebootScreen = ReadProfileInteger(config, L"Install", L"ShowRebootScreen", 0);
   options.MultiDisplaySetting = ReadProfileInteger(config, L"Install", L"MultiDisplaySetting", 0);
-  return 0;
 }
 
-std::wstring InstallEngine::ReadDefaultLanguage() const {
+std::wstring InstallEngine::RememberedLanguage() const {
+  // A profile folder without its copy is seeded from the distribution's configuration.
+  const std::wstring profileConfig = state_.ProfileFolder + product::kConfigFileName;
   std::wstring name;
-  ReadProfileString(state_.ProfileFolder + product::kConfigFileName, L"Language",
-                    L"DefaultLanguage", name);
+  ReadProfileString(PathExists(profileConfig) ? profileConfig : state_.ConfigFilePath(),
+                    L"Language", L"DefaultLanguage", name);
   return name;
 }
 
-void InstallEngine::SaveDefaultLanguage(const std::wstring& name) const {
-  WriteProfileString(state_.ProfileFolder + product::kConfigFileName, L"Language",
-                     L"DefaultLanguage", name);
-}
-
-std::wstring InstallEngine::FirstOfferedLanguage() const {
-  REGINI_MGR::CIniMgr ini;
-  if (ini.OpenFromFile(state_.ConfigFilePath()) != REGINI_MGR::kIniOk) return std::wstring();
-  std::vector<std::wstring> languages;
-  ini.GetValueNames(L"MultiLanguageFolderMap", languages);
-  for (const std::wstring& name : languages) {
-    if (IsOfferedLanguage(name)) return name;
-  }
-  return std::wstring();
-}
-
-bool InstallEngine::IsOfferedLanguage(const std::wstring& name) const {
-  if (name.empty()) return false;
+std::wstring InstallEngine::LoadTexts(const std::wstring& language) {
   const AudioConfig& config = state_.Config;
-  const std::wstring file =
-      LanguageFilePath(config.SourceFolderFullPath, config.LanguageFolderName, name);
-  std::wstring display;
-  return GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES &&
-         ReadProfileString(state_.ConfigFilePath(), L"MultiLanguageFolderMap", name, display) == 0;
+  const std::wstring path = LanguageFilePath(config.SourceFolderFullPath,
+                                             config.LanguageFolderName,
+                                             state_.LanguageLevel + language);
+  std::wstring firstError;
+  for (size_t index = 0; index < kTextCount; ++index) {
+    std::wstring error;
+    if (!LoadLanguageText(path, static_cast<TextKey>(index), state_.Texts[index], error) &&
+        firstError.empty()) {
+      firstError = error;
+    }
+  }
+  return firstError;
+}
+
+const RunView& InstallEngine::ChooseLanguage(const std::wstring& language) {
+  if (!state_.Problems.empty()) return state_;
+  const OfferedLanguage* offered = nullptr;
+  for (const OfferedLanguage& candidate : state_.Languages) {
+    if (candidate.Folder == language) offered = &candidate;
+  }
+  if (offered == nullptr) return state_;
+
+  const bool first = !shown_;
+  if (first) {
+    shown_ = true;
+    PublishDeviceIdGroups();
+    SeedProfileFolder();
+  }
+  state_.TextsError = LoadTexts(offered->Folder);
+  // A language whose texts cannot all be read is not chosen, unless the run has no other yet:
+  // the language the run starts with is remembered whatever its texts, so that a remembered
+  // language the distribution no longer offers gives way to the one used.
+  if (state_.TextsError.empty() || first) {
+    state_.Language = offered->Folder;
+    recorder_.RememberLanguage(state_.ProfileFolder + product::kConfigFileName, state_.Language);
+  }
+  if (first) Save_AudioDefaults();
+  return state_;
+}
+
+void InstallEngine::PublishDeviceIdGroups() {
+  for (auto [group, key] : {std::pair{&state_.UsbDeviceIds, product::kUsbGroupKey},
+                            std::pair{&state_.HidDeviceIds, product::kHidGroupKey}}) {
+    const int published = recorder_.PublishGroup(key, group->PublishedValues());
+    if (published != ERROR_SUCCESS) {
+      Trace(L"***** Create Key SOFTWARE\\%ls FAIL! %d *****\n", key, published);
+    }
+  }
+  // The device probe acts on the devices of the USB group, whose filter is being replaced.
+  state_.ProbeDeviceIds.OpenFromFile(state_.ConfigFilePath(), product::kUsbGroupSection,
+                                     state_.DeviceIdDecipherer);
+}
+
+void InstallEngine::SeedProfileFolder() {
+  recorder_.SeedProfile(state_.ProfileFolder, state_.Config.SourceFolderFullPath,
+                        product::kConfigFileName, {product::kConfigFileName, L"DefaultProfile.ini"});
 }
 
 }  // namespace install

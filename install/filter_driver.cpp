@@ -4,13 +4,11 @@
 
 #include <string>
 
+#include "base/product_names.h"
 #include "base/trace.h"
 #include "install/engine.h"
 #include "install/payload.h"
-#include "install/product_names.h"
 #include "resources/resource_ids.h"
-#include "system/install_mgr.h"
-#include "system/services.h"
 
 namespace install {
 
@@ -29,21 +27,18 @@ DWORD ServiceKeyNotWritten() {
 DWORD InstallEngine::Install_FilterDriver() {
   TraceEnter(L"TMainForm::Install_FilterDriver");
 
-  if (WriteDriverServiceKey(product::kFilterName) != 0) return ServiceKeyNotWritten();
+  if (recorder_.WriteDriverServiceKey(product::kFilterName) != 0) return ServiceKeyNotWritten();
   Progress(10);
 
-  {
-    // A 32-bit setup on 64-bit Windows must write into the real drivers folder, not the
-    // WOW64 compatibility copy of system32.
-    INSTALL_MGR::FsRedirectionSwitch redirection =
-        INSTALL_MGR::SwitchOffFsRedirection(state_.IsWow64 != 0);
-    const WORD resourceId = state_.IsWow64 != 0 ? kDriverX64ResourceId : kDriverX86ResourceId;
-    const std::wstring driverPath =
-        state_.Config.SystemFolder + L"drivers\\" + product::kFilterName + L".sys";
-    const DWORD written = WritePayloadFile(resourceId, kDriverResourceType, driverPath,
-                                           kDriverCodes, state_.IsWow64 != 0);
-    if (written != 0) return written;
-  }
+  // A 32-bit setup on 64-bit Windows must write into the real drivers folder, not the WOW64
+  // compatibility copy of system32.
+  const bool wow64 = state_.Machine.IsWow64 != 0;
+  const std::wstring driverPath =
+      state_.Machine.SystemFolder + L"drivers\\" + product::kFilterName + L".sys";
+  const DWORD written =
+      WritePayload(recorder_, wow64 ? kDriverX64ResourceId : kDriverX86ResourceId,
+                   kDriverResourceType, driverPath, kDriverCodes, wow64);
+  if (written != 0) return written;
 
   Progress(20);
   return 0;

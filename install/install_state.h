@@ -1,21 +1,23 @@
-// The state of one setup run: everything the install engine reads or decides, filled by the
-// front end before the steps start (see InstallEngine for the order).
+// The state of one setup run. Its front part, RunView, is what a front end sees of the run,
+// read-only; the engine alone writes either part (install/engine.h).
 #pragma once
 
 #include <windows.h>
 
+#include <array>
 #include <string>
+#include <vector>
 
 #include "config/audio_config.h"
 #include "config/decipher.h"
 #include "config/device_id_mgr.h"
-#include "system/install_mgr.h"
-#include "system/registry.h"
-#include "system/version_info.h"
+#include "config/language_text.h"
+#include "system/machine_facts.h"
+#include "system/uninstall_entry.h"
 
 namespace install {
 
-// The install options of AudioConfig.cfg, read when the run starts.
+// The install options of AudioConfig.cfg.
 struct InstallOptions {
   int PluginEnabled = 0;
   int DesktopShortcutEnable = 0;
@@ -24,34 +26,67 @@ struct InstallOptions {
   int MultiDisplaySetting = 0;
 };
 
-// The texts of the chosen language that the engine itself shows.
-struct EngineTexts {
-  std::wstring deviceInUse;  // LabelWarning1: the audio extension's device is present
-  std::wstring stepFailed;   // LabelWarning2: followed by the failing step's code text
+// A language the distribution offers: its folder below the language root and the name a list
+// shows for it.
+struct OfferedLanguage {
+  std::wstring Folder;
+  std::wstring DisplayName;
 };
 
-struct InstallState {
-  std::wstring ProgramPath;  // the running setup program
-  int IsWow64 = 0;
+struct RunView {
+  // Read once, when the engine is made.
+  MachineFacts Machine;
+  std::wstring ProgramPath;  // the running setup program; its folder holds the distribution
   std::wstring SetupVersion;
-  int WindowsFamily = 2;
-  int WindowsVersionCode = 0;
-  int ServicePackMajor = 0;
   AudioConfig Config;
   InstallOptions Options;
+  // Every problem of the distribution, in the order they are checked, each a sentence that
+  // names the file and the problem. Empty: the distribution can be installed from. The front
+  // ends say the first; nothing is written while there is one.
+  std::vector<std::wstring> Problems;
+  // The language asked for on the command line is not offered.
+  bool RequestedLanguageMissing = false;
+  // The languages the distribution offers, ordered by folder name without regard to case: the
+  // sub-folders of the language root (at the screen-size level, when the texts are chosen by
+  // screen size) that [MultiLanguageFolderMap] names and that hold a Language.ini. One without
+  // the texts the wizard needs is a problem.
+  std::vector<OfferedLanguage> Languages;
+  // The run's language: the manual's, the journal's and the remembered one. The one asked for,
+  // else the remembered one while it is offered, else the first offered.
+  std::wstring Language;
+  // The texts of the language last loaded. A record keeps the looks of earlier loads where the
+  // new file gives none.
+  std::array<LanguageText, kTextCount> Texts{};
+  // Why the last texts could not all be read (a number field that is not a number); the
+  // language was then not chosen, unless it was the first choice.
+  std::wstring TextsError;
   // The per-user folder that keeps the chosen language: APPDATA\<InstallFolderName>\.
   std::wstring ProfileFolder;
+  // The entry the uninstaller step writes into the list of installed programs.
+  INSTALL_MGR::_REG_UNINSTALL_INFO UninstallInfo;
+
+  const LanguageText& Text(TextKey key) const { return Texts[static_cast<size_t>(key)]; }
+};
+
+struct InstallState : RunView {
+  InstallState() { Machine = ReadMachineFacts(); }
+  InstallState(const InstallState&) = delete;
+  InstallState& operator=(const InstallState&) = delete;
+
+  // The screen-size level of the language files ("1366x768\"), or empty.
+  std::wstring LanguageLevel;
   DEVICEID_MGR::CDeviceIdMgr UsbDeviceIds;
   DEVICEID_MGR::CDeviceIdMgr HidDeviceIds;
   DEVICEID_MGR::CDeviceIdMgr ProbeDeviceIds;
   // One provider context for the codes of all three groups.
   GroupCodeDecipherer DeviceIdDecipherer;
-  INSTALL_MGR::_REG_UNINSTALL_INFO UninstallInfo;
-  EngineTexts Texts;
-  INSTALL_MGR::CInstallMgr InstallMgr;
-  VERSIONINFO_MGR::CVersionInfoMgr VersionInfoMgr;
 
   std::wstring ConfigFilePath() const;
 };
+
+// The screen-size folder of the language files and background pictures: "1920x1080\",
+// "1366x768\" or "960x540\" by the number of pixels of the screen (strict thresholds); empty for
+// smaller screens.
+std::wstring ScreenSizeFolder(int screenWidth, int screenHeight);
 
 }  // namespace install

@@ -6,11 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "install/product_names.h"
+#include "base/handles.h"
+#include "base/product_names.h"
+#include "system/paths.h"
 
 namespace journal {
 
 namespace {
+
+// A journal is a few hundred lines; a file near this size is not one.
+constexpr LONGLONG kLargestJournalBytes = 16 << 20;
 
 struct KindInfo {
   Kind kind;
@@ -268,6 +273,28 @@ bool IsPathKind(Kind kind) {
 bool operator==(const Entry& a, const Entry& b) {
   return a.kind == b.kind && a.view == b.view && a.target == b.target &&
          a.valueName == b.valueName;
+}
+
+FileState ReadJournalFile(const std::wstring& path, std::string& bytes) {
+  FileHandle file(CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileState::kMissing
+                                                                          : FileState::kUnreadable;
+  }
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart > kLargestJournalBytes) {
+    return FileState::kUnreadable;
+  }
+  bytes.assign(static_cast<size_t>(size.QuadPart), '\0');
+  DWORD read = 0;
+  if (!bytes.empty() && (!ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()),
+                                   &read, nullptr) ||
+                         read != bytes.size())) {
+    return FileState::kUnreadable;
+  }
+  return FileState::kRead;
 }
 
 ParseResult ParseJournal(const std::string& bytes) {

@@ -1,7 +1,7 @@
-// The install journal's file in the install folder (docs/install-journal.md): reading its text
-// into entries, writing entries back as text, and the check that every entry points only at the
-// places an installation writes to. No file or registry access here, so that the setup's
-// writer and the uninstaller share one reading of the format.
+// The install journal's file in the install folder (docs/install-journal.md): reading the file,
+// its text into entries, entries back as text, and the check that every entry points only at
+// the places an installation writes to. Nothing here writes a file or a key, so that the
+// setup's writer and the uninstaller share one reading of the format.
 #pragma once
 
 #include <cstddef>
@@ -36,6 +36,12 @@ struct ParseResult {
   std::vector<Entry> entries;  // in file order, repeats dropped
   Problem problem;             // set when the file is refused whole
 };
+
+enum class FileState { kMissing, kRead, kUnreadable };
+
+// The journal file's bytes: kRead with `bytes`; kMissing when there is none; kUnreadable when it
+// cannot be opened or read, or is larger than any journal is.
+FileState ReadJournalFile(const std::wstring& path, std::string& bytes);
 
 // Reads the journal's bytes (UTF-8, CR LF). Any fault refuses the whole file.
 ParseResult ParseJournal(const std::string& bytes);

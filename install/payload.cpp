@@ -12,6 +12,11 @@ DWORD PayloadMissing(const wchar_t* typeName, WORD id, DWORD code) {
   return code;
 }
 
+DWORD NotKeptAside(const std::wstring& path, DWORD code) {
+  Trace(L"***** %ls cannot be kept for a rollback; not written *****\n", path.c_str());
+  return code;
+}
+
 DWORD PayloadNotWritten(const std::wstring& path, int result, DWORD code) {
   Trace(L"***** Write %ls FAIL!, %d *****\n", path.c_str(), result);
   return code;
@@ -19,12 +24,13 @@ DWORD PayloadNotWritten(const std::wstring& path, int result, DWORD code) {
 
 }  // namespace
 
-DWORD WritePayload(WORD id, const wchar_t* typeName, const std::wstring& path,
-                   const PayloadCodes& codes) {
+DWORD WritePayload(Recorder& recorder, WORD id, const wchar_t* typeName, const std::wstring& path,
+                   const PayloadCodes& codes, bool native) {
   DWORD size = 0;
   const void* bytes = LoadPayloadResource(id, typeName, &size);
   if (bytes == nullptr) return PayloadMissing(typeName, id, codes.missing);
-  const int written = WriteBufferToFile(path, bytes, size);
+  const int written = recorder.WriteFile(path, bytes, size, native);
+  if (written == kNotRecorded) return NotKeptAside(path, codes.notWritten);
   if (written != 0) return PayloadNotWritten(path, written, codes.notWritten);
   return 0;
 }

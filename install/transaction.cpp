@@ -5,10 +5,10 @@
 #include <optional>
 #include <utility>
 
+#include "base/handles.h"
+#include "base/product_names.h"
 #include "base/trace.h"
-#include "install/product_names.h"
 #include "system/files.h"
-#include "system/handles.h"
 #include "system/install_mgr.h"
 #include "system/removal.h"
 #include "system/resources.h"
@@ -18,18 +18,15 @@ namespace install {
 
 namespace {
 
-// How long a rollback waits for a folder it created to become empty: 20 x 100 ms at most.
+// How long a rollback waits for a folder it created to become empty, or for a file it removes or
+// puts back to be let go by another program: 20 x 100 ms at most.
 constexpr int kFolderRemovalTries = 20;
 constexpr DWORD kFolderRemovalPauseMs = 100;
-
-// An earlier journal larger than this is no journal of ours.
-constexpr LONGLONG kLargestJournalBytes = 16 << 20;
 
 // Beside the file it keeps, so that putting it back is one rename on the same volume.
 constexpr const wchar_t* kKeptAsideSuffix = L".nvq-rollback";
 
 int ViewNumber(REGSAM view) { return view == KEY_WOW64_64KEY ? 64 : 32; }
-int FileViewNumber(bool native) { return native ? 64 : 32; }
 
 journal::Entry Entry(journal::Kind kind, int view, const std::wstring& target,
                      const std::wstring& valueName = std::wstring()) {
@@ -135,6 +132,26 @@ bool ServiceState(const std::wstring& name, bool& running) {
 
 }  // namespace
 
+journal::Entry FileEntry(const std::wstring& path, bool native) {
+  return Entry(journal::Kind::kFile, native ? 64 : 32, path);
+}
+
+journal::Entry FolderEntry(const std::wstring& path, bool native) {
+  return Entry(journal::Kind::kFolder, native ? 64 : 32, path);
+}
+
+journal::Entry KeyEntry(const std::wstring& key, REGSAM view) {
+  return Entry(journal::Kind::kKey, ViewNumber(view), L"HKLM\\" + key);
+}
+
+journal::Entry ValueEntry(const std::wstring& key, REGSAM view, const std::wstring& name) {
+  return Entry(journal::Kind::kValue, ViewNumber(view), L"HKLM\\" + key, name);
+}
+
+journal::Entry NamedEntry(journal::Kind kind, const std::wstring& name) {
+  return Entry(kind, 0, name);
+}
+
 // ---- what a rollback does for each kind of change ----
 
 struct Transaction::Undo {
@@ -146,6 +163,18 @@ struct Transaction::Undo {
 
 namespace {
 
+// Tries `change` again for a short while when another program holds the file open without
+// sharing it for deletion: the shell reading the icon of a program a new shortcut points at, a
+// virus scanner looking at a new file. false when it did not succeed.
+template <typename Change>
+bool WhileShared(const Change& change) {
+  for (int attempt = 0; !change(); ++attempt) {
+    if (GetLastError() != ERROR_SHARING_VIOLATION || attempt == kFolderRemovalTries) return false;
+    Sleep(kFolderRemovalPauseMs);
+  }
+  return true;
+}
+
 class FileUndo final : public Transaction::Undo {
  public:
   FileUndo(std::wstring path, bool native, bool keptAside)
@@ -155,11 +184,15 @@ class FileUndo final : public Transaction::Undo {
     INSTALL_MGR::FsRedirectionSwitch redirection = INSTALL_MGR::SwitchOffFsRedirection(native_);
     const std::wstring target = ExtendedLengthPath(path_);
     if (keptAside_) {
-      if (!MoveFileExW(ExtendedLengthPath(KeptAside()).c_str(), target.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      const std::wstring aside = ExtendedLengthPath(KeptAside());
+      if (!WhileShared([&] {
+            return MoveFileExW(aside.c_str(), target.c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+          })) {
         TraceUndoFailed(L"restore", path_);
       }
-    } else if (Exists(path_) && !DeleteFileW(target.c_str())) {
+    } else if (Exists(path_) &&
+               !WhileShared([&] { return DeleteFileW(target.c_str()) != FALSE; })) {
       TraceUndoFailed(L"remove", path_);
     }
   }
@@ -331,7 +364,7 @@ bool Transaction::BeforeFileWrite(const std::wstring& path, bool native) {
     }
   }
   undos_.push_back(std::make_unique<FileUndo>(path, native, keptAside));
-  Record(Entry(journal::Kind::kFile, FileViewNumber(native), path));
+  Record(FileEntry(path, native));
   return true;
 }
 
@@ -349,19 +382,19 @@ void Transaction::BeforeFolders(const std::wstring& path, bool native) {
     const std::wstring folder = path.substr(0, at + 1);
     if (Exists(folder)) continue;
     undos_.push_back(std::make_unique<FolderUndo>(folder, native));
-    Record(Entry(journal::Kind::kFolder, FileViewNumber(native), folder));
+    Record(FolderEntry(folder, native));
   }
 }
 
 void Transaction::BeforeKeyChange(const std::wstring& key, REGSAM view) {
-  if (Record(Entry(journal::Kind::kKey, ViewNumber(view), L"HKLM\\" + key))) {
+  if (Record(KeyEntry(key, view))) {
     undos_.push_back(std::make_unique<KeyUndo>(key, view));
   }
 }
 
 void Transaction::BeforeValueChange(const std::wstring& key, REGSAM view,
                                     const std::wstring& name) {
-  if (Record(Entry(journal::Kind::kValue, ViewNumber(view), L"HKLM\\" + key, name))) {
+  if (Record(ValueEntry(key, view, name))) {
     undos_.push_back(std::make_unique<ValueUndo>(key, view, name));
   }
 }
@@ -373,7 +406,7 @@ void Transaction::BeforeServiceChange(const std::wstring& name) {
 void Transaction::BeforeServiceRegistration(const std::wstring& name) {
   // After the program's file in the journal: an uninstall stops and deletes the service before
   // it removes the program.
-  if (Record(Entry(journal::Kind::kService, 0, name))) {
+  if (Record(NamedEntry(journal::Kind::kService, name))) {
     undos_.push_back(std::make_unique<ServiceRegistrationUndo>(name));
   }
 }
@@ -388,23 +421,16 @@ void Transaction::Rollback() {
 
 int Transaction::Commit(const std::wstring& journalPath) {
   std::vector<journal::Entry> all;
-  {
-    FileHandle file(CreateFileW(ExtendedLengthPath(journalPath).c_str(), GENERIC_READ,
-                                FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    LARGE_INTEGER size{};
-    if (file && GetFileSizeEx(file.Get(), &size) && size.QuadPart < kLargestJournalBytes) {
-      std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
-      DWORD read = 0;
-      if (ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) {
-        journal::ParseResult earlier = journal::ParseJournal(bytes.substr(0, read));
-        if (earlier.problem.Found()) {
-          // Not ours, or damaged: this run's entries start it anew.
-          Trace(L"***** %ls is no install journal (%ls); written anew *****\n",
-                journalPath.c_str(), earlier.problem.reason.c_str());
-        } else {
-          all = std::move(earlier.entries);
-        }
-      }
+  // An earlier journal that cannot be read, or is not ours, or is damaged: this run's entries
+  // start it anew.
+  std::string bytes;
+  if (journal::ReadJournalFile(journalPath, bytes) == journal::FileState::kRead) {
+    journal::ParseResult earlier = journal::ParseJournal(bytes);
+    if (earlier.problem.Found()) {
+      Trace(L"***** %ls is no install journal (%ls); written anew *****\n", journalPath.c_str(),
+            earlier.problem.reason.c_str());
+    } else {
+      all = std::move(earlier.entries);
     }
   }
   // FormatJournal leaves out what the earlier installations recorded already.

@@ -15,6 +15,16 @@
 
 namespace install {
 
+// The journal's entry for each kind of change. `native`: a path written with the WOW64
+// file-system redirection off; `key`: below HKEY_LOCAL_MACHINE, in the registry view `view`
+// (KEY_WOW64_32KEY or KEY_WOW64_64KEY); `kind` of a named entry: a service, a filter, the
+// profile folder or the language.
+journal::Entry FileEntry(const std::wstring& path, bool native);
+journal::Entry FolderEntry(const std::wstring& path, bool native);
+journal::Entry KeyEntry(const std::wstring& key, REGSAM view);
+journal::Entry ValueEntry(const std::wstring& key, REGSAM view, const std::wstring& name);
+journal::Entry NamedEntry(journal::Kind kind, const std::wstring& name);
+
 class Transaction {
  public:
   Transaction();

@@ -5,8 +5,6 @@
 #include "install/engine.h"
 #include "install/payload.h"
 #include "resources/resource_ids.h"
-#include "system/registry.h"
-#include "system/shortcuts.h"
 
 namespace install {
 
@@ -19,17 +17,15 @@ constexpr PayloadCodes kUninstallerCodes = {0x80000401, 0x80000402};
 DWORD InstallEngine::Install_Uninstall() {
   const INSTALL_MGR::_REG_UNINSTALL_INFO& info = state_.UninstallInfo;
   // The install folder was created by STEP3.
-  const DWORD written = WritePayloadFile(kUninstallResourceId, kUninstallResourceType,
-                                         info.UninstallerPath, kUninstallerCodes, false);
+  const DWORD written = WritePayload(recorder_, kUninstallResourceId, kUninstallResourceType,
+                                     info.UninstallerPath, kUninstallerCodes, false);
   if (written != 0) return written;
 
-  ShortcutPlace place;
-  const bool placed =
-      StartMenuShortcutPlace(state_.Config.ShortcutFolderName, state_.Config.UninstallShortcutName,
-                             state_.Config.ShortcutFolderNameUp, place);
-  MakeShortcut(placed, place, info.UninstallerPath);
+  const AudioConfig& config = state_.Config;
+  recorder_.MakeStartMenuShortcut(config.ShortcutFolderName, config.UninstallShortcutName,
+                                  config.ShortcutFolderNameUp, info.UninstallerPath);
   // The entry is a convenience for the user; the files are in place whatever it says.
-  WriteUninstallEntry(info);
+  recorder_.WriteUninstallEntry(info);
 
   Progress(80);
   return 0;

@@ -3,19 +3,16 @@
 // applies and is missing.
 #include <windows.h>
 
+#include "base/product_names.h"
 #include "base/trace.h"
 #include "install/engine.h"
 #include "install/payload.h"
-#include "install/product_names.h"
 #include "resources/resource_ids.h"
-#include "system/files.h"
-#include "system/install_mgr.h"
+#include "system/machine_facts.h"
 
 namespace install {
 
 namespace {
-
-constexpr int kWindows7Family = 4;
 
 constexpr PayloadCodes kPackageCodes = {0x10000701, 0x10000701};
 constexpr DWORD kUpdateNotStarted = 0x80000501;
@@ -28,31 +25,17 @@ void TraceUpdateEnter(const wchar_t* methodName) {
 
 DWORD InstallEngine::Copy_KB3033929() {
   TraceUpdateEnter(L"TMainForm::Copy_KB3033929");
-  const std::wstring path = state_.InstallMgr.SystemFolder + product::kUpdatePackageFileName;
-  const DWORD written =
-      WritePayloadFile(kWindowPatchResourceId, kWindowPatchResourceType, path, kPackageCodes,
-                       false);
-  if (written != 0) return written;
-  SetFileAttributesW(ExtendedLengthPath(path).c_str(), FILE_ATTRIBUTE_NORMAL);
-  return 0;
+  const std::wstring path = state_.Machine.SystemFolder + product::kUpdatePackageFileName;
+  // A written file has normal attributes.
+  return WritePayload(recorder_, kWindowPatchResourceId, kWindowPatchResourceType, path,
+                      kPackageCodes, false);
 }
 
 DWORD InstallEngine::Install_KB3033929() {
   TraceUpdateEnter(L"TMainForm::Install_KB3033929");
-  if (state_.IsWow64 == 0) {
-    Trace(L"##### The OS is 32-Bit #####\n");
-    return 0;
-  }
-  if (state_.WindowsFamily != kWindows7Family) {
-    Trace(L"##### The OS is not Win7 #####\n");
-    return 0;
-  }
-  if (state_.ServicePackMajor == 0) {
-    Trace(L"##### The OS is Win7, but not install the service pack! #####\n");
-    return 0;
-  }
+  if (!UpdateAppliesTo(state_.Machine.IsWow64 != 0, state_.Machine)) return 0;
   Trace(L"***** Service pack KDB3033929 not EXIST! *****\n");
-  if (state_.InstallMgr.InstallWindowsUpdate(&updateInstallerRan_) != 0) return kUpdateNotStarted;
+  if (recorder_.InstallWindowsUpdate(&updateInstallerRan_) != 0) return kUpdateNotStarted;
   return 0;
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "install/product_names.h"
-#include "system/handles.h"
+#include "base/handles.h"
+#include "base/product_names.h"
 
 namespace {
 

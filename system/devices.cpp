@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "config/device_id_mgr.h"
-#include "system/handles.h"
+#include "base/handles.h"
 #include "system/install_mgr.h"
 
 namespace INSTALL_MGR {
@@ -68,7 +67,7 @@ bool RunPropertyChange(HDEVINFO devices, SP_DEVINFO_DATA* device) {
 // class. 1 when no set could be obtained, else 0.
 template <typename Visit>
 int ForEachMatchingDevice(const GUID& classGuid, DWORD flags, DWORD hardwareIdLength,
-                          const DEVICEID_MGR::CDeviceIdMgr& group, Visit visit) {
+                          const HardwareIdMatch& matches, Visit visit) {
   DeviceInfoSet devices(SetupDiGetClassDevsW(&classGuid, nullptr, nullptr, flags));
   if (!devices) return 1;
   SP_DEVINFO_DATA device = {};
@@ -80,7 +79,7 @@ int ForEachMatchingDevice(const GUID& classGuid, DWORD flags, DWORD hardwareIdLe
     if (ids.empty()) continue;
     const std::wstring firstId(TerminatedWideText(ids).data());
     if (firstId.size() != hardwareIdLength) continue;
-    if (!group.IsMatch(firstId)) continue;
+    if (!matches(firstId)) continue;
     visit(devices.Get(), &device);
   }
   return 0;
@@ -177,20 +176,20 @@ bool RestartDevice(HDEVINFO devices, SP_DEVINFO_DATA* device) {
 }
 
 void CInstallMgr::DetachFilterAndRestartDevices(const GUID& classGuid, DWORD hardwareIdLength,
-                                                const DEVICEID_MGR::CDeviceIdMgr& group,
+                                                const HardwareIdMatch& matches,
                                                 const std::wstring& filterName,
                                                 DWORD property) {
-  if (RemoveFilterFromDevices(classGuid, hardwareIdLength, group, filterName, property) != 0) {
+  if (RemoveFilterFromDevices(classGuid, hardwareIdLength, matches, filterName, property) != 0) {
     return;
   }
-  RestartMatchingDevices(classGuid, hardwareIdLength, group);
+  RestartMatchingDevices(classGuid, hardwareIdLength, matches);
 }
 
 int CInstallMgr::RemoveFilterFromDevices(const GUID& classGuid, DWORD hardwareIdLength,
-                                         const DEVICEID_MGR::CDeviceIdMgr& group,
+                                         const HardwareIdMatch& matches,
                                          const std::wstring& filterName, DWORD property) {
   return ForEachMatchingDevice(
-      classGuid, DIGCF_ALLCLASSES, hardwareIdLength, group,
+      classGuid, DIGCF_ALLCLASSES, hardwareIdLength, matches,
       [&](HDEVINFO devices, SP_DEVINFO_DATA* device) {
         if (PropertyListContains(devices, device, filterName, property)) {
           RemoveFromPropertyList(devices, device, filterName, property);
@@ -199,9 +198,9 @@ int CInstallMgr::RemoveFilterFromDevices(const GUID& classGuid, DWORD hardwareId
 }
 
 int CInstallMgr::RestartMatchingDevices(const GUID& classGuid, DWORD hardwareIdLength,
-                                        const DEVICEID_MGR::CDeviceIdMgr& group) {
+                                        const HardwareIdMatch& matches) {
   return ForEachMatchingDevice(classGuid, DIGCF_ALLCLASSES | DIGCF_PRESENT, hardwareIdLength,
-                               group, [](HDEVINFO devices, SP_DEVINFO_DATA* device) {
+                               matches, [](HDEVINFO devices, SP_DEVINFO_DATA* device) {
                                  RestartDevice(devices, device);
                                });
 }

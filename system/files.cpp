@@ -5,22 +5,15 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cwchar>
 #include <string>
 
+#include "base/handles.h"
 #include "base/trace.h"
-#include "system/handles.h"
 
 namespace {
-
-// CreateDirectoryW refuses classic paths of MAX_PATH - 12 characters and more (room for an 8.3
-// file name), the other calls at MAX_PATH; one threshold for all keeps the rule simple.
-constexpr size_t kClassicPathLimit = MAX_PATH - 12;
-
-bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
-  return text.compare(0, std::wcslen(prefix), prefix) == 0;
-}
 
 bool EndsWithBackslash(const std::wstring& path) { return !path.empty() && path.back() == L'\\'; }
 
@@ -64,6 +57,22 @@ std::wstring TemporaryName() {
   return name;
 }
 
+int WriteFailed(int code, const std::wstring& path) {
+  static constexpr const wchar_t* kStages[] = {L"", L"open", L"write", L"replace"};
+  Trace(L"***** Write %ls: %ls FAIL! (error %lu) *****\n", path.c_str(), kStages[code],
+        static_cast<unsigned long>(GetLastError()));
+  return code;
+}
+
+// Whether the destination can be written as before: absent, or open for writing. Checked
+// first, so that a locked file costs no temporary copy of the payload.
+bool DestinationWritable(const std::wstring& path) {
+  FileHandle existing(CreateFileW(path.c_str(), GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return existing.Valid() || GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
 void TraceCreateDirectory(const std::wstring& folder, BOOL created) {
   Trace(L"##### Create Directory = %ls\n", folder.c_str());
   if (!created) Trace(L"***** Create Directory FAIL! *****\n");
@@ -71,29 +80,16 @@ void TraceCreateDirectory(const std::wstring& folder, BOOL created) {
 
 }  // namespace
 
-std::wstring ExtendedLengthPath(const std::wstring& path) {
-  if (path.size() < kClassicPathLimit) return path;
-  if (StartsWith(path, L"\\\\?\\") || StartsWith(path, L"\\\\.\\")) return path;
-
-  // The prefix switches off the system's own normalisation (slashes, "." and ".."), so the path
-  // is normalised here first.
-  DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (needed == 0) return path;
-  std::wstring full(needed, L'\0');
-  DWORD length = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
-  if (length == 0 || length >= needed) return path;
-  full.resize(length);
-
-  if (StartsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
-  if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') return L"\\\\?\\" + full;
-  return path;
-}
-
 void CreateDirectoryPath(const std::wstring& path) {
   for (size_t slash = path.find(L'\\'); slash != std::wstring::npos;
        slash = path.find(L'\\', slash + 1)) {
     CreateDirectoryW(ExtendedLengthPath(path.substr(0, slash + 1)).c_str(), nullptr);
   }
+}
+
+void DeleteTemporaryFile(const wchar_t* path) noexcept {
+  SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
+  DeleteFileW(path);
 }
 
 ReplacementFile::ReplacementFile(const std::wstring& destination) : destination_(destination) {
@@ -179,4 +175,24 @@ int CopyDirectory(const std::wstring& source, const std::wstring& destination,
     }
   } while (FindNextFileW(listing.Get(), &entry));
   return result;
+}
+
+int WriteBufferToFile(const std::wstring& path, const void* bytes, size_t size) {
+  if (!DestinationWritable(ExtendedLengthPath(path))) return WriteFailed(1, path);
+  ReplacementFile file(path);
+  if (!file.Created()) return WriteFailed(1, path);
+  // WriteFile takes at most a DWORD per call.
+  const auto* next = static_cast<const BYTE*>(bytes);
+  size_t left = size;
+  while (left > 0) {
+    DWORD chunk = static_cast<DWORD>(std::min<size_t>(left, 0x40000000));
+    DWORD written = 0;
+    if (!WriteFile(file.Handle(), next, chunk, &written, nullptr) || written == 0) {
+      return WriteFailed(2, path);
+    }
+    next += written;
+    left -= written;
+  }
+  if (!file.Commit()) return WriteFailed(3, path);
+  return 0;
 }

@@ -6,34 +6,17 @@
 #include <functional>
 #include <string>
 
-#include "system/handles.h"
-
-// The path as the wide file functions need it: paths that reach the classic length limit
-// (about 248 characters for folders, 260 for files) are made absolute and given the
-// extended-length prefix "\\?\" ("\\?\UNC\" for a share); shorter ones come back unchanged.
-std::wstring ExtendedLengthPath(const std::wstring& path);
+#include "base/handles.h"
+#include "system/paths.h"
 
 // Creates every folder named by the text up to each backslash; a last name without a following
 // backslash is not created. Results are ignored (existing folders and the drive root cost
 // nothing).
 void CreateDirectoryPath(const std::wstring& path);
 
-namespace file_traits {
-
-// A file deleted when let go: the temporary file of a replacement until it has taken its
-// destination's place. The value points into the path the owner's holder keeps.
-struct DeletedFile {
-  using Value = const wchar_t*;
-  static Value Empty() noexcept { return nullptr; }
-  static bool IsValid(Value v) noexcept { return v != nullptr; }
-  static void Close(Value path) noexcept {
-    // A copy of a read-only source is read-only too, and DeleteFileW refuses read-only files.
-    SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
-    DeleteFileW(path);
-  }
-};
-
-}  // namespace file_traits
+// Lets go of the temporary file of a replacement that has not taken its destination's place.
+// A copy of a read-only source is read-only too, and DeleteFileW refuses read-only files.
+void DeleteTemporaryFile(const wchar_t* path) noexcept;
 
 // New content for a file without a moment in which the file is half written: the content goes
 // to a temporary file in the destination's folder, which then takes the destination's place in
@@ -60,7 +43,7 @@ class ReplacementFile {
  private:
   std::wstring destination_;
   std::wstring temporary_;
-  UniqueOwner<file_traits::DeletedFile> removal_;
+  UniqueOwner<NullEmptyTraits<const wchar_t*, &DeleteTemporaryFile>> removal_;
   FileHandle file_;  // after removal_: closed before the file is deleted
 };
 
@@ -80,3 +63,16 @@ using CopyObserver = std::function<bool(const std::wstring& target, bool isFolde
 // out (the rest is copied all the same).
 int CopyDirectory(const std::wstring& source, const std::wstring& destination,
                   const CopyObserver& before = nullptr);
+
+// Writes the bytes as the file's whole content. An existing file is never emptied or half
+// written: the bytes go to a temporary file in the same folder, which then replaces the file in
+// one rename (see ReplacementFile above). Results, each traced with the system's error code:
+//   0 written;
+//   1 the file could not be opened for writing (held open without write sharing, a folder of
+//     that name, no access, a missing folder): nothing was written;
+//   2 fewer bytes were written than given (a full disk, for instance): the old file as it was;
+//   3 the written file could not take the old file's place (held open without delete sharing,
+//     read-only on Windows): the old file as it was.
+// After 1, 2 and 3 no temporary file is left. The new file has normal attributes; the old
+// file's attributes are not carried over.
+int WriteBufferToFile(const std::wstring& path, const void* bytes, size_t size);

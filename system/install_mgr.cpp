@@ -1,14 +1,9 @@
-// The install manager's facts about the computer (architecture, Windows version, system
-// folder), the WOW64 redirection switch and the extraction of the update package.
+// The WOW64 redirection switch.
 #include "system/install_mgr.h"
 
 #include <windows.h>
 
 #include <string>
-
-#include "base/trace.h"
-#include "system/files.h"
-#include "system/resources.h"
 
 namespace INSTALL_MGR {
 
@@ -27,47 +22,7 @@ Function AsFunction(FARPROC proc) {
   return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(proc));
 }
 
-std::wstring QuerySystemFolder() {
-  UINT needed = GetSystemDirectoryW(nullptr, 0);
-  if (needed == 0) return std::wstring();
-  std::wstring folder(needed, L'\0');
-  UINT length = GetSystemDirectoryW(folder.data(), needed);
-  if (length == 0 || length >= needed) return std::wstring();
-  folder.resize(length);
-  if (folder.back() != L'\\') folder += L'\\';
-  return folder;
-}
-
 }  // namespace
-
-CInstallMgr::CInstallMgr() {
-  QueryNativeBitness(&Is64BitWindows);
-  SystemFolder = QuerySystemFolder();
-  if (SystemFolder.empty()) Trace(L"CInstallMgr::CInstallMgr ***** GetSystemDirectory FAIL! *****\n");
-  if (VersionInfo.GetWindowsVersion(&WindowsFamily, &WindowsVersionCode, &ServicePackMajor) != 0) {
-    Trace(L"CInstallMgr::CInstallMgr ***** GetWindowsVersion FAIL! *****\n");
-  }
-  VersionInfo.LogWindowsVersion(&WindowsFamily, &WindowsVersionCode, &ServicePackMajor);
-}
-
-int CInstallMgr::QueryNativeBitness(int* is64BitWindows) {
-  SYSTEM_INFO info{};
-  GetNativeSystemInfo(&info);
-  int flag = 0;
-  switch (info.wProcessorArchitecture) {
-    case PROCESSOR_ARCHITECTURE_INTEL:
-      flag = 0;
-      break;
-    case PROCESSOR_ARCHITECTURE_AMD64:
-      flag = 1;
-      break;
-    default:
-      return 1;
-  }
-  if (is64BitWindows) *is64BitWindows = flag;
-  Is64BitWindows = flag;
-  return 0;
-}
 
 int DisableFsRedirection(PVOID* savedState) {
   using DisableFn = BOOL(WINAPI*)(PVOID*);

@@ -4,9 +4,10 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
-#include "system/handles.h"
-#include "system/registry_view.h"
+#include "base/handles.h"
+#include "base/registry_view.h"
 
 namespace {
 
@@ -24,6 +25,31 @@ LONG CreateSoftwareKey(const std::wstring& subkey, REGSAM access, RegKey& key) {
   const std::wstring path = L"SOFTWARE\\" + subkey;
   return RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                          access | kSetupSoftwareView, nullptr, key.Receive(), nullptr);
+}
+
+// The values an earlier run published ("1", "2", ...): an ID that the configuration no longer
+// lists must not stay published. Values of other names are not the setup's and stay.
+void RemoveNumberedValues(HKEY key) {
+  DWORD count = 0;
+  DWORD longest = 0;
+  if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
+                       &longest, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+    return;
+  }
+  std::vector<std::wstring> numbered;
+  std::vector<wchar_t> name(longest + 1);
+  for (DWORD index = 0; index < count; ++index) {
+    DWORD length = static_cast<DWORD>(name.size());
+    if (RegEnumValueW(key, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS) {
+      continue;
+    }
+    const std::wstring text(name.data(), length);
+    if (!text.empty() && text.find_first_not_of(L"0123456789") == std::wstring::npos) {
+      numbered.push_back(text);
+    }
+  }
+  for (const std::wstring& text : numbered) RegDeleteValueW(key, text.c_str());
 }
 
 }  // namespace
@@ -71,4 +97,15 @@ bool WriteUninstallEntry(const INSTALL_MGR::_REG_UNINSTALL_INFO& info) {
   SetString(key.Get(), L"DisplayVersion", info.DisplayVersion);
   SetString(key.Get(), L"Publisher", info.Publisher);
   return true;
+}
+
+LONG PublishNumberedValues(const std::wstring& keyName, const std::vector<std::wstring>& values) {
+  RegKey key;
+  const LONG created = CreateSoftwareKey(keyName, KEY_ALL_ACCESS, key);
+  if (created != ERROR_SUCCESS) return created;
+  RemoveNumberedValues(key.Get());
+  for (size_t index = 0; index < values.size(); ++index) {
+    SetString(key.Get(), std::to_wstring(index + 1), values[index]);
+  }
+  return ERROR_SUCCESS;
 }

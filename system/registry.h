@@ -6,29 +6,21 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
-namespace INSTALL_MGR {
-
-// The entry in the Windows list of installed programs; KeyPath is relative to
-// HKEY_LOCAL_MACHINE, the other fields are the REG_SZ values of the same names.
-struct _REG_UNINSTALL_INFO {
-  std::wstring KeyPath;
-  std::wstring DisplayName;
-  // The uninstaller's file; UninstallString is the command line that starts it.
-  std::wstring UninstallerPath;
-  std::wstring UninstallString;
-  std::wstring DisplayIcon;
-  std::wstring DisplayVersion;
-  std::wstring Publisher;
-};
-
-}  // namespace INSTALL_MGR
+#include "system/uninstall_entry.h"
 
 // HKEY_LOCAL_MACHINE\SOFTWARE\<subkey> (created with every missing level), value `name`.
 // 0 written, otherwise the status of the registry call that failed.
 LONG WriteSoftwareString(const std::wstring& subkey, const std::wstring& name,
                          const std::wstring& data);
 LONG WriteSoftwareDword(const std::wstring& subkey, const std::wstring& name, DWORD data);
+
+// HKEY_LOCAL_MACHINE\SOFTWARE\<keyName> (created when missing) holds `values` as "1", "2", ...
+// The numbered values of an earlier publication go first, so that an entry no longer listed does
+// not stay; values of other names are not the setup's and stay. 0 written, otherwise the status
+// of the failed creation of the key.
+LONG PublishNumberedValues(const std::wstring& keyName, const std::vector<std::wstring>& values);
 
 // The value `name` = `commandLine` under SOFTWARE\Microsoft\Windows\CurrentVersion\Run.
 // 0 when the key was opened (the write's own result is not examined), 1 when it could not be.

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "install/product_names.h"
+#include "base/handles.h"
+#include "base/product_names.h"
 #include "system/devices.h"
 #include "system/files.h"
-#include "system/handles.h"
 #include "system/services.h"
 
 namespace {

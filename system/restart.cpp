@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "system/handles.h"
+#include "base/handles.h"
 
 namespace {
 

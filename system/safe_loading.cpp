@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "base/trace.h"
+#include "system/machine_facts.h"
 
 namespace {
 
@@ -10,16 +11,6 @@ int SearchNotRestricted(int code, const wchar_t* what) {
   Trace(L"***** Restrict DLL search: %ls (error %lu) *****\n", what,
         static_cast<unsigned long>(GetLastError()));
   return code;
-}
-
-std::wstring SystemFolder() {
-  const UINT needed = GetSystemDirectoryW(nullptr, 0);
-  if (needed == 0) return std::wstring();
-  std::wstring folder(needed, L'\0');
-  const UINT length = GetSystemDirectoryW(folder.data(), needed);
-  if (length == 0 || length >= needed) return std::wstring();
-  folder.resize(length);
-  return folder;
 }
 
 }  // namespace
@@ -42,13 +33,13 @@ int RestrictDllSearch() {
 }
 
 ModuleHandle LoadSystemLibrary(const std::wstring& fileName) {
-  const std::wstring folder = SystemFolder();
+  const std::wstring folder = SystemFolderPath();
   // A full path is never searched for. LOAD_WITH_ALTERED_SEARCH_PATH starts the search for the
   // DLL's own dependencies in its folder, the system folder, also where RestrictDllSearch could
   // not set the default search.
   ModuleHandle module;
   if (!folder.empty()) {
-    module.Reset(LoadLibraryExW((folder + L'\\' + fileName).c_str(), nullptr,
+    module.Reset(LoadLibraryExW((folder + fileName).c_str(), nullptr,
                                 LOAD_WITH_ALTERED_SEARCH_PATH));
   }
   if (!module) {

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "system/handles.h"
+#include "base/handles.h"
 
 // The first thing the setup does: takes the program's folder and the current folder out of the
 // search of every later load (SetDefaultDllDirectories with LOAD_LIBRARY_SEARCH_SYSTEM32, looked

@@ -3,7 +3,11 @@
 #include <windows.h>
 #include <winsvc.h>
 
-#include "system/handles.h"
+#include <string>
+#include <vector>
+
+#include "base/handles.h"
+#include "base/product_names.h"
 
 namespace {
 
@@ -89,4 +93,24 @@ int WriteDriverServiceKey(const std::wstring& driverName) {
                  reinterpret_cast<const BYTE*>(imagePath.c_str()), imageBytes);
   RegFlushKey(key.Get());
   return 0;
+}
+
+int RunServiceInstallation(const std::wstring& programPath, DWORD timeoutMs) {
+  const std::wstring commandText =
+      L"\"" + programPath + L"\" " + product::kServiceInstallArgument;
+  // CreateProcessW may write into the command line; it gets its own copy.
+  std::vector<wchar_t> commandLine(commandText.begin(), commandText.end());
+  commandLine.push_back(L'\0');
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION started{};
+  if (!CreateProcessW(programPath.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                      HIGH_PRIORITY_CLASS, nullptr, nullptr, &startup, &started)) {
+    return 1;
+  }
+  // Declared in this order so that the thread handle is closed before the process handle.
+  KernelHandle process(started.hProcess);
+  KernelHandle thread(started.hThread);
+  return WaitForSingleObject(thread.Get(), timeoutMs) == WAIT_OBJECT_0 ? 0 : 2;
 }

@@ -20,3 +20,11 @@ int ControlNamedService(const std::wstring& serviceName, DWORD control);
 // stay. 0 written; 1 the key could not be created or opened, or the name is not a single key
 // name.
 int WriteDriverServiceKey(const std::wstring& driverName);
+
+// Runs the service program at `programPath` once with product::kServiceInstallArgument (it
+// registers the service and ends) and waits at most `timeoutMs` for its primary thread. The
+// program is named as the application and quoted on the command line, so a folder with spaces
+// cannot make Windows start a different program from a leading part of the path.
+// 0 it ended in time; 1 it could not be started (GetLastError tells why); 2 it did not end in
+// time.
+int RunServiceInstallation(const std::wstring& programPath, DWORD timeoutMs);

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "system/handles.h"
+#include "base/handles.h"
 
 namespace {
 

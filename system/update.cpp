@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "base/handles.h"
+#include "base/product_names.h"
+#include "base/registry_view.h"
 #include "base/trace.h"
-#include "install/product_names.h"
-#include "system/handles.h"
 #include "system/install_mgr.h"
-#include "system/registry_view.h"
 
 namespace INSTALL_MGR {
 
@@ -23,7 +23,6 @@ constexpr wchar_t kApplicabilityCacheKey[] =
     L"ApplicabilityEvaluationCache\\";
 constexpr wchar_t kUpdateIdentity[] = L"Package_for_KB3033929~31bf3856ad364e35~amd64~~6.1.1.1";
 constexpr wchar_t kUpdateName[] = L"KB3033929";
-constexpr int kWindows7Family = 4;
 
 // Only the ASCII letters fold: servicing package names are ASCII, and a locale-dependent
 // comparison could take a different update for this one.
@@ -51,23 +50,12 @@ RegKey OpenNativeKey(const std::wstring& path) {
 
 int CInstallMgr::InstallWindowsUpdate(bool* installerRan) {
   if (installerRan != nullptr) *installerRan = false;
-  if (Is64BitWindows == 0) {
-    Trace(L"##### The OS is 32-Bit #####\n");
-    return 0;
-  }
-  if (WindowsFamily != kWindows7Family) {
-    Trace(L"##### The OS is not Win7 #####\n");
-    return 0;
-  }
-  if (ServicePackMajor == 0) {
-    Trace(L"##### The OS is Win7, but not install the service pack! #####\n");
-    return 0;
-  }
+  if (!UpdateAppliesTo(machine_.Is64BitWindows != 0, machine_)) return 0;
   if (IsUpdateApplicabilityCached(kUpdateIdentity)) return 0;
   if (IsUpdatePackageInstalled(kUpdateName)) return 0;
 
   Trace(L"***** Service pack KDB3033929 not EXIST! *****\n");
-  if (RunAndWait(SystemFolder + product::kUpdatePackageFileName) != 0) {
+  if (RunAndWait(machine_.SystemFolder + product::kUpdatePackageFileName) != 0) {
     Trace(L"***** InstallKB3033929 *****\n");
     return 1;
   }

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "base/trace.h"
-#include "config/text.h"
 #include "system/safe_loading.h"
 
 namespace {
@@ -171,10 +170,10 @@ int GetFileVersionText(const std::wstring& path, std::wstring& text) {
   if (rootLength >= sizeof(VS_FIXEDFILEINFO)) {
     const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(root);
     if (fixed->dwSignature == kFixedInfoSignature) {
-      text = DecimalText(HIWORD(fixed->dwFileVersionMS)) + L"." +
-             DecimalText(LOWORD(fixed->dwFileVersionMS)) + L"." +
-             DecimalText(HIWORD(fixed->dwFileVersionLS)) + L"." +
-             DecimalText(LOWORD(fixed->dwFileVersionLS));
+      text = std::to_wstring(HIWORD(fixed->dwFileVersionMS)) + L"." +
+             std::to_wstring(LOWORD(fixed->dwFileVersionMS)) + L"." +
+             std::to_wstring(HIWORD(fixed->dwFileVersionLS)) + L"." +
+             std::to_wstring(LOWORD(fixed->dwFileVersionLS));
     }
   }
   return 0;

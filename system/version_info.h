@@ -5,6 +5,8 @@
 
 namespace VERSIONINFO_MGR {
 
+constexpr int kWindows7Family = 4;
+
 // Family codes: 0 NT4, 1 WIN2000, 2 WINXP (5.1/5.2), 3 VISTA, 4 WIN7, 5 WIN8 (6.2/6.3),
 // 6 WIN10 (major 10), -1 anything else. Version codes: major * 256 + minor for the listed
 // versions, else -1.

@@ -7,37 +7,12 @@
 #include "base/unique_owner.h"
 
 namespace ui {
-namespace gdi_traits {
 
-template <typename ObjectHandle>
-struct GdiObject {  // HFONT, HBITMAP, HBRUSH: all let go through DeleteObject
-  using Value = ObjectHandle;
-  static Value Empty() noexcept { return nullptr; }
-  static bool IsValid(Value v) noexcept { return v != nullptr; }
-  static void Close(Value v) noexcept { DeleteObject(v); }
-};
-
-struct Icon {
-  using Value = HICON;
-  static Value Empty() noexcept { return nullptr; }
-  static bool IsValid(Value v) noexcept { return v != nullptr; }
-  static void Close(Value v) noexcept { DestroyIcon(v); }
-};
-
-struct MemoryDc {  // from CreateCompatibleDC
-  using Value = HDC;
-  static Value Empty() noexcept { return nullptr; }
-  static bool IsValid(Value v) noexcept { return v != nullptr; }
-  static void Close(Value v) noexcept { DeleteDC(v); }
-};
-
-}  // namespace gdi_traits
-
-using FontHandle = UniqueOwner<gdi_traits::GdiObject<HFONT>>;
-using BitmapHandle = UniqueOwner<gdi_traits::GdiObject<HBITMAP>>;
-using BrushHandle = UniqueOwner<gdi_traits::GdiObject<HBRUSH>>;
-using IconHandle = UniqueOwner<gdi_traits::Icon>;
-using MemoryDc = UniqueOwner<gdi_traits::MemoryDc>;
+using FontHandle = UniqueOwner<NullEmptyTraits<HFONT, &DeleteObject>>;
+using BitmapHandle = UniqueOwner<NullEmptyTraits<HBITMAP, &DeleteObject>>;
+using BrushHandle = UniqueOwner<NullEmptyTraits<HBRUSH, &DeleteObject>>;
+using IconHandle = UniqueOwner<NullEmptyTraits<HICON, &DestroyIcon>>;
+using MemoryDc = UniqueOwner<NullEmptyTraits<HDC, &DeleteDC>>;  // from CreateCompatibleDC
 
 // A DC borrowed with GetDC, given back with ReleaseDC.
 class ScreenDc {

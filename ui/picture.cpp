@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "base/handles.h"
 #include "base/trace.h"
-#include "system/handles.h"
 
 namespace ui {
 namespace {

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "base/log_file.h"
 #include "payloads/common/run_log.h"
 
 namespace {
@@ -39,7 +40,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   }
   const auto* app = reinterpret_cast<const AppWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (app != nullptr && message == app->exitMessage) {
-    AppendLogLine(app->logPath, L"exit message");
+    AppendUtf8Line(app->logPath, L"exit message");
     // Posted, so that the broadcasting setup is not held up while this window closes.
     PostMessageW(window, WM_CLOSE, 0, 0);
     return 0;
@@ -60,7 +61,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t* commandLine, int sho
   app.logPath = LogPathBeside(modulePath);
   app.exitMessage = RegisterWindowMessageW(L"WM_NVQ73xxAPP_EXIT");
   if (app.exitMessage == 0) return 1;
-  AppendLogLine(app.logPath, L"started: " + arguments);
+  AppendUtf8Line(app.logPath, L"started: " + arguments);
 
   WNDCLASSEXW windowClass = {};
   windowClass.cbSize = sizeof(windowClass);

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "system/handles.h"
+#include "base/handles.h"
 
 std::wstring OwnModulePath() {
   // GetModuleFileNameW cuts the path to the buffer without saying so except through the result
@@ -25,21 +25,4 @@ std::wstring LogPathBeside(const std::wstring& modulePath) {
   const size_t dot = modulePath.find_last_of(L'.');
   const bool hasExtension = dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash);
   return (hasExtension ? modulePath.substr(0, dot) : modulePath) + L".log";
-}
-
-void AppendLogLine(const std::wstring& logPath, const std::wstring& line) {
-  if (logPath.empty()) return;
-  const std::wstring text = line + L"\r\n";
-  const int wideLength = static_cast<int>(text.size());
-  const int byteCount =
-      WideCharToMultiByte(CP_UTF8, 0, text.c_str(), wideLength, nullptr, 0, nullptr, nullptr);
-  if (byteCount <= 0) return;
-  std::string bytes(static_cast<size_t>(byteCount), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), wideLength, &bytes[0], byteCount, nullptr, nullptr);
-
-  FileHandle file(CreateFileW(logPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return;
-  DWORD written = 0;
-  WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }

@@ -1,6 +1,7 @@
-// A small text log beside a stand-in payload program: one UTF-8 line per event, appended. It
-// records what the program received, so that an installation can be checked from outside.
-// Writing is best effort: a program installed where its user may not write still runs.
+// A small text log beside a stand-in payload program: one UTF-8 line per event, appended with
+// AppendUtf8Line (base/log_file.h). It records what the program received, so that an
+// installation can be checked from outside. Writing is best effort: a program installed where
+// its user may not write still runs.
 #pragma once
 
 #include <string>
@@ -10,6 +11,3 @@ std::wstring OwnModulePath();
 
 // The program's path with its extension replaced by ".log".
 std::wstring LogPathBeside(const std::wstring& modulePath);
-
-// Appends `line` and a line break to the log at `logPath`.
-void AppendLogLine(const std::wstring& logPath, const std::wstring& line);

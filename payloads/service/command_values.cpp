@@ -2,21 +2,11 @@
 
 #include <windows.h>
 
-#include "system/handles.h"
-#include "system/registry_view.h"
+#include "base/handles.h"
+#include "base/product_names.h"
+#include "base/registry_view.h"
 
 namespace {
-
-constexpr const wchar_t* kCommandValueNames[] = {
-    L"UserPrivilegeExecution_C0", L"AdminPrivilegeExecution_C1",
-    L"SystemPrivilegeExecution_C2", L"SystemPrivilegeExecutionOnBoot_C3",
-    L"AdminPrivilegeExecutionOnBoot_C4", L"UserPrivilegeExecution_B0",
-    L"AdminPrivilegeExecution_B1", L"SystemPrivilegeExecution_B2",
-    L"SystemPrivilegeExecutionOnBoot_B3", L"AdminPrivilegeExecutionOnBoot_B4",
-    L"UserPrivilegeExecution_D0", L"AdminPrivilegeExecution_D1",
-    L"SystemPrivilegeExecution_D2", L"SystemPrivilegeExecutionOnBoot_D3",
-    L"AdminPrivilegeExecutionOnBoot_D4",
-};
 
 // The value's text, or false when it is missing or not a string. The stored data need not end
 // with a terminator, so the text is cut at the first one and never read past the data.
@@ -46,14 +36,18 @@ bool ReadStringValue(HKEY key, const wchar_t* name, std::wstring& text) {
 std::vector<CommandValue> ReadCommandValues() {
   std::vector<CommandValue> values;
   RegKey key;
-  const bool opened = RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\NVQ 73xx Software", 0,
+  const std::wstring path = std::wstring(L"SOFTWARE\\") + product::kSoftwareKey;
+  const bool opened = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0,
                                     KEY_QUERY_VALUE | kSetupSoftwareView,
                                     key.Receive()) == ERROR_SUCCESS;
-  for (const wchar_t* name : kCommandValueNames) {
-    CommandValue value;
-    value.name = name;
-    value.present = opened && ReadStringValue(key.Get(), name, value.data);
-    values.push_back(std::move(value));
+  for (const product::ServiceCommandValueNames& app : product::kServiceCommandValues) {
+    for (const wchar_t* name :
+         {app.userStart, app.adminStart, app.systemStart, app.systemBoot, app.adminBoot}) {
+      CommandValue value;
+      value.name = name;
+      value.present = opened && ReadStringValue(key.Get(), name, value.data);
+      values.push_back(std::move(value));
+    }
   }
   return values;
 }

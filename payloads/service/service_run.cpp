@@ -4,10 +4,11 @@
 
 #include <string>
 
+#include "base/handles.h"
+#include "base/log_file.h"
+#include "base/product_names.h"
 #include "payloads/common/run_log.h"
 #include "payloads/service/command_values.h"
-#include "payloads/service/service_names.h"
-#include "system/handles.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ DWORD WINAPI HandleControl(DWORD control, DWORD, void*, void* context) {
       return NO_ERROR;
     case SERVICE_CONTROL_INTERROGATE:
       return NO_ERROR;
-    case kPrepareForUpdateControl:
+    case product::kServiceReleaseDevice:
       ReleaseSemaphore(controls->updateRequested.Get(), 1, nullptr);
       return NO_ERROR;
     default:
@@ -51,7 +52,7 @@ void ReportState(SERVICE_STATUS_HANDLE statusHandle, DWORD state, DWORD exitCode
 
 void LogCommandValues(const std::wstring& logPath) {
   for (const CommandValue& value : ReadCommandValues()) {
-    AppendLogLine(logPath, value.present ? L"command " + value.name + L" = " + value.data
+    AppendUtf8Line(logPath, value.present ? L"command " + value.name + L" = " + value.data
                                          : L"command " + value.name + L" absent");
   }
 }
@@ -66,14 +67,14 @@ void WINAPI ServiceMain(DWORD, wchar_t**) {
                                : GetLastError();
 
   const SERVICE_STATUS_HANDLE statusHandle =
-      RegisterServiceCtrlHandlerExW(kServiceName, HandleControl, &controls);
+      RegisterServiceCtrlHandlerExW(product::kDeviceServiceName, HandleControl, &controls);
   if (statusHandle == nullptr) return;  // nothing can be reported without it
   if (setupError != NO_ERROR) {
     ReportState(statusHandle, SERVICE_STOPPED, setupError, 0);
     return;
   }
   ReportState(statusHandle, SERVICE_START_PENDING, NO_ERROR, 1);
-  AppendLogLine(logPath, L"service started");
+  AppendUtf8Line(logPath, L"service started");
   LogCommandValues(logPath);
   ReportState(statusHandle, SERVICE_RUNNING, NO_ERROR, 0);
 
@@ -81,13 +82,13 @@ void WINAPI ServiceMain(DWORD, wchar_t**) {
   for (;;) {
     const DWORD woken = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
     if (woken == WAIT_OBJECT_0 + 1) {
-      AppendLogLine(logPath, L"control " + std::to_wstring(kPrepareForUpdateControl));
+      AppendUtf8Line(logPath, L"control " + std::to_wstring(product::kServiceReleaseDevice));
       continue;
     }
     break;  // stop requested, or the wait failed: either way the service ends
   }
   ReportState(statusHandle, SERVICE_STOP_PENDING, NO_ERROR, 1);
-  AppendLogLine(logPath, L"service stopped");
+  AppendUtf8Line(logPath, L"service stopped");
   // The last report: after it the service control manager sends no more controls, so the
   // handles of `controls` can go.
   ReportState(statusHandle, SERVICE_STOPPED, NO_ERROR, 0);
@@ -96,7 +97,7 @@ void WINAPI ServiceMain(DWORD, wchar_t**) {
 }  // namespace
 
 int RunServiceDispatcher() {
-  std::wstring name(kServiceName);  // the table wants a writable string
+  std::wstring name(product::kDeviceServiceName);  // the table wants a writable string
   const SERVICE_TABLE_ENTRYW table[] = {{&name[0], ServiceMain}, {nullptr, nullptr}};
   return StartServiceCtrlDispatcherW(table) ? 0 : 1;
 }

@@ -7,9 +7,9 @@
 #include <cwctype>
 #include <string>
 
+#include "base/product_names.h"
 #include "payloads/common/run_log.h"
 #include "payloads/service/service_install.h"
-#include "payloads/service/service_names.h"
 #include "payloads/service/service_run.h"
 
 namespace {
@@ -21,7 +21,7 @@ bool EndsWithInstallArgument(const wchar_t* commandLine) {
   while (!text.empty() && std::iswspace(text.back())) text.pop_back();
   const size_t space = text.find_last_of(L" \t");
   if (space == std::wstring::npos) return false;
-  return _wcsicmp(text.c_str() + space + 1, kInstallArgument) == 0;
+  return _wcsicmp(text.c_str() + space + 1, product::kServiceInstallArgument) == 0;
 }
 
 }  // namespace

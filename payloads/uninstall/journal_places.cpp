@@ -17,24 +17,16 @@ std::wstring ShellFolder(int id) {
   return folder;
 }
 
-std::wstring SystemFolder() {
-  const UINT needed = GetSystemDirectoryW(nullptr, 0);
-  if (needed == 0) return std::wstring();
-  std::vector<wchar_t> path(needed);
-  const UINT length = GetSystemDirectoryW(path.data(), needed);
-  if (length == 0 || length >= needed) return std::wstring();
-  return std::wstring(path.data(), length) + L'\\';
-}
-
 }  // namespace
 
-journal::Places QueryJournalPlaces(const std::wstring& installFolder) {
+journal::Places QueryJournalPlaces(const std::wstring& installFolder,
+                                   const MachineFacts& machine) {
   journal::Places places;
   places.installFolder = installFolder;
   places.startMenuProgramFolders = {ShellFolder(CSIDL_COMMON_PROGRAMS), ShellFolder(CSIDL_PROGRAMS)};
   places.desktopFolders = {ShellFolder(CSIDL_COMMON_DESKTOPDIRECTORY),
                            ShellFolder(CSIDL_DESKTOPDIRECTORY)};
-  places.systemFolder = SystemFolder();
+  places.systemFolder = machine.SystemFolder;
   places.appDataFolder = ShellFolder(CSIDL_APPDATA);
   return places;
 }

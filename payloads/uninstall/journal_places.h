@@ -5,5 +5,7 @@
 #include <string>
 
 #include "install/journal_file.h"
+#include "system/machine_facts.h"
 
-journal::Places QueryJournalPlaces(const std::wstring& installFolder);
+journal::Places QueryJournalPlaces(const std::wstring& installFolder,
+                                   const MachineFacts& machine);

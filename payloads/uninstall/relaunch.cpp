@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "payloads/uninstall/exit_codes.h"
+#include "base/exit_codes.h"
 #include "payloads/uninstall/uninstall_log.h"
 #include "system/files.h"
 
@@ -67,8 +67,8 @@ int RunFromTemporaryCopy(const std::wstring& programPath, const std::wstring& ar
     return Fail(log, L"cannot pass this process to the copy");
   }
 
-  const std::wstring commandText = L"\"" + copyPath + L"\" " + kOriginOption + L"\"" +
-                                   programPath + L"\" " + kReportOption +
+  const std::wstring commandText = L"\"" + copyPath + L"\" /" + kOriginSwitch + L"=\"" +
+                                   programPath + L"\" /" + kReportSwitch + L"=" +
                                    HandleText(writeEnd.Get()) + L"," +
                                    HandleText(reported.Get()) + L"," + HandleText(self.Get()) +
                                    arguments;

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "system/handles.h"
+#include "base/handles.h"
 
 class UninstallLog;
 
@@ -38,6 +38,7 @@ class ResultReport {
   KernelHandle firstProcess_;
 };
 
-// The option that carries the handles, and the one that names the original program.
-constexpr const wchar_t* kReportOption = L"/REPORT=";
-constexpr const wchar_t* kOriginOption = L"/ORIGIN=";
+// The switch that carries the handles, and the one that names the original program, each with
+// a value ("/REPORT=...").
+constexpr const wchar_t* kReportSwitch = L"REPORT";
+constexpr const wchar_t* kOriginSwitch = L"ORIGIN";

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "install/product_names.h"
+#include "base/handles.h"
+#include "base/product_names.h"
 #include "system/app_exit.h"
 #include "system/files.h"
-#include "system/handles.h"
 #include "system/install_mgr.h"
 #include "system/removal.h"
 

@@ -1,5 +1,6 @@
-// The uninstaller's /LOG file: UTF-8, one line per event, each with the local date and time.
-// Both processes of a run (the first and its copy in the temporary folder) append to it.
+// The uninstaller's /LOG file, written as the setup writes its log (base/log_file.h): UTF-8, one
+// line per event, each with the local date and time. Both processes of a run (the first and its
+// copy in the temporary folder) append to it.
 #pragma once
 
 #include <string>
@@ -13,6 +14,3 @@ class UninstallLog {
  private:
   std::wstring path_;
 };
-
-// "2026-12-15 09:41:07.250 " for the given local time.
-std::wstring TimeStamp();

@@ -9,17 +9,18 @@
 // unattended mode: 0 done (or nothing to do), 3010 done but a file in use goes at the next
 // restart, 1602 cancelled, 1603 failed or the journal refused.
 #include <windows.h>
-#include <shellapi.h>
 
 #include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
 
+#include "base/command_line.h"
+#include "base/exit_codes.h"
+#include "base/handles.h"
+#include "base/product_names.h"
 #include "install/journal_file.h"
-#include "install/product_names.h"
 #include "payloads/common/run_log.h"
-#include "payloads/uninstall/exit_codes.h"
 #include "payloads/uninstall/journal_places.h"
 #include "payloads/uninstall/relaunch.h"
 #include "payloads/uninstall/removal_run.h"
@@ -27,7 +28,7 @@
 #include "payloads/uninstall/uninstall_texts.h"
 #include "payloads/uninstall/uninstall_window.h"
 #include "system/files.h"
-#include "system/handles.h"
+#include "system/machine_facts.h"
 #include "system/removal.h"
 #include "ui/application.h"
 
@@ -38,12 +39,6 @@ namespace {
 
 // The copy's last log line: after it, the run has changed all it will.
 constexpr const wchar_t* kCopyEndsLine = L"the temporary copy ends";
-// A journal is a few hundred lines; anything near this size is not one.
-constexpr LONGLONG kMaxJournalBytes = 16 * 1024 * 1024;
-
-void FreeArgumentList(wchar_t** list) { LocalFree(list); }
-// CommandLineToArgvW's array, released with LocalFree.
-using ArgumentList = UniqueOwner<NullEmptyTraits<wchar_t**, FreeArgumentList>>;
 
 struct Arguments {
   bool silent = false;
@@ -54,40 +49,21 @@ struct Arguments {
   std::wstring unknown;
 };
 
-bool TakeOption(const std::wstring& argument, const wchar_t* option, std::wstring& value) {
-  const std::wstring name(option);
-  if (argument.size() < name.size() ||
-      CompareStringOrdinal(argument.c_str(), static_cast<int>(name.size()), name.c_str(),
-                           static_cast<int>(name.size()), TRUE) != CSTR_EQUAL) {
-    return false;
-  }
-  value = argument.substr(name.size());
-  return true;
-}
-
-bool IsOption(const std::wstring& argument, const wchar_t* option) {
-  return CompareStringOrdinal(argument.c_str(), -1, option, -1, TRUE) == CSTR_EQUAL;
-}
-
 Arguments ParseArguments() {
   Arguments args;
-  int count = 0;
-  const ArgumentList list(CommandLineToArgvW(GetCommandLineW(), &count));
-  if (!list) return args;
-  wchar_t** words = list.Get();
-  for (int index = 1; index < count; ++index) {
-    const std::wstring word = words[index];
-    std::wstring value;
-    if (IsOption(word, L"/S")) {
+  for (const std::wstring& word : ProcessArguments()) {
+    Switch given;
+    const bool isSwitch = ParseSwitch(word, given);
+    if (isSwitch && given.Is(L"S")) {
       args.silent = true;
-    } else if (IsOption(word, L"/REMOVEPROFILE")) {
+    } else if (isSwitch && given.Is(L"REMOVEPROFILE")) {
       args.removeProfile = true;
-    } else if (TakeOption(word, L"/LOG=", value)) {
-      args.logPath = value;
-    } else if (TakeOption(word, kOriginOption, value)) {
-      args.origin = value;
-    } else if (TakeOption(word, kReportOption, value)) {
-      args.report = value;
+    } else if (isSwitch && given.Is(L"LOG", true)) {
+      args.logPath = given.value;
+    } else if (isSwitch && given.Is(kOriginSwitch, true)) {
+      args.origin = given.value;
+    } else if (isSwitch && given.Is(kReportSwitch, true)) {
+      args.report = given.value;
     } else if (args.unknown.empty()) {
       args.unknown = word;
     }
@@ -113,36 +89,7 @@ std::wstring ForwardedArguments(const Arguments& args) {
   return text;
 }
 
-bool IsWow64() {
-  BOOL wow64 = FALSE;
-  return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
-}
-
 // ---- the copy's run ----
-
-enum class JournalState { kMissing, kRead, kUnreadable };
-
-JournalState ReadJournalFile(const std::wstring& path, std::string& bytes) {
-  FileHandle file(CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) {
-    const DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? JournalState::kMissing
-                                                                          : JournalState::kUnreadable;
-  }
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart > kMaxJournalBytes) {
-    return JournalState::kUnreadable;
-  }
-  bytes.assign(static_cast<size_t>(size.QuadPart), '\0');
-  DWORD read = 0;
-  if (!bytes.empty() &&
-      (!ReadFile(file.Get(), &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr) ||
-       read != bytes.size())) {
-    return JournalState::kUnreadable;
-  }
-  return JournalState::kRead;
-}
 
 std::wstring TabsAsSpaces(std::wstring text) {
   for (wchar_t& c : text) {
@@ -228,26 +175,28 @@ CopyRun Uninstall(const Arguments& args, const UninstallLog& log) {
   }
   settings.installFolder = settings.uninstallerPath.substr(0, slash + 1);
   settings.journalPath = settings.installFolder + product::kJournalFileName;
-  settings.wow64 = IsWow64();
+  const MachineFacts machine = ReadMachineFacts();
+  settings.wow64 = machine.IsWow64 != 0;
   UninstallTexts texts;
 
   std::string bytes;
-  switch (ReadJournalFile(settings.journalPath, bytes)) {
-    case JournalState::kMissing:
+  switch (journal::ReadJournalFile(settings.journalPath, bytes)) {
+    case journal::FileState::kMissing:
       run.exitCode = Tell(args, log, texts, texts.Get(UiText::kNothingToDo) + L" (" +
                                                 settings.journalPath + L")", exit_code::kSuccess);
       return run;
-    case JournalState::kUnreadable:
+    case journal::FileState::kUnreadable:
       run.exitCode = Tell(args, log, texts, L"The install journal " + settings.journalPath +
                                                 L" cannot be read. Nothing was removed.", exit_code::kFailed);
       return run;
-    case JournalState::kRead:
+    case journal::FileState::kRead:
       break;
   }
   journal::ParseResult parsed = journal::ParseJournal(bytes);
   journal::Problem problem = parsed.problem;
   if (!problem.Found()) {
-    problem = journal::CheckPlaces(parsed.entries, QueryJournalPlaces(settings.installFolder));
+    problem = journal::CheckPlaces(parsed.entries,
+                                  QueryJournalPlaces(settings.installFolder, machine));
   }
   if (problem.Found()) {
     run.exitCode = Tell(args, log, texts,

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/product_names.h"
+#include "config/language_text.h"
 #include "config/profile.h"
 
 namespace {
@@ -44,7 +46,11 @@ UninstallTexts::UninstallTexts() {
 
 void UninstallTexts::Load(const std::wstring& installFolder, const std::wstring& language) {
   if (language.empty()) return;
-  const std::wstring path = installFolder + L"Language\\" + language + L"\\Language.ini";
+  // The setup copies its configuration and its language folder into the install folder.
+  std::wstring languageRoot = L"Language";
+  ReadProfileString(installFolder + product::kConfigFileName, L"Language", L"LanguageFolderName",
+                    languageRoot);
+  const std::wstring path = LanguageFilePath(installFolder, languageRoot, language);
   for (const TextDefinition& text : kTexts) {
     // A failed read leaves the English text in place.
     ReadProfileString(path, L"Uninstall", text.name, texts_[static_cast<size_t>(text.key)]);

@@ -1,6 +1,7 @@
 // The uninstaller's texts: the [Uninstall] section of Language.ini in the language folder the
-// setup remembered (<install folder>\Language\<name>\Language.ini), each key that is missing
-// there, or the whole file, replaced by the English text built into the program.
+// setup remembered, below the language root that the installed AudioConfig.cfg names
+// (<install folder><LanguageFolderName>\<name>\Language.ini), each key that is missing there, or
+// the whole file, replaced by the English text built into the program.
 #pragma once
 
 #include <array>

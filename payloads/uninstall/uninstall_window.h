@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "payloads/uninstall/exit_codes.h"
+#include "base/exit_codes.h"
+#include "base/handles.h"
 #include "payloads/uninstall/uninstall_texts.h"
-#include "system/handles.h"
 #include "ui/controls.h"
 #include "ui/form.h"
 

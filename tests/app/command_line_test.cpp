@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "install/exit_codes.h"
+#include "base/exit_codes.h"
+#include "install/engine_report.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ TEST(ExitCodes, EachOutcomeHasTheCodeDeploymentToolsRead) {
     install::InstallResult result;
     result.outcome = c.outcome;
     result.updateInstalled = c.updateInstalled;
-    EXPECT_EQ(c.code, exit_code::ForResult(result));
+    EXPECT_EQ(c.code, install::ExitCodeFor(result));
   }
 }
 

@@ -13,11 +13,11 @@ WizardFixture::~WizardFixture() {
   background_.reset();
 }
 
-void WizardFixture::Create() {
+void WizardFixture::Create(const std::wstring& language) {
   const std::wstring programPath = dist_.ProgramPath();
   background_ = std::make_unique<TBackgroundForm>(programPath);
   application_.SetMainForm(*background_);
-  wizard_ = std::make_unique<TMainForm>(*background_, programPath, application_);
+  wizard_ = std::make_unique<TMainForm>(*background_, programPath, application_, language);
   background_->SetWizard(*wizard_);
   auto collect = [this](const std::wstring& message) { errors_.push_back(message); };
   background_->SetErrorDisplay(collect);

@@ -25,9 +25,10 @@ class WizardFixture {
   WizardFixture(const std::wstring& scratch, const std::string& config);
   ~WizardFixture();
 
-  // Builds the two windows (the constructors run here). Errors that the forms would show in a
-  // message box are collected instead, so that no test waits on a modal box.
-  void Create();
+  // Builds the two windows (the constructors run here), with `language` as /LANG= gives it.
+  // Errors that the forms would show in a message box are collected instead, so that no test
+  // waits on a modal box.
+  void Create(const std::wstring& language = std::wstring());
   // Shows the background window as the message loop does, which shows the wizard; returns
   // once FormShow has run.
   void Show();

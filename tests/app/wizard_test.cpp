@@ -68,7 +68,7 @@ TEST(Wizard, ConstructionFillsTheUninstallRecordFromTheConfiguration) {
   const TMainForm& wizard = fixture.Wizard();
 
   EXPECT_TRUE(trace.Contains(L"==> TMainForm::TMainForm\n"));
-  const install::InstallState& state = wizard.State();
+  const install::RunView& state = wizard.View();
   EXPECT_EQ(state.UninstallInfo.KeyPath,
             L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\NVQ73xxAudioExt");
   EXPECT_EQ(state.UninstallInfo.UninstallerPath, state.Config.InstallPath + L"NvqUninstall.exe");
@@ -78,8 +78,8 @@ TEST(Wizard, ConstructionFillsTheUninstallRecordFromTheConfiguration) {
   EXPECT_EQ(state.UninstallInfo.DisplayVersion, state.SetupVersion);
   EXPECT_EQ(state.UninstallInfo.Publisher, L"NVQ");
   EXPECT_EQ(state.UninstallInfo.DisplayName, L"NVQ Audio");
-  EXPECT_EQ(state.WindowsFamily, 4);  // the prefix reports Windows 7 SP1
-  EXPECT_EQ(state.ServicePackMajor, 1);
+  EXPECT_EQ(state.Machine.WindowsFamily, 4);  // the prefix reports Windows 7 SP1
+  EXPECT_EQ(state.Machine.ServicePackMajor, 1);
   EXPECT_EQ(fixture.Application().Title(), L"NVQ Test Setup");
 }
 
@@ -103,10 +103,10 @@ TEST(Wizard, ShowReadsTheInstallOptions) {
     fixture.Create();
     fixture.Show();
     TMainForm& wizard = fixture.Wizard();
-    EXPECT_EQ(wizard.State().Options.PluginEnabled, c.pluginEnabled);
-    EXPECT_EQ(wizard.State().Options.DesktopShortcutEnable, c.desktop);
-    EXPECT_EQ(wizard.State().Options.InstallWindowsKB, c.windowsKb);
-    EXPECT_EQ(wizard.State().Options.ShowRebootScreen, c.reboot);
+    EXPECT_EQ(wizard.View().Options.PluginEnabled, c.pluginEnabled);
+    EXPECT_EQ(wizard.View().Options.DesktopShortcutEnable, c.desktop);
+    EXPECT_EQ(wizard.View().Options.InstallWindowsKB, c.windowsKb);
+    EXPECT_EQ(wizard.View().Options.ShowRebootScreen, c.reboot);
     // The finish page, built at the end, offers the reboot choice as the options say.
     static_cast<install::EngineReport&>(wizard).Ended(install::InstallResult{});
     fixture.Pump(50);
@@ -118,7 +118,9 @@ TEST(Wizard, ShowListsMappedLanguagesAndAppliesTheirTexts) {
   ScratchFolder scratch(L"language");
   WizardFixture fixture(scratch.Path(), BaseConfig("NVQ Language"));
   LayLanguage(fixture, L"English", kEnglishTexts);
-  LayLanguage(fixture, L"Deutsch", "[Setup]\r\nLabelTitle=Einrichtung\r\nLabelInstall=Wird installiert\r\n");
+  LayLanguage(fixture, L"Deutsch",
+              std::string(test_dist::kButtonTexts) +
+                  "LabelTitle=Einrichtung\r\nLabelInstall=Wird installiert\r\n");
   LayLanguage(fixture, L"Unmapped", kEnglishTexts);
   fixture.Create();
   fixture.Show();
@@ -127,7 +129,7 @@ TEST(Wizard, ShowListsMappedLanguagesAndAppliesTheirTexts) {
   EXPECT_TRUE(fixture.Errors().empty());
 
   // Sub-folders in name order, only those with a display name; nothing remembered yet, so
-  // the first is selected (and the texts are those of the empty default name).
+  // the first is selected, and its texts are shown.
   HWND combo = FindControl(window, kComboBoxId);
   ASSERT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 2);
   EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 0);
@@ -137,7 +139,7 @@ TEST(Wizard, ShowListsMappedLanguagesAndAppliesTheirTexts) {
   SendMessageW(GetParent(combo), WM_COMMAND, MAKEWPARAM(kComboBoxId, CBN_SELCHANGE),
                reinterpret_cast<LPARAM>(combo));
   fixture.Pump(50);
-  EXPECT_EQ(WindowText(window), L"Setup (V" + wizard.State().SetupVersion + L")");
+  EXPECT_EQ(WindowText(window), L"Setup (V" + wizard.View().SetupVersion + L")");
   EXPECT_EQ(WindowText(FindControl(window, kNextBitBtnId)), L"Next >");
   EXPECT_EQ(WindowText(FindControl(window, kBackBitBtnId)), L"");
   EXPECT_FALSE(Shown(FindControl(window, kVersionLabelId)));   // "(null)"
@@ -151,7 +153,7 @@ TEST(Wizard, ShowListsMappedLanguagesAndAppliesTheirTexts) {
   EXPECT_EQ(FindControl(window, kInstallLabelId), nullptr);
 
   std::wstring remembered;
-  ReadProfileString(wizard.State().ProfileFolder + L"AudioConfig.cfg", L"Language", L"DefaultLanguage",
+  ReadProfileString(wizard.View().ProfileFolder + L"AudioConfig.cfg", L"Language", L"DefaultLanguage",
                     remembered);
   EXPECT_EQ(remembered, L"English");
 
@@ -186,10 +188,14 @@ TEST(Wizard, ProfileCopyIsSeededOnceAndKeepsTheRememberedLanguage) {
   // A remembered choice, and a file that a listing may return before it.
   app_test::WriteFile(profile + L"AudioConfig.cfg", "[Language]\r\nDefaultLanguage=Deutsch\r\n");
   app_test::WriteFile(profile + L"AAA.txt", "x");
+  LayLanguage(fixture, L"Deutsch", test_dist::kButtonTexts);
   fixture.Create();
   fixture.Show();
-  EXPECT_EQ(fixture.Wizard().State().ProfileFolder, profile);
-  EXPECT_EQ(fixture.Wizard().Engine().ReadDefaultLanguage(), L"Deutsch");
+  EXPECT_EQ(fixture.Wizard().View().ProfileFolder, profile);
+  EXPECT_EQ(fixture.Wizard().View().Language, L"Deutsch");
+  std::wstring remembered;
+  ReadProfileString(profile + L"AudioConfig.cfg", L"Language", L"DefaultLanguage", remembered);
+  EXPECT_EQ(remembered, L"Deutsch");
   EXPECT_FALSE(install_test::Exists(profile + L"DefaultProfile.ini"));
 }
 
@@ -224,22 +230,25 @@ TEST(Wizard, UnloadableDeviceGroupEndsTheSetupBeforeAnythingElse) {
     Sleep(10);
   }
   EXPECT_TRUE(quit);
-  EXPECT_TRUE(fixture.Wizard().State().ProfileFolder.empty());  // the set-up stopped at the groups
+  // Nothing was written: no group, no profile copy.
+  EXPECT_FALSE(install_test::Exists(fixture.AppData() + L"\\NVQ Group"));
+  EXPECT_FALSE(install_test::KeyExists(L"SOFTWARE\\NVQ USB DeviceId Group", KEY_WOW64_32KEY));
 }
 
 TEST(Wizard, InvalidNumberInALanguageFileIsShownAndSkipsTheRestOfTheShow) {
   ScratchFolder scratch(L"badnumber");
   const std::string config = BaseConfig("NVQ Bad") + "[DefaultSet]\r\nEncEnable=1\r\n";
   WizardFixture fixture(scratch.Path(), config);
-  LayLanguage(fixture, L"English", "[Setup]\r\nLabelInstall=Installing...,red\r\n");
+  LayLanguage(fixture, L"English",
+              "[Setup]\r\nLabelNextBtn=Weiter\r\nLabelFinishBtn=Finish\r\n"
+              "LabelCancelBtn=Cancel\r\nLabelInstall=Installing...,red\r\n");
   const std::wstring profile = fixture.AppData() + L"\\NVQ Bad\\";
   CreateDirectoryW(profile.c_str(), nullptr);
   app_test::WriteFile(profile + L"AudioConfig.cfg", "[Language]\r\nDefaultLanguage=English\r\n");
   fixture.Create();
   fixture.Show();
   EXPECT_EQ(fixture.Errors(), std::vector<std::wstring>{L"'red' is not a valid integer value"});
-  // Applying the texts was skipped too: the file has no LabelNextBtn, which would have
-  // emptied the design caption.
+  // Applying the texts was skipped too: the Next button keeps its design caption.
   EXPECT_EQ(WindowText(FindControl(fixture.Wizard().Handle(), kNextBitBtnId)), L"Next >");
 }
 

@@ -1,7 +1,6 @@
 #include "config/audio_config.h"
 
 #include <windows.h>
-#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -10,21 +9,7 @@
 
 namespace {
 
-std::wstring ProgramFiles() {
-  std::wstring folder(MAX_PATH, L'\0');
-  EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT,
-                             folder.data()),
-            S_OK);
-  folder.resize(wcslen(folder.c_str()));
-  if (folder.back() != L'\\') folder += L'\\';
-  return folder;
-}
-
-std::wstring SystemFolder() {
-  std::wstring folder(MAX_PATH, L'\0');
-  folder.resize(GetSystemDirectoryW(folder.data(), MAX_PATH));
-  return folder + L'\\';
-}
+constexpr const wchar_t* kProgramFiles = L"C:\\Program Files (x86)\\";
 
 class AudioConfigTest : public ::testing::Test {
  protected:
@@ -42,13 +27,13 @@ TEST_F(AudioConfigTest, FillsEveryFieldFromItsKey) {
                "InstallFolderName = NVQ Audio \r\nShortcutFolderName=NVQ\r\n"
                "ShortcutFolderNameUp=Up\r\nAppShortcutName=App\r\nAPPFileName=NvqApp\r\n"
                "UserManualShortcutName=Manual\r\nEffectAPPFileName=Effect\r\n"
-               "SoundEffectAPPFileName=Sound\r\n"
+               "SoundEffectAPPFileName=Sound\r\nBackgroundWidth=800\r\n"
                "[Uninstall]\r\nUninstallShortcutName=Remove\r\nPublisher=NVQ\r\n"
                "UninstallDisplayName=NVQ Audio\r\nUninstallFileName=Uninst\r\n"
                "[Plugin]\r\nPluginFolderName=Plugins\r\n");
   TraceCapture trace;
   AudioConfig config;
-  LoadAudioConfig(L"AudioConfig.cfg", program, config);
+  LoadAudioConfig(L"AudioConfig.cfg", program, kProgramFiles, config);
 
   EXPECT_TRUE(trace.Contains(L"##### SourceAppFileName = Setup.exe\n"));
   EXPECT_TRUE(trace.Contains(L"##### SourceFolderFullPath = " + folder.Path() + L"\n"));
@@ -69,39 +54,48 @@ TEST_F(AudioConfigTest, FillsEveryFieldFromItsKey) {
       {config.Publisher, L"NVQ"},
       {config.UninstallDisplayName, L"NVQ Audio"},
       {config.SourceFolderFullPath, folder.Path()},
-      {config.InstallPath, ProgramFiles() + L"NVQ Audio\\"},
+      {config.InstallPath, std::wstring(kProgramFiles) + L"NVQ Audio\\"},
       {config.APPFileName, L"NvqApp"},
       {config.UninstallFileName, L"Uninst"},
       {config.UserManualShortcutName, L"Manual"},
-      {config.SystemFolder, SystemFolder()},
       {config.EffectAPPFileName, L"Effect"},
       {config.PluginFolderName, L"Plugins"},
       {config.SoundEffectAPPFileName, L"Sound"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.field, c.expected);
+  EXPECT_EQ(config.BackgroundWidth, 800);
+  EXPECT_EQ(config.BackgroundHeight, 0);
+  EXPECT_TRUE(config.InstallBackgroundFileName.empty());
 }
 
 TEST_F(AudioConfigTest, WithoutInstallSectionTheInstallPathEndsInTwoBackslashes) {
   folder.Write(L"AudioConfig.cfg", "[Plugin]\r\nPluginFolderName=\r\n");
   AudioConfig config;
-  LoadAudioConfig(L"AudioConfig.cfg", program, config);
-  EXPECT_EQ(config.InstallPath, ProgramFiles() + L"\\");
+  LoadAudioConfig(L"AudioConfig.cfg", program, kProgramFiles, config);
+  EXPECT_EQ(config.InstallPath, std::wstring(kProgramFiles) + L"\\");
   EXPECT_TRUE(config.InstallFolderName.empty());
   EXPECT_TRUE(config.PluginFolderName.empty());
 }
 
 TEST_F(AudioConfigTest, MissingFileLeavesTheKeyFieldsEmpty) {
   AudioConfig config;
-  LoadAudioConfig(L"NoSuchConfig.cfg", program, config);
+  LoadAudioConfig(L"NoSuchConfig.cfg", program, kProgramFiles, config);
   EXPECT_EQ(config.SourceFolderFullPath, folder.Path());
   EXPECT_TRUE(config.InstallAppTitle.empty());
   EXPECT_TRUE(config.APPFileName.empty());
-  EXPECT_EQ(config.SystemFolder, SystemFolder());
 }
 
 TEST_F(AudioConfigTest, ProgramPathWithoutBackslashGivesAnEmptySourceFolder) {
   AudioConfig config;
-  LoadAudioConfig(L"AudioConfig.cfg", L"Setup.exe", config);
+  LoadAudioConfig(L"AudioConfig.cfg", L"Setup.exe", kProgramFiles, config);
   EXPECT_EQ(config.SourceAppFileName, L"Setup.exe");
   EXPECT_TRUE(config.SourceFolderFullPath.empty());
+}
+
+TEST_F(AudioConfigTest, WithoutProgramFilesTheInstallPathStaysEmpty) {
+  folder.Write(L"AudioConfig.cfg", "[Install]\r\nInstallFolderName=NVQ Audio\r\n");
+  AudioConfig config;
+  LoadAudioConfig(L"AudioConfig.cfg", program, L"", config);
+  EXPECT_EQ(config.InstallFolderName, L"NVQ Audio");
+  EXPECT_TRUE(config.InstallPath.empty());
 }

@@ -1,4 +1,5 @@
 #include "config/device_id_mgr.h"
+#include "system/registry.h"
 
 #include <windows.h>
 
@@ -9,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "system/handles.h"
+#include "base/handles.h"
 #include "tests/config/test_folder.h"
 #include "tools/devid_codec.h"
 
@@ -180,7 +181,7 @@ TEST_F(PublishTest, PublishesNumberedEntriesInTheThirtyTwoBitView) {
                                        "4=" + Entry(kHidA)}),
                                L"Group"),
             0);
-  EXPECT_EQ(group.SaveToRegistry(keyName), 0);
+  EXPECT_EQ(PublishNumberedValues(keyName, group.PublishedValues()), ERROR_SUCCESS);
 
   std::vector<std::pair<std::wstring, std::wstring>> values;
   ASSERT_TRUE(ReadNative(L"SOFTWARE\\WOW6432Node\\" + keyName, values));
@@ -199,14 +200,14 @@ TEST_F(PublishTest, RepublishingLeavesOnlyTheIdsTheConfigurationListsNow) {
                                        "3=" + Entry(kHidA)}),
                                L"Group"),
             0);
-  group.SaveToRegistry(keyName);
+  PublishNumberedValues(keyName, group.PublishedValues());
   // A value the setup does not number is not the setup's: it stays.
   const std::wstring path = L"SOFTWARE\\" + keyName;
   RegKey key;
   RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_SET_VALUE | KEY_WOW64_32KEY, key.Receive());
   RegSetValueExW(key.Get(), L"Note", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"x"), 4);
   ASSERT_EQ(group.OpenFromFile(Config({"1=" + Entry(kUsbId), "2=no comma"}), L"Group"), 0);
-  group.SaveToRegistry(keyName);
+  PublishNumberedValues(keyName, group.PublishedValues());
   std::vector<std::pair<std::wstring, std::wstring>> values;
   ASSERT_TRUE(ReadNative(L"SOFTWARE\\WOW6432Node\\" + keyName, values));
   std::sort(values.begin(), values.end());

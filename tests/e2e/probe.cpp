@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <string>
 
-#include "system/handles.h"
+#include "base/handles.h"
 #include "tests/e2e/driver/report.h"
 
 namespace {

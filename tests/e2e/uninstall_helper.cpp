@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "base/handles.h"
 #include "system/app_exit.h"
-#include "system/handles.h"
 #include "tests/e2e/driver/report.h"
 
 namespace {

@@ -7,9 +7,10 @@
 #include <optional>
 #include <cwchar>
 #include <string>
+#include <vector>
 
+#include "base/registry_view.h"
 #include "system/registry.h"
-#include "system/registry_view.h"
 #include "tests/install/install_test_support.h"
 #include "tests/install/step_fixture.h"
 #include "tests/support/trace_capture.h"
@@ -40,7 +41,7 @@ TEST_F(AudioDefaultsTest, WritesLevelMapAndDefaultsAsConfigured) {
   WriteSoftwareDword(L"NVQ 73xx Software", L"VoiceMagicLevel", 0x55);
   TraceCapture trace;
 
-  EXPECT_EQ(0, step.Engine().Save_AudioDefaults());
+  EXPECT_EQ(0, step.Steps().Save_AudioDefaults());
 
   struct Expected {
     const wchar_t* key;
@@ -70,16 +71,17 @@ TEST_F(AudioDefaultsTest, WritesLevelMapAndDefaultsAsConfigured) {
 
 TEST_F(AudioDefaultsTest, ValuesLandInTheWow64BranchOnly) {
   StepFixture step("[DefaultSet]\r\nEncGpio=3\r\n");
-  step.Engine().Save_AudioDefaults();
+  step.Steps().Save_AudioDefaults();
 
   EXPECT_EQ(std::optional<DWORD>(3u),
             ReadDword(L"SOFTWARE\\WOW6432Node\\NVQ 73xx Software", L"EncGpio", KEY_WOW64_64KEY));
   EXPECT_FALSE(KeyExists(kSoftwareKey, kNativeView));
 }
 
-// A distribution the setup cannot install from: the sentence names the file and the problem,
-// and nothing is written.
-TEST(DistributionTest, EachProblemIsNamedBeforeAnythingIsWritten) {
+// A distribution the setup cannot install from: each problem is a sentence that names the file
+// and the problem, every one of them is found, and nothing is written, whatever the front end
+// then asks.
+TEST(DistributionTest, EveryProblemIsNamedAndNothingIsWritten) {
   const std::string base = test_dist::BaseConfig("NVQ Dist");
   auto replaced = [&base](const std::string& from, const std::string& to) {
     std::string text = base;
@@ -94,59 +96,87 @@ TEST(DistributionTest, EachProblemIsNamedBeforeAnythingIsWritten) {
     text.replace(start, text.find("\r\n", start) - start, entry);
     return text;
   };
+  const std::string noIcon = replaced("InstallIconFileName=Setup.ico", "InstallIconFileName=None.ico");
   struct Case {
     const char* name;
     std::string config;  // "<none>": no AudioConfig.cfg at all
-    bool languageFolder;
-    const wchar_t* problem;  // a part of the sentence; empty: no problem
+    std::string icon;    // the bytes of Setup.ico; "<test>": the test icon
+    const char* englishTexts;  // the English Language.ini; null: no language folder at all
+    std::vector<const wchar_t*> problems;  // a part of each sentence, in order
   };
+  const char* buttons = test_dist::kButtonTexts;
+  const std::string testIcon = "<test>";
+  // One 16 x 16 image of 0x468 bytes announced, and the file ends after the directory.
+  const std::string cutOffIcon("\0\0\1\0\1\0\x10\x10\0\0\1\0\x20\0\x68\x04\0\0\x16\0\0\0", 22);
   const Case cases[] = {
-      {"usable", base, true, L""},
-      {"no configuration", "<none>", true, L"AudioConfig.cfg: the configuration file is missing."},
-      {"empty configuration", "", true, L"AudioConfig.cfg: the configuration file is empty."},
-      {"garbage", "\x01\x02 no sections", true, L"no [Install] section"},
-      {"empty folder name", replaced("InstallFolderName=NVQ Dist", "InstallFolderName="), true,
-       L"InstallFolderName \"\" is not a plain folder name."},
-      {"parent folder", replaced("InstallFolderName=NVQ Dist", "InstallFolderName=.."), true,
-       L"InstallFolderName \"..\" is not"},
+      {"usable", base, testIcon, buttons, {}},
+      {"no configuration", "<none>", testIcon, buttons,
+       {L"AudioConfig.cfg: the configuration file is missing."}},
+      {"empty configuration", "", testIcon, buttons,
+       {L"AudioConfig.cfg: the configuration file is empty."}},
+      {"garbage", "\x01\x02 no sections", testIcon, buttons, {L"no [Install] section"}},
+      {"empty folder name", replaced("InstallFolderName=NVQ Dist", "InstallFolderName="), testIcon,
+       buttons, {L"InstallFolderName \"\" is not a plain folder name."}},
+      {"parent folder", replaced("InstallFolderName=NVQ Dist", "InstallFolderName=.."), testIcon,
+       buttons, {L"InstallFolderName \"..\" is not"}},
       {"absolute folder", replaced("InstallFolderName=NVQ Dist", "InstallFolderName=C:\\Windows"),
-       true, L"is not a plain folder name"},
-      {"trailing dot", replaced("InstallFolderName=NVQ Dist", "InstallFolderName=NVQ."), true,
-       L"is not a plain folder name"},
+       testIcon, buttons, {L"is not a plain folder name"}},
+      {"trailing dot", replaced("InstallFolderName=NVQ Dist", "InstallFolderName=NVQ."), testIcon,
+       buttons, {L"is not a plain folder name"}},
       {"parent inside", replaced("InstallFolderName=NVQ Dist", "InstallFolderName=NVQ\\..\\.."),
-       true, L"is not a plain folder name"},
+       testIcon, buttons, {L"is not a plain folder name"}},
       {"nested folder", replaced("InstallFolderName=NVQ Dist", "InstallFolderName=NVQ\\Audio"),
-       true, L""},
-      {"no icon", replaced("InstallIconFileName=Setup.ico", "InstallIconFileName=None.ico"), true,
-       L"None.ico: the icon file named by InstallIconFileName is missing."},
-      {"empty group section", "[USB_VID_PID]\r\n" + base, true,
-       L"AudioConfig.cfg: the section [USB_VID_PID] is empty."},
-      {"no valid code", usbEntry("USB\\VID_0D5E&PID_73XX&REV_0100&MI_00,AAAA"), true,
-       L"no entry of [USB_VID_PID] has a valid code for this setup."},
-      {"no HID section", replaced("[HID_VID_PID]", "[HID_OTHER]"), true,
-       L"the section [HID_VID_PID] is missing."},
-      {"no language", base, false, L"Language: no language folder with a Language.ini"},
+       testIcon, buttons, {}},
+      {"no icon", noIcon, testIcon, buttons,
+       {L"None.ico: the icon file named by InstallIconFileName is missing."}},
+      {"empty icon", base, "", buttons,
+       {L"Setup.ico: the icon file named by InstallIconFileName is empty."}},
+      {"text as icon", base, "not an icon at all", buttons, {L"is not an icon (no icon header)."}},
+      {"cut-off icon", base, cutOffIcon, buttons, {L"is not an icon (an image lies outside the file)."}},
+      {"empty group section", "[USB_VID_PID]\r\n" + base, testIcon, buttons,
+       {L"AudioConfig.cfg: the section [USB_VID_PID] is empty."}},
+      {"no valid code", usbEntry("USB\\VID_0D5E&PID_73XX&REV_0100&MI_00,AAAA"), testIcon, buttons,
+       {L"no entry of [USB_VID_PID] has a valid code for this setup."}},
+      {"no HID section", replaced("[HID_VID_PID]", "[HID_OTHER]"), testIcon, buttons,
+       {L"the section [HID_VID_PID] is missing."}},
+      {"no language", base, testIcon, nullptr,
+       {L"Language: no language folder with a Language.ini"}},
+      {"garbage language file", base, testIcon, "\xff\xfe garbage",
+       {L"English\\Language.ini: [Setup] has no text for LabelNextBtn, LabelFinishBtn, "
+        L"LabelCancelBtn, which the wizard's buttons need."}},
+      {"no Finish text", base, testIcon,
+       "[Setup]\r\nLabelNextBtn=Next >\r\nLabelCancelBtn=Cancel\r\n",
+       {L"[Setup] has no text for LabelFinishBtn,"}},
+      {"all at once", replaced("[HID_VID_PID]", "[HID_OTHER]"), "", "[Setup]\r\n",
+       {L"Setup.ico: the icon file named by InstallIconFileName is empty.",
+        L"the section [HID_VID_PID] is missing.", L"English\\Language.ini: [Setup] has no text"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     install_test::ScratchFolder scratch(L"dist check");
     test_dist::ScratchDistribution dist(scratch.Path(), c.config == "<none>" ? base : c.config);
     if (c.config == "<none>") DeleteFileW((dist.Dist() + L"AudioConfig.cfg").c_str());
-    if (!c.languageFolder) install_test::RemoveTree(dist.Dist() + L"Language");
+    if (c.icon != testIcon) test_dist::WriteFile(dist.Dist() + L"Setup.ico", c.icon);
+    if (c.englishTexts == nullptr) {
+      install_test::RemoveTree(dist.Dist() + L"Language");
+    } else {
+      test_dist::WriteFile(dist.Dist() + L"Language\\English\\Language.ini", c.englishTexts);
+    }
     install_test::RecordingReport report;
     install::InstallEngine engine(report);
-    engine.ReadEnvironment(dist.ProgramPath());
+    TraceCapture trace;
 
-    const std::wstring problem = engine.FindDistributionProblem();
-    if (*c.problem == L'\0') {
-      EXPECT_EQ(L"", problem);
-      EXPECT_EQ(0, engine.PublishDeviceIdGroups());
-      EXPECT_TRUE(KeyExists(L"SOFTWARE\\NVQ USB DeviceId Group", kSetupSoftwareView));
-    } else {
-      EXPECT_NE(std::wstring::npos, problem.find(c.problem)) << problem;
-      EXPECT_EQ(1, engine.PublishDeviceIdGroups());
-      EXPECT_FALSE(KeyExists(L"SOFTWARE\\NVQ USB DeviceId Group", kSetupSoftwareView));
+    const install::RunView& view = engine.Prepare(dist.ProgramPath(), L"");
+    ASSERT_EQ(c.problems.size(), view.Problems.size());
+    for (size_t index = 0; index < c.problems.size(); ++index) {
+      EXPECT_NE(std::wstring::npos, view.Problems[index].find(c.problems[index]))
+          << std::string(view.Problems[index].begin(), view.Problems[index].end());
+      // Traced once each, for the log of a silent run.
+      EXPECT_TRUE(trace.Contains(L"***** " + view.Problems[index] + L" *****\n"));
     }
+    engine.ChooseLanguage(view.Language);
+    EXPECT_EQ(c.problems.empty(), KeyExists(L"SOFTWARE\\NVQ USB DeviceId Group", kSetupSoftwareView));
+    EXPECT_EQ(c.problems.empty(), install_test::Exists(view.ProfileFolder + L"AudioConfig.cfg"));
   }
 }
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "system/handles.h"
+#include "base/handles.h"
+#include "base/registry_view.h"
 #include "system/registry.h"
-#include "system/registry_view.h"
 #include "tests/install/install_test_support.h"
 #include "tests/install/step_fixture.h"
 #include "tests/support/trace_capture.h"
@@ -56,12 +56,12 @@ class FilterDriverTest : public ::testing::Test {
 
 TEST_F(FilterDriverTest, WritesTheDriverOfThisBitnessAfterItsServiceKey) {
   StepFixture step;
-  const std::wstring drivers = step.State().Config.SystemFolder + L"drivers\\";
+  const std::wstring drivers = step.State().Machine.SystemFolder + L"drivers\\";
   CreateDirectoryW(drivers.c_str(), nullptr);
   WriteText(drivers + L"Tolvex.sys", "an older driver");
   TraceCapture trace;
 
-  EXPECT_EQ(0u, step.Engine().Install_FilterDriver());
+  EXPECT_EQ(0u, step.Steps().Install_FilterDriver());
   EXPECT_EQ(PayloadBytes(102, L"DRIVER"), ReadText(drivers + L"Tolvex.sys"));
   EXPECT_EQ(Positions({10, 20}), step.TakeProgress());
   EXPECT_TRUE(trace.Contains(L"==> TMainForm::Install_FilterDriver\n"));
@@ -78,10 +78,10 @@ TEST_F(FilterDriverTest, FailuresAfterTheServiceKeyKeepIt) {
   for (const Case& c : {Case{1, true, 0x80000102u}, Case{0, false, 0x80000103u}}) {
     StepFixture step;
     if (c.driversFolder) {
-      CreateDirectoryW((step.State().Config.SystemFolder + L"drivers").c_str(), nullptr);
+      CreateDirectoryW((step.State().Machine.SystemFolder + L"drivers").c_str(), nullptr);
     }
-    step.State().IsWow64 = c.isWow64;
-    EXPECT_EQ(c.result, step.Engine().Install_FilterDriver());
+    step.State().Machine.IsWow64 = c.isWow64;
+    EXPECT_EQ(c.result, step.Steps().Install_FilterDriver());
     EXPECT_EQ(Positions({10}), step.TakeProgress());
     EXPECT_TRUE(install_test::KeyExists(kServiceKey, 0));
     DeleteKeyTree(kServiceKey, 0);
@@ -118,12 +118,12 @@ TEST_F(DeviceServiceTest, RunsTheServiceProgramByItsQuotedPathAndRecordsTheComma
   form.Config.EffectAPPFileName = L"Effect";
   form.Config.SoundEffectAPPFileName = L"Sound";
   // "<scratch>\sys tem\Velmorix.exe" unquoted would first start "<scratch>\sys.exe".
-  const std::wstring servicePath = form.Config.SystemFolder + L"Velmorix.exe";
+  const std::wstring servicePath = form.Machine.SystemFolder + L"Velmorix.exe";
   test_dist::WriteFile(step.Scratch() + L"sys.exe", PayloadBytes(105, L"SERVICE"));
   const std::wstring record = step.Scratch() + L"runs.txt";
   SetEnvironmentVariableW(L"NVQ_INSTALL_RUN_RECORD", record.c_str());
 
-  ASSERT_EQ(0u, step.Engine().Install_Service());
+  ASSERT_EQ(0u, step.Steps().Install_Service());
 
   EXPECT_EQ(PayloadBytes(105, L"SERVICE"), ReadText(servicePath));
   const std::vector<std::wstring> runs = RecordedRuns(record);
@@ -160,10 +160,11 @@ TEST_F(DeviceServiceTest, RunsTheServiceProgramByItsQuotedPathAndRecordsTheComma
 
 TEST_F(DeviceServiceTest, AMissingServicePayloadStopsBeforeTheRun) {
   StepFixture step;
-  step.State().IsWow64 = 1;  // asks for the 64-bit program, which this test program lacks
-  EXPECT_EQ(0x80000201u, step.Engine().Install_Service());
+  // Asks for the 64-bit program, which this test program lacks.
+  step.State().Machine.IsWow64 = 1;
+  EXPECT_EQ(0x80000201u, step.Steps().Install_Service());
   EXPECT_EQ(Positions({30}), step.TakeProgress());
-  EXPECT_FALSE(Exists(step.State().Config.SystemFolder + L"Velmorix.exe"));
+  EXPECT_FALSE(Exists(step.State().Machine.SystemFolder + L"Velmorix.exe"));
 }
 
 // ---- STEP3, STEP8, STEP8.1 ----
@@ -179,7 +180,7 @@ TEST(ApplicationsTest, MainApplicationGetsItsFolderRunEntryAndShortcut) {
   const std::wstring runKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
   const std::wstring vendorFolder = CommonPrograms() + form.Config.ShortcutFolderNameUp;
 
-  EXPECT_EQ(0u, step.Engine().Install_APP());
+  EXPECT_EQ(0u, step.Steps().Install_APP());
 
   EXPECT_EQ(PayloadBytes(107, L"APP"), ReadText(appPath));
   EXPECT_EQ(std::optional<std::wstring>(L"\"" + appPath + L"\" -boot"),
@@ -205,16 +206,16 @@ TEST(ApplicationsTest, PluginApplicationsNeedTheirSubfolderAndTheirPayload) {
   MakeFolders(step.Install(), {L"Plugin", L"Plugin\\Sound"});
 
   // No Plugin\Effect\ from the plug-in folder copy.
-  EXPECT_EQ(0x80000302u, step.Engine().Install_EffectAPP());
+  EXPECT_EQ(0x80000302u, step.Steps().Install_EffectAPP());
   EXPECT_TRUE(step.TakeProgress().empty());
 
   MakeFolders(step.Install(), {L"Plugin\\Effect"});
-  EXPECT_EQ(0u, step.Engine().Install_EffectAPP());
+  EXPECT_EQ(0u, step.Steps().Install_EffectAPP());
   EXPECT_EQ(PayloadBytes(111, L"APP"), ReadText(step.Install() + L"Plugin\\Effect\\Effect.exe"));
   EXPECT_EQ(Positions({98}), step.TakeProgress());
 
   // The sound-effect application is not among this program's payloads.
-  EXPECT_EQ(0x80000301u, step.Engine().Install_SoundEffectAPP());
+  EXPECT_EQ(0x80000301u, step.Steps().Install_SoundEffectAPP());
   EXPECT_FALSE(Exists(step.Install() + L"Plugin\\Sound\\Sound.exe"));
 }
 
@@ -233,11 +234,11 @@ TEST(UninstallerTest, WritesTheUninstallerAndItsEntryKeepingOtherValues) {
   WriteSoftwareString(key.substr(std::wstring(L"SOFTWARE\\").size()), L"Comments", L"kept");
 
   // The install folder comes from the main application's step.
-  EXPECT_EQ(0x80000402u, step.Engine().Install_Uninstall());
+  EXPECT_EQ(0x80000402u, step.Steps().Install_Uninstall());
   EXPECT_TRUE(step.TakeProgress().empty());
 
   step.CreateInstallFolder();
-  EXPECT_EQ(0u, step.Engine().Install_Uninstall());
+  EXPECT_EQ(0u, step.Steps().Install_Uninstall());
   EXPECT_EQ(PayloadBytes(108, L"UNINSTALL"), ReadText(uninstaller));
   // A command line: quoted, since the path holds spaces.
   EXPECT_EQ(std::optional<std::wstring>(L"\"" + uninstaller + L"\""),
@@ -271,7 +272,7 @@ TEST(DataFilesTest, InstallFilesAreCopiedWritableAndTheUpdatePackageIsTriedTwice
   WriteText(step.Install() + L"bee.wav", "old sound");
   TraceCapture trace;
 
-  EXPECT_EQ(0u, step.Engine().Copy_InstallFiles());
+  EXPECT_EQ(0u, step.Steps().Copy_InstallFiles());
 
   const std::wstring install = step.Install();
   EXPECT_EQ("picture", ReadText(install + L"Skin\\back.bmp"));
@@ -313,7 +314,7 @@ TEST(DataFilesTest, ManualOfTheChosenLanguageNeedsAFile) {
     if (c.file) WriteText(step.Dist() + L"Manual\\English\\guide.pdf", "manual");
     step.CreateInstallFolder();
 
-    EXPECT_EQ(0u, step.Engine().Copy_UserManual());
+    EXPECT_EQ(0u, step.Steps().Copy_UserManual());
 
     const std::wstring shortcutFolder = CommonPrograms() + form.Config.ShortcutFolderName;
     EXPECT_EQ(c.file, Exists(step.Install() + L"Manual"));
@@ -338,7 +339,7 @@ TEST(DataFilesTest, PluginFolderIsCopiedIntoItsNamesake) {
   SetFileAttributesW((step.Dist() + L"Plugin\\readme.txt").c_str(), FILE_ATTRIBUTE_READONLY);
   step.CreateInstallFolder();
 
-  EXPECT_EQ(0u, step.Engine().Copy_Plugin());
+  EXPECT_EQ(0u, step.Steps().Copy_Plugin());
 
   EXPECT_EQ("effect", ReadText(step.Install() + L"Plugin\\Effect\\effect.dat"));
   EXPECT_EQ("readme", ReadText(step.Install() + L"Plugin\\readme.txt"));
@@ -352,15 +353,15 @@ TEST(DataFilesTest, FirstFileNameSkipsFoldersAndDotNames) {
   const std::wstring folder = step.Scratch() + L"listing\\";
   CreateDirectoryW(folder.c_str(), nullptr);
   std::wstring name = L"unchanged";
-  EXPECT_EQ(0, step.Engine().FindFirstFileName(folder, name));
-  EXPECT_EQ(0, step.Engine().FindFirstFileName(step.Scratch() + L"absent\\", name));
+  EXPECT_EQ(0, step.Steps().FindFirstFileName(folder, name));
+  EXPECT_EQ(0, step.Steps().FindFirstFileName(step.Scratch() + L"absent\\", name));
   MakeFolders(folder, {L"sub"});
   WriteText(folder + L".hidden", "");
-  EXPECT_EQ(0, step.Engine().FindFirstFileName(folder, name));
+  EXPECT_EQ(0, step.Steps().FindFirstFileName(folder, name));
   EXPECT_EQ(L"unchanged", name);
 
   WriteText(folder + L"guide.pdf", "");
-  EXPECT_EQ(1, step.Engine().FindFirstFileName(folder, name));
+  EXPECT_EQ(1, step.Steps().FindFirstFileName(folder, name));
   EXPECT_EQ(L"guide.pdf", name);
 }
 
@@ -384,15 +385,15 @@ TEST(WindowsUpdateTest, OnlySixtyFourBitWindows7WithAServicePackAsksForTheUpdate
   StepFixture step;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.line, c.line + wcslen(c.line)));
-    step.State().IsWow64 = c.isWow64;
-    step.State().WindowsFamily = c.family;
-    step.State().ServicePackMajor = c.servicePack;
+    step.State().Machine.IsWow64 = c.isWow64;
+    step.State().Machine.WindowsFamily = c.family;
+    step.State().Machine.ServicePackMajor = c.servicePack;
     TraceCapture trace;
-    EXPECT_EQ(c.result, step.Engine().Install_KB3033929());
+    EXPECT_EQ(c.result, step.Steps().Install_KB3033929());
     EXPECT_TRUE(trace.Contains(L"NVQAudioControlSetup:  ==> TMainForm::Install_KB3033929\n"));
     EXPECT_TRUE(trace.Contains(c.line));
   }
-  EXPECT_EQ(0x10000701u, step.Engine().Copy_KB3033929());
+  EXPECT_EQ(0x10000701u, step.Steps().Copy_KB3033929());
 }
 
 }  // namespace
@@ -401,7 +402,7 @@ TEST(WindowsUpdateTest, OnlySixtyFourBitWindows7WithAServicePackAsksForTheUpdate
 
 TEST(SequenceTest, AFailingStepEndsTheRunWithItsCodesAndOneMessage) {
   StepFixture step;  // no drivers folder below the system folder: STEP1 cannot write the driver
-  step.State().Texts.stepFailed = L"Failed.";
+  step.State().Texts[static_cast<size_t>(TextKey::LabelWarning2)].text = L"Failed.";
   TraceCapture trace;
 
   const install::InstallResult result = step.Engine().Run();
@@ -425,7 +426,7 @@ TEST(SequenceTest, AFailingStepEndsTheRunWithItsCodesAndOneMessage) {
 
 TEST(SequenceTest, ACancelBeforeTheFirstStepInstallsNothingAndSaysNothing) {
   StepFixture step;
-  step.Engine().RequestCancel();
+  step.Engine().Cancel();
   TraceCapture trace;
 
   const install::InstallResult result = step.Engine().Run();

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "system/handles.h"
+#include "base/handles.h"
 
 namespace install_test {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "system/handles.h"
+#include "base/handles.h"
 
 int wmain() {
   wchar_t recordPath[MAX_PATH] = {};

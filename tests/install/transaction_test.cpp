@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "base/handles.h"
+#include "base/registry_view.h"
 #include "install/transaction.h"
-#include "system/handles.h"
-#include "system/registry_view.h"
 #include "tests/install/install_test_support.h"
 
 namespace {

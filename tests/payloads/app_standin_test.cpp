@@ -7,9 +7,9 @@
 
 #include <string>
 
+#include "base/handles.h"
 #include "payload_test_support.h"
 #include "resources/resource_ids.h"
-#include "system/handles.h"
 
 namespace {
 

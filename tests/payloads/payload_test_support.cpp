@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "system/handles.h"
+#include "base/handles.h"
 
 std::wstring BuildPathInWine(const char* linuxPath) {
   std::wstring path = L"Z:";

@@ -7,27 +7,28 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
+#include "base/handles.h"
+#include "base/product_names.h"
+#include "base/registry_view.h"
 #include "payload_test_support.h"
 #include "resources/resource_ids.h"
-#include "system/handles.h"
-#include "system/registry_view.h"
 
 namespace {
 
-constexpr wchar_t kServiceName[] = L"Velmorix";
+constexpr const wchar_t* kServiceName = product::kDeviceServiceName;
 constexpr wchar_t kSoftwareKey[] = L"SOFTWARE\\NVQ 73xx Software";
 
-constexpr const wchar_t* kCommandNames[] = {
-    L"UserPrivilegeExecution_C0", L"AdminPrivilegeExecution_C1",
-    L"SystemPrivilegeExecution_C2", L"SystemPrivilegeExecutionOnBoot_C3",
-    L"AdminPrivilegeExecutionOnBoot_C4", L"UserPrivilegeExecution_B0",
-    L"AdminPrivilegeExecution_B1", L"SystemPrivilegeExecution_B2",
-    L"SystemPrivilegeExecutionOnBoot_B3", L"AdminPrivilegeExecutionOnBoot_B4",
-    L"UserPrivilegeExecution_D0", L"AdminPrivilegeExecution_D1",
-    L"SystemPrivilegeExecution_D2", L"SystemPrivilegeExecutionOnBoot_D3",
-    L"AdminPrivilegeExecutionOnBoot_D4",
-};
+// The fifteen command value names in the order the setup writes them.
+std::vector<const wchar_t*> CommandNames() {
+  std::vector<const wchar_t*> names;
+  for (const product::ServiceCommandValueNames& app : product::kServiceCommandValues) {
+    names.insert(names.end(),
+                 {app.userStart, app.adminStart, app.systemStart, app.systemBoot, app.adminBoot});
+  }
+  return names;
+}
 
 std::string Narrow(const std::wstring& ascii) {
   std::string text;
@@ -64,7 +65,7 @@ class ServiceStandIn : public ::testing::Test {
 
   void TearDown() override {
     RemoveService();
-    for (const wchar_t* name : kCommandNames) RegDeleteValueW(key_.Get(), name);
+    for (const wchar_t* name : CommandNames()) RegDeleteValueW(key_.Get(), name);
     key_.Reset();
     if (createdKey_) RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kSoftwareKey, kSetupSoftwareView, 0);
   }
@@ -129,7 +130,7 @@ TEST_F(ServiceStandIn, WithoutTheInstallArgumentOutsideTheServiceManagerItOnlyEn
 }
 
 TEST_F(ServiceStandIn, ServesStartControl128AndStopAndReadsTheCommandValues) {
-  for (const wchar_t* name : kCommandNames) {
+  for (const wchar_t* name : CommandNames()) {
     const std::wstring data = CommandData(name);
     ASSERT_EQ(RegSetValueExW(key_.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
                              static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))),
@@ -164,7 +165,7 @@ TEST_F(ServiceStandIn, ServesStartControl128AndStopAndReadsTheCommandValues) {
   EXPECT_NE(stopped, std::string::npos) << log;
   EXPECT_LT(started, control);
   EXPECT_LT(control, stopped);
-  for (const wchar_t* name : kCommandNames) {
+  for (const wchar_t* name : CommandNames()) {
     const std::string line = Narrow(L"command " + std::wstring(name) + L" = " + CommandData(name));
     EXPECT_NE(log.find(line + "\r\n"), std::string::npos) << line;
   }

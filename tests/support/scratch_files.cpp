@@ -1,6 +1,6 @@
 #include "tests/support/scratch_files.h"
 
-#include "system/handles.h"
+#include "base/handles.h"
 
 namespace test_files {
 

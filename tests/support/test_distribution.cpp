@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "install/product_names.h"
-#include "system/handles.h"
-#include "system/registry_view.h"
+#include "base/handles.h"
+#include "base/product_names.h"
+#include "base/registry_view.h"
 #include "tests/install/install_test_support.h"
 #include "tools/devid_codec.h"
 
@@ -68,10 +68,10 @@ ScratchDistribution::ScratchDistribution(const std::wstring& scratch, const std:
   CreateDirectoryW(appData_.c_str(), nullptr);
   WriteFile(dist_ + L"AudioConfig.cfg", config);
   WriteFile(dist_ + L"Setup.ico", ReadAll(HostPathToWine(SETUP_TEST_ICON)));
-  // One language, without texts: a setup needs at least one to come up.
+  // One language with the texts the wizard cannot do without: a setup needs one to come up.
   CreateDirectoryW((dist_ + L"Language").c_str(), nullptr);
   CreateDirectoryW((dist_ + L"Language\\English").c_str(), nullptr);
-  WriteFile(dist_ + L"Language\\English\\Language.ini", "[Setup]\r\n");
+  WriteFile(dist_ + L"Language\\English\\Language.ini", kButtonTexts);
 
   std::vector<wchar_t> saved(32768);
   DWORD length = GetEnvironmentVariableW(L"APPDATA", saved.data(), static_cast<DWORD>(saved.size()));

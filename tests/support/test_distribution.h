@@ -7,6 +7,10 @@
 
 namespace test_dist {
 
+// The [Setup] section of a language file with only the texts the wizard needs: its buttons.
+constexpr const char* kButtonTexts =
+    "[Setup]\r\nLabelNextBtn=Next >\r\nLabelFinishBtn=Finish\r\nLabelCancelBtn=Cancel\r\n";
+
 // "USB\VID_0D5E&PID_73XX&REV_0100&MI_00,<code>" lines made with the build's group key.
 std::wstring GroupEntry(const std::string& hardwareId);
 
@@ -20,7 +24,7 @@ void WriteFile(const std::wstring& path, const std::string& bytes);  // replaces
 class ScratchDistribution {
  public:
   // Makes <scratch>\dist\ with AudioConfig.cfg = `config`, the icon and an English language
-  // folder without texts, and points APPDATA at <scratch>\appdata\.
+  // folder with the button texts alone, and points APPDATA at <scratch>\appdata\.
   ScratchDistribution(const std::wstring& scratch, const std::string& config);
   // Restores APPDATA and removes what a run publishes under the setup's own keys.
   ~ScratchDistribution();

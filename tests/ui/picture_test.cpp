@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "system/handles.h"
+#include "base/handles.h"
 #include "tests/ui/test_files.h"
 #include "ui/application.h"
 #include "ui/form.h"

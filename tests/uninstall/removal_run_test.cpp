@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/handles.h"
 #include "install/journal_file.h"
 #include "payloads/uninstall/removal_run.h"
-#include "system/handles.h"
 #include "system/removal.h"
 #include "tests/support/scratch_files.h"
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "system/handles.h"
+#include "base/handles.h"
 #include "tests/e2e/driver/report.h"
 
 struct DebuggeeStart {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "system/handles.h"
+#include "base/handles.h"
 
 namespace core_test {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "system/handles.h"
+#include "base/handles.h"
 #include "tests/support/scratch_files.h"
 
 namespace core_test {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "system/files.h"
+#include "system/paths.h"
 #include "system/resources.h"
 #include "tests/support/trace_capture.h"
 #include "tests/system/core/core_test_support.h"
@@ -216,3 +217,23 @@ TEST(ExtendedLengthPath, PrefixesOnlyLongPathsAndNormalisesThemFirst) {
     EXPECT_EQ(ExtendedLengthPath(check.given), check.expected);
   }
 }
+
+namespace {
+
+// The language folders as the setup offers them: sub-folders only, by name without regard to
+// case; a folder that cannot be listed has none.
+TEST(SubfolderNames, FoldersOnlyInNameOrderWithoutRegardToCase) {
+  ScratchFolder scratch(L"subfolders");
+  const std::wstring root = scratch.Path() + L"Language\\";
+  CreateDirectoryW(root.c_str(), nullptr);
+  for (const wchar_t* name : {L"zeta", L"English", L"chinese", L"Deutsch", L"English\\1920x1080"}) {
+    CreateDirectoryW((root + name).c_str(), nullptr);
+  }
+  WriteText(root + L"Aaa.txt", "not a folder");
+
+  EXPECT_EQ(SubfolderNames(root),
+            (std::vector<std::wstring>{L"chinese", L"Deutsch", L"English", L"zeta"}));
+  EXPECT_TRUE(SubfolderNames(root + L"missing\\").empty());
+}
+
+}  // namespace

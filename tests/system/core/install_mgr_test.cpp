@@ -1,6 +1,7 @@
-// The install manager in this 64-bit test process on the prefix's 64-bit Windows 7 SP1, and the
+// The machine facts in this 64-bit test process on the prefix's 64-bit Windows 7 SP1, and the
 // WOW64 redirection switch.
 #include <windows.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -10,18 +11,20 @@
 #include <vector>
 
 #include "system/install_mgr.h"
+#include "system/machine_facts.h"
 #include "tests/support/trace_capture.h"
 
 namespace {
 
-TEST(CInstallMgr, KnowsArchitectureVersionAndSystemFolderAndTracesTheVersion) {
+TEST(MachineFacts, ArchitectureVersionAndFoldersAreReadOnceWithTheVersionTrace) {
   TraceCapture capture;
-  INSTALL_MGR::CInstallMgr manager;
+  const MachineFacts facts = ReadMachineFacts();
 
-  EXPECT_EQ(manager.Is64BitWindows, 1);
-  EXPECT_EQ(manager.WindowsFamily, 4);
-  EXPECT_EQ(manager.WindowsVersionCode, 0x601);
-  EXPECT_EQ(manager.ServicePackMajor, 1);
+  EXPECT_EQ(facts.Is64BitWindows, 1);
+  EXPECT_EQ(facts.IsWow64, 1);  // a 64-bit build takes the paths of the 32-bit setup on x64
+  EXPECT_EQ(facts.WindowsFamily, 4);
+  EXPECT_EQ(facts.WindowsVersionCode, 0x601);
+  EXPECT_EQ(facts.ServicePackMajor, 1);
   const std::vector<std::wstring> expected = {
       L"GetWindowsVersion: Major = 0x00000006, Minor = 0x00000001\n",
       L"##### The OS is WIN7 #####\n", L"##### The service pack version = 1 #####\n"};
@@ -30,18 +33,17 @@ TEST(CInstallMgr, KnowsArchitectureVersionAndSystemFolderAndTracesTheVersion) {
   wchar_t system[MAX_PATH + 1] = {};
   UINT length = GetSystemDirectoryW(system, MAX_PATH + 1);
   ASSERT_GT(length, 0u);
-  EXPECT_EQ(manager.SystemFolder, std::wstring(system, length) + L"\\");
-  ASSERT_GE(manager.SystemFolder.size(), 2u);
-  EXPECT_NE(manager.SystemFolder[manager.SystemFolder.size() - 2], L'\\');
-}
-
-TEST(CInstallMgr, QueryNativeBitnessSetsTheFlagForX64) {
-  INSTALL_MGR::CInstallMgr manager;
-  manager.Is64BitWindows = -1;
-  int flag = -1;
-  EXPECT_EQ(manager.QueryNativeBitness(&flag), 0);
-  EXPECT_EQ(flag, 1);
-  EXPECT_EQ(manager.Is64BitWindows, 1);
+  EXPECT_EQ(facts.SystemFolder, std::wstring(system, length) + L"\\");
+  EXPECT_EQ(SystemFolderPath(), facts.SystemFolder);
+  wchar_t programFiles[MAX_PATH] = {};
+  ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT,
+                             programFiles),
+            S_OK);
+  EXPECT_EQ(facts.ProgramFilesFolder, std::wstring(programFiles) + L"\\");
+  for (const std::wstring& folder : {facts.SystemFolder, facts.ProgramFilesFolder}) {
+    ASSERT_GE(folder.size(), 2u);
+    EXPECT_NE(folder[folder.size() - 2], L'\\');
+  }
 }
 
 // A 64-bit process has no redirection to switch; what the system answers is recorded, and the

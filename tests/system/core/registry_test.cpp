@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "system/handles.h"
+#include "base/handles.h"
 #include "system/registry.h"
 #include "tests/system/core/core_test_support.h"
 

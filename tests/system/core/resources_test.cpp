@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "system/install_mgr.h"
+#include "system/files.h"
 #include "system/resources.h"
 #include "tests/system/core/core_test_support.h"
 

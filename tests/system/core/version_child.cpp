@@ -1,13 +1,13 @@
-// Prints, one fact per line, what the install manager and the version functions see in this
+// Prints, one fact per line, what the machine facts and the version functions see in this
 // process, so that a parent can start it under another reported Windows version:
 //   mgr <Is64BitWindows> <WindowsFamily> <WindowsVersionCode> <ServicePackMajor>
-//   trace <line>            (each trace line of the constructor, line feed written as \n)
+//   trace <line>            (each trace line of reading the facts, line feed written as \n)
 //   free <result> <family> <code> <service pack> <trace lines written>
 //   family <line>           (the trace of LogWindowsVersion given the family alone)
 #include <cstdio>
 #include <string>
 
-#include "system/install_mgr.h"
+#include "system/machine_facts.h"
 #include "system/version_info.h"
 #include "tests/support/trace_capture.h"
 
@@ -30,9 +30,9 @@ std::string Escaped(const std::wstring& line) {
 
 int main() {
   TraceCapture capture;
-  INSTALL_MGR::CInstallMgr manager;
-  std::printf("mgr %d %d %d %d\n", manager.Is64BitWindows, manager.WindowsFamily,
-              manager.WindowsVersionCode, manager.ServicePackMajor);
+  const MachineFacts facts = ReadMachineFacts();
+  std::printf("mgr %d %d %d %d\n", facts.Is64BitWindows, facts.WindowsFamily,
+              facts.WindowsVersionCode, facts.ServicePackMajor);
   for (const std::wstring& line : capture.Lines()) std::printf("trace %s\n", Escaped(line).c_str());
 
   capture.Clear();
@@ -43,7 +43,7 @@ int main() {
   std::printf("free %d %d %d %d %zu\n", result, family, code, servicePack, capture.Lines().size());
 
   capture.Clear();
-  manager.VersionInfo.LogWindowsVersion(&family, nullptr, nullptr);
+  VERSIONINFO_MGR::CVersionInfoMgr().LogWindowsVersion(&family, nullptr, nullptr);
   for (const std::wstring& line : capture.Lines()) std::printf("family %s\n", Escaped(line).c_str());
   std::fflush(stdout);
   return 0;

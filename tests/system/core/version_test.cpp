@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "system/handles.h"
+#include "base/handles.h"
 #include "system/version_info.h"
 #include "tests/support/trace_capture.h"
 #include "tests/system/core/core_test_support.h"

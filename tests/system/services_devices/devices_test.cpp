@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "base/handles.h"
 #include "config/device_id_mgr.h"
 #include "system/devices.h"
-#include "system/handles.h"
 #include "system/install_mgr.h"
 #include "system/removal.h"
 #include "tools/devid_codec.h"
@@ -173,6 +173,10 @@ class ProbeGroup {
   }
 
   DEVICEID_MGR::CDeviceIdMgr group;
+  // The group's match rule, as the engine hands it to the device walks.
+  INSTALL_MGR::HardwareIdMatch Matches() const {
+    return [this](const std::wstring& id) { return group.IsMatch(id); };
+  }
 
  private:
   std::wstring path_;
@@ -228,7 +232,8 @@ class DeviceProbe : public testing::Test {
     }
   }
 
-  CInstallMgr mgr_;
+  const MachineFacts machine_;
+  CInstallMgr mgr_{machine_};
   std::vector<std::unique_ptr<TestDevice>> devices_;
 };
 
@@ -238,7 +243,7 @@ TEST_F(DeviceProbe, DetachRemovesTheFilterFromMatchingDevicesOnly) {
   ASSERT_EQ(probe.group.Ids().size(), 1u);
   CreateTableDevices();
 
-  mgr_.DetachFilterAndRestartDevices(kAudioCategory, kIdLength, probe.group, kFilter,
+  mgr_.DetachFilterAndRestartDevices(kAudioCategory, kIdLength, probe.Matches(), kFilter,
                                      SPDRP_LOWERFILTERS);
   ExpectFilters(true);
 }
@@ -270,12 +275,15 @@ TEST_F(DeviceProbe, UninstallRemovesTheFilterFromEveryDevice) {
 }
 
 TEST_F(DeviceProbe, EmptyGroupChangesNothing) {
-  DEVICEID_MGR::CDeviceIdMgr empty;
+  const DEVICEID_MGR::CDeviceIdMgr empty;
+  const INSTALL_MGR::HardwareIdMatch none = [&empty](const std::wstring& id) {
+    return empty.IsMatch(id);
+  };
   CreateTableDevices();
-  EXPECT_EQ(mgr_.RemoveFilterFromDevices(kAudioCategory, kIdLength, empty, kFilter,
+  EXPECT_EQ(mgr_.RemoveFilterFromDevices(kAudioCategory, kIdLength, none, kFilter,
                                          SPDRP_LOWERFILTERS),
             0);
-  EXPECT_EQ(mgr_.RestartMatchingDevices(kAudioCategory, kIdLength, empty), 0);
+  EXPECT_EQ(mgr_.RestartMatchingDevices(kAudioCategory, kIdLength, none), 0);
   ExpectFilters(false);
 }
 
@@ -286,7 +294,7 @@ TEST_F(DeviceProbe, RestartPassWalksAndLeavesTheListsAlone) {
   TestDevice device(kMediaClass, kMatching, &filters);
   ASSERT_TRUE(device.Created());
 
-  EXPECT_EQ(mgr_.RestartMatchingDevices(kAudioCategory, kIdLength, probe.group), 0);
+  EXPECT_EQ(mgr_.RestartMatchingDevices(kAudioCategory, kIdLength, probe.Matches()), 0);
   Strings after;
   EXPECT_TRUE(device.LowerFilters(after));
   EXPECT_EQ(after, filters);
@@ -300,7 +308,8 @@ class DeviceProperty : public testing::Test {
     ASSERT_TRUE(device_->Open());
   }
 
-  CInstallMgr mgr_;
+  const MachineFacts machine_;
+  CInstallMgr mgr_{machine_};
   std::unique_ptr<TestDevice> device_;
 };
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "system/handles.h"
+#include "base/handles.h"
 #include "system/services.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "system/handles.h"
+#include "base/handles.h"
 
 namespace {
 

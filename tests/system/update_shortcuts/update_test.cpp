@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "system/handles.h"
+#include "base/handles.h"
+#include "base/registry_view.h"
 #include "system/install_mgr.h"
-#include "system/registry_view.h"
 #include "tests/support/trace_capture.h"
 
 namespace {
@@ -48,9 +48,9 @@ class ServicingKeys : public testing::Test {
   }
 
   void SetUp() override {
-    mgr_.Is64BitWindows = 1;
-    mgr_.WindowsFamily = 4;
-    mgr_.ServicePackMajor = 1;
+    machine_.Is64BitWindows = 1;
+    machine_.WindowsFamily = 4;
+    machine_.ServicePackMajor = 1;
   }
 
   void TearDown() override {
@@ -68,7 +68,8 @@ class ServicingKeys : public testing::Test {
     created_.push_back(path);
   }
 
-  INSTALL_MGR::CInstallMgr mgr_;
+  MachineFacts machine_;
+  INSTALL_MGR::CInstallMgr mgr_{machine_};
   std::vector<std::wstring> created_;
   static bool servicingExisted_;
 };
@@ -124,9 +125,9 @@ TEST_F(ServicingKeys, UpdateIsSkippedUnlessWindows7x64WithServicePack) {
       {1, 4, 0, L"##### The OS is Win7, but not install the service pack! #####\n"},
   };
   for (const ConditionCase& c : cases) {
-    mgr_.Is64BitWindows = c.is64BitWindows;
-    mgr_.WindowsFamily = c.family;
-    mgr_.ServicePackMajor = c.servicePack;
+    machine_.Is64BitWindows = c.is64BitWindows;
+    machine_.WindowsFamily = c.family;
+    machine_.ServicePackMajor = c.servicePack;
     TraceCapture capture;
     EXPECT_EQ(mgr_.InstallWindowsUpdate(), 0) << c.trace;
     EXPECT_EQ(capture.Lines(), std::vector<std::wstring>{c.trace});
@@ -150,10 +151,10 @@ TEST_F(ServicingKeys, MissingUpdateStartsThePackage) {
   ASSERT_FALSE(mgr_.IsUpdatePackageInstalled(L"KB3033929"));
   wchar_t temp[MAX_PATH + 1] = {};
   ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
-  mgr_.SystemFolder = std::wstring(temp) + L"nvq-update-test-" +
-                      std::to_wstring(GetCurrentProcessId()) + L"\\";
-  ASSERT_TRUE(CreateDirectoryW(mgr_.SystemFolder.c_str(), nullptr));
-  const std::wstring package = mgr_.SystemFolder + L"Windows6.1-KB3033929-x64.msu";
+  machine_.SystemFolder = std::wstring(temp) + L"nvq-update-test-" +
+                          std::to_wstring(GetCurrentProcessId()) + L"\\";
+  ASSERT_TRUE(CreateDirectoryW(machine_.SystemFolder.c_str(), nullptr));
+  const std::wstring package = machine_.SystemFolder + L"Windows6.1-KB3033929-x64.msu";
   FileHandle(CreateFileW(package.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr));
   ASSERT_NE(GetFileAttributesW(package.c_str()), INVALID_FILE_ATTRIBUTES);
@@ -165,14 +166,15 @@ TEST_F(ServicingKeys, MissingUpdateStartsThePackage) {
                                        L"***** InstallKB3033929 *****\n"}));
 
   DeleteFileW(package.c_str());
-  RemoveDirectoryW(mgr_.SystemFolder.c_str());
+  RemoveDirectoryW(machine_.SystemFolder.c_str());
 }
 
 TEST(RunAndWait, ReturnsAfterTheStartedProgramHasEnded) {
   const std::wstring child = FolderOfThisProgram() + L"update_wait_child.exe";
   const std::wstring marker = child + L".done";
   DeleteFileW(marker.c_str());
-  INSTALL_MGR::CInstallMgr mgr;
+  const MachineFacts machine;
+  INSTALL_MGR::CInstallMgr mgr(machine);
 
   EXPECT_EQ(mgr.RunAndWait(child), 0);
   // The child leaves its marker as the last thing before it ends.
@@ -181,7 +183,8 @@ TEST(RunAndWait, ReturnsAfterTheStartedProgramHasEnded) {
 }
 
 TEST(RunAndWait, FileThatCannotBeStartedGivesOne) {
-  INSTALL_MGR::CInstallMgr mgr;
+  const MachineFacts machine;
+  INSTALL_MGR::CInstallMgr mgr(machine);
   EXPECT_EQ(mgr.RunAndWait(FolderOfThisProgram() + L"no-such-program-here.exe"), 1);
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "system/handles.h"
+#include "base/handles.h"
 
 int main() {
   Sleep(300);

@@ -10,12 +10,35 @@ namespace product {
 // The device service and the kernel filter driver (a service of its own).
 constexpr const wchar_t* kDeviceServiceName = L"Velmorix";
 constexpr const wchar_t* kFilterName = L"Tolvex";
+// The device service's program, run once with this argument, registers itself and ends.
+constexpr const wchar_t* kServiceInstallArgument = L"/Service";
 
 // Control values of ControlNamedService: start and wait, stop and wait, and the service's own
 // control code that makes it let go of the device before it is stopped.
 constexpr DWORD kServiceStart = 0;
 constexpr DWORD kServiceStop = 1;
 constexpr DWORD kServiceReleaseDevice = 128;
+
+// The command lines with which the device service starts one application, values under
+// kSoftwareKey: three start commands (user, admin, system), then two boot commands (system,
+// admin), in the order they are written.
+struct ServiceCommandValueNames {
+  const wchar_t* userStart;
+  const wchar_t* adminStart;
+  const wchar_t* systemStart;
+  const wchar_t* systemBoot;
+  const wchar_t* adminBoot;
+};
+// The main application (C), the effect application (B) and the sound-effect application (D), in
+// the order the setup writes them.
+constexpr ServiceCommandValueNames kServiceCommandValues[] = {
+    {L"UserPrivilegeExecution_C0", L"AdminPrivilegeExecution_C1", L"SystemPrivilegeExecution_C2",
+     L"SystemPrivilegeExecutionOnBoot_C3", L"AdminPrivilegeExecutionOnBoot_C4"},
+    {L"UserPrivilegeExecution_B0", L"AdminPrivilegeExecution_B1", L"SystemPrivilegeExecution_B2",
+     L"SystemPrivilegeExecutionOnBoot_B3", L"AdminPrivilegeExecutionOnBoot_B4"},
+    {L"UserPrivilegeExecution_D0", L"AdminPrivilegeExecution_D1", L"SystemPrivilegeExecution_D2",
+     L"SystemPrivilegeExecutionOnBoot_D3", L"AdminPrivilegeExecutionOnBoot_D4"},
+};
 
 // Registered window message that asks running device applications to exit, and how long each
 // top-level window gets to answer it.

@@ -1,11 +1,9 @@
-// The exit codes of the setup and the uninstaller, as deployment tools (Group Policy, Intune,
+// The exit codes of the setup and its uninstaller, as deployment tools (Group Policy, Intune,
 // SCCM, PDQ) read them: the Windows Installer's codes where one fits, else a Win32 error code
-// that names the cause. A run without arguments returns 0 whatever happened.
+// that names the cause. A setup run without arguments returns 0 whatever happened.
 #pragma once
 
 #include <windows.h>
-
-#include "install/engine_report.h"
 
 namespace exit_code {
 
@@ -20,17 +18,5 @@ constexpr int kBadArguments = ERROR_INVALID_PARAMETER;             // 87
 constexpr int kPathTooLong = ERROR_FILENAME_EXCED_RANGE;           // 206
 // The audio extension's device is present: nothing was installed; unplug it and run again.
 constexpr int kDeviceInUse = ERROR_DEVICE_IN_USE;                  // 2404
-
-// The code of an ended run. A needed restart that was not started is 3010.
-inline int ForResult(const install::InstallResult& result) {
-  switch (result.outcome) {
-    case install::Outcome::Completed:
-      return result.updateInstalled ? kRestartNeeded : kSuccess;
-    case install::Outcome::Refused: return kDeviceInUse;
-    case install::Outcome::Cancelled: return kCancelled;
-    case install::Outcome::Failed: return kFailed;
-  }
-  return kFailed;
-}
 
 }  // namespace exit_code

@@ -1,0 +1,43 @@
+#include "base/log_file.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "base/handles.h"
+
+std::wstring LogTimeStamp() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  wchar_t text[32] = {};
+  wsprintfW(text, L"%04u-%02u-%02u %02u:%02u:%02u.%03u ", now.wYear, now.wMonth, now.wDay,
+            now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
+  return text;
+}
+
+std::string Utf8Line(const std::wstring& line) {
+  std::string bytes;
+  if (!line.empty()) {
+    const int length = static_cast<int>(line.size());
+    const int needed =
+        WideCharToMultiByte(CP_UTF8, 0, line.data(), length, nullptr, 0, nullptr, nullptr);
+    if (needed > 0) {
+      bytes.resize(static_cast<size_t>(needed));
+      WideCharToMultiByte(CP_UTF8, 0, line.data(), length, bytes.data(), needed, nullptr,
+                          nullptr);
+    }
+  }
+  return bytes + "\r\n";
+}
+
+bool AppendUtf8Line(const std::wstring& path, const std::wstring& line) {
+  if (path.empty()) return false;
+  FileHandle file(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
+  const std::string bytes = Utf8Line(line);
+  DWORD written = 0;
+  return WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                   nullptr) &&
+         written == bytes.size();
+}

@@ -1,0 +1,18 @@
+// Paths as the file functions need them, and whether something is at one. Reading only: what
+// writes files is system/files.h.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The path as the wide file functions need it: paths that reach the classic length limit
+// (about 248 characters for folders, 260 for files) are made absolute and given the
+// extended-length prefix "\\?\" ("\\?\UNC\" for a share); shorter ones come back unchanged.
+std::wstring ExtendedLengthPath(const std::wstring& path);
+
+// Whether a file or folder exists at `path` (any length).
+bool PathExists(const std::wstring& path);
+
+// The names of the sub-folders of `folder` (ending in a backslash), in ascending order without
+// regard to case, as a folder list shows them; empty when it cannot be listed.
+std::vector<std::wstring> SubfolderNames(const std::wstring& folder);
