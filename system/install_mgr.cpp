@@ -38,12 +38,28 @@ std::wstring QuerySystemFolder() {
   return folder;
 }
 
+// SysWOW64, where WOW64 sends the 32-bit setup's writes into the system folder; empty for a
+// process that is not redirected.
+std::wstring QueryRedirectedSystemFolder(bool wow64) {
+  if (!wow64) return std::wstring();
+  UINT needed = GetSystemWow64DirectoryW(nullptr, 0);
+  if (needed == 0) return std::wstring();
+  std::wstring folder(needed, L'\0');
+  UINT length = GetSystemWow64DirectoryW(folder.data(), needed);
+  if (length == 0 || length >= needed) return std::wstring();
+  folder.resize(length);
+  if (folder.back() != L'\\') folder += L'\\';
+  return folder;
+}
+
 }  // namespace
 
 CInstallMgr::CInstallMgr() {
   QueryNativeBitness(&Is64BitWindows);
   SystemFolder = QuerySystemFolder();
   if (SystemFolder.empty()) Trace(L"CInstallMgr::CInstallMgr ***** GetSystemDirectory FAIL! *****\n");
+  SystemFolderForAnyBitness = QueryRedirectedSystemFolder(sizeof(void*) == 4 && Is64BitWindows != 0);
+  if (SystemFolderForAnyBitness.empty()) SystemFolderForAnyBitness = SystemFolder;
   if (VersionInfo.GetWindowsVersion(&WindowsFamily, &WindowsVersionCode, &ServicePackMajor) != 0) {
     Trace(L"CInstallMgr::CInstallMgr ***** GetWindowsVersion FAIL! *****\n");
   }

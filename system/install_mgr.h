@@ -55,6 +55,10 @@ class CInstallMgr {
   int WindowsVersionCode = 0;
   int ServicePackMajor = 0;
   std::wstring SystemFolder;
+  // The same folder by the name that means it to 32-bit and 64-bit programs alike: SysWOW64's
+  // own name for the 32-bit setup on 64-bit Windows (whose "System32" WOW64 redirects there),
+  // else SystemFolder. The update package is started by it (see InstallWindowsUpdate).
+  std::wstring SystemFolderForAnyBitness;
   VERSIONINFO_MGR::CVersionInfoMgr VersionInfo;
 };
 

@@ -152,6 +152,7 @@ TEST_F(ServicingKeys, MissingUpdateStartsThePackage) {
   ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
   mgr_.SystemFolder = std::wstring(temp) + L"nvq-update-test-" +
                       std::to_wstring(GetCurrentProcessId()) + L"\\";
+  mgr_.SystemFolderForAnyBitness = mgr_.SystemFolder;
   ASSERT_TRUE(CreateDirectoryW(mgr_.SystemFolder.c_str(), nullptr));
   const std::wstring package = mgr_.SystemFolder + L"Windows6.1-KB3033929-x64.msu";
   FileHandle(CreateFileW(package.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
