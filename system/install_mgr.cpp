@@ -27,25 +27,13 @@ Function AsFunction(FARPROC proc) {
   return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(proc));
 }
 
-std::wstring QuerySystemFolder() {
-  UINT needed = GetSystemDirectoryW(nullptr, 0);
+// A folder from one of the GetSystem*Directory calls, with a final backslash; empty when the call
+// fails (GetSystemWow64Directory does in a process that WOW64 does not redirect).
+std::wstring QueryFolder(UINT(WINAPI* query)(LPWSTR, UINT)) {
+  UINT needed = query(nullptr, 0);
   if (needed == 0) return std::wstring();
   std::wstring folder(needed, L'\0');
-  UINT length = GetSystemDirectoryW(folder.data(), needed);
-  if (length == 0 || length >= needed) return std::wstring();
-  folder.resize(length);
-  if (folder.back() != L'\\') folder += L'\\';
-  return folder;
-}
-
-// SysWOW64, where WOW64 sends the 32-bit setup's writes into the system folder; empty for a
-// process that is not redirected.
-std::wstring QueryRedirectedSystemFolder(bool wow64) {
-  if (!wow64) return std::wstring();
-  UINT needed = GetSystemWow64DirectoryW(nullptr, 0);
-  if (needed == 0) return std::wstring();
-  std::wstring folder(needed, L'\0');
-  UINT length = GetSystemWow64DirectoryW(folder.data(), needed);
+  UINT length = query(folder.data(), needed);
   if (length == 0 || length >= needed) return std::wstring();
   folder.resize(length);
   if (folder.back() != L'\\') folder += L'\\';
@@ -56,9 +44,12 @@ std::wstring QueryRedirectedSystemFolder(bool wow64) {
 
 CInstallMgr::CInstallMgr() {
   QueryNativeBitness(&Is64BitWindows);
-  SystemFolder = QuerySystemFolder();
+  SystemFolder = QueryFolder(GetSystemDirectoryW);
   if (SystemFolder.empty()) Trace(L"CInstallMgr::CInstallMgr ***** GetSystemDirectory FAIL! *****\n");
-  SystemFolderForAnyBitness = QueryRedirectedSystemFolder(sizeof(void*) == 4 && Is64BitWindows != 0);
+  // SysWOW64, where WOW64 sends the 32-bit setup's writes into the system folder.
+  if (sizeof(void*) == 4 && Is64BitWindows != 0) {
+    SystemFolderForAnyBitness = QueryFolder(GetSystemWow64DirectoryW);
+  }
   if (SystemFolderForAnyBitness.empty()) SystemFolderForAnyBitness = SystemFolder;
   if (VersionInfo.GetWindowsVersion(&WindowsFamily, &WindowsVersionCode, &ServicePackMajor) != 0) {
     Trace(L"CInstallMgr::CInstallMgr ***** GetWindowsVersion FAIL! *****\n");
