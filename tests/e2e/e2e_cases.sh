@@ -4,9 +4,8 @@
 #
 #   e2e_cases.sh <case>
 #
-# Cases: driver_standin full_install options_set options_missing plugin_missing win7_update
-#        bad_group long_path second_run devid_tool cancel_install win7_update_present
-#        bench_smoke
+# <case> names a function case_<case> here or in the files sourced below; tests/e2e/CMakeLists.txt
+# lists the cases each build runs.
 set -uo pipefail
 case_name=${1:?usage: e2e_cases.sh <case>}
 here=$(cd "$(dirname "$0")" && pwd)
