@@ -23,6 +23,9 @@ void TraceUpdateEnter(const wchar_t* methodName) {
 
 }  // namespace
 
+// Through the system folder with redirection on: the 32-bit setup's package lies in SysWOW64 on
+// 64-bit Windows, with the other files of 32-bit programs, as the install journal records it
+// (view 32). The update step starts it by that folder's own name (CInstallMgr).
 DWORD InstallEngine::Copy_KB3033929() {
   TraceUpdateEnter(L"TMainForm::Copy_KB3033929");
   const std::wstring path = state_.Machine.SystemFolder + product::kUpdatePackageFileName;

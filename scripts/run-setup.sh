@@ -6,12 +6,18 @@
 #   scripts/run-setup.sh [--language <display name>] [--windows <win10|win7|...>] [--keep-prefix]
 #                        [--desktop]
 #
-# The product is the 32-bit build (<build>/i686, with its distribution in <build>/i686/dist).
-# Where this kernel cannot run 32-bit Linux processes (scripts/host-arch.sh), the run uses the
-# 64-bit build of the same sources. With $DISPLAY the wizard appears on that display; without
-# one it runs under Xvfb (1366x768), where no window manager draws frames. --desktop runs it in a
-# Wine virtual desktop instead, which draws them; there Wine 8 keeps the wizard behind the
-# background picture until the first page change, so the first screenshot misses it.
+# It runs the product, the 32-bit build without tests (<build>/i686/app/Setup.exe, with its
+# distribution in <build>/i686/dist), wherever 32-bit programs can run (scripts/host-arch.sh):
+# natively, or under qemu-i386 emulation through scripts/i386-run.sh. Only where neither is
+# possible does it run the 64-bit build of the same sources (<build>/x86_64). It says which it
+# ran. The driver is the 64-bit build's; it watches the 32-bit setup without debugging it (under
+# Wine a 64-bit debugger gets no exceptions of a 32-bit debuggee), and the report's trace lines
+# come from the setup's /LOG (the wizard then returns the exit codes of an unattended run).
+#
+# With $DISPLAY the wizard appears on that display; without one it runs under Xvfb (1366x768),
+# where no window manager draws frames. --desktop runs it in a Wine virtual desktop instead,
+# which draws them; there Wine 8 keeps the wizard behind the background picture until the first
+# page change, so the first screenshot misses it.
 # Builds go to $SETUP_BUILD_DIR (default: build/ in the source tree).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -36,14 +42,16 @@ wine64_bin=/usr/lib/wine/wine64
 [ -x "$wine64_bin" ] || wine64_bin=$(command -v wine64 || echo wine64)
 
 # ---- on the display: drive the wizard, one screenshot per page ----
-drive() {  # <run folder> <arch build> <language> <keep prefix>
-  local run=$1 build=$2 choice=$3 keep=$4
+drive() {  # <run folder> <driver> <language> <keep prefix> <debug the setup: on|off>
+  local run=$1 driver=$2 choice=$3 keep=$4 debug=$5
   local shots=$run/screenshots snaps=$run/snaps
   mkdir -p "$shots" "$snaps"
   export WINEPREFIX=$run/prefix WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
   local args=(--setup 'C:\NVQ Setup\Setup.exe' --report "Z:${run//\//\\}\\report.txt"
               --snap-dir "Z:${snaps//\//\\}" --timeout 280)
   [ -n "$choice" ] && args+=(--language "$choice")
+  local log=$run/setup-log.txt
+  [ "$debug" = on ] || args+=(--debugger off --args "/LOG=Z:${log//\//\\}")
   local status count=0 line page
   while IFS= read -r line; do
     line=${line%$'\r'}
@@ -54,8 +62,11 @@ drive() {  # <run folder> <arch build> <language> <keep prefix>
       import -window root "$shots/$count-$page.png" || echo "screenshot of $page failed" >&2
       touch "$snaps/$page.done"
     fi
-  done < <("$wine64_bin" "$build/tests/e2e/e2e_driver.exe" "${args[@]}" 2>"$run/driver-stderr.log"; echo "DRIVER-EXIT $?")
+  done < <("$wine64_bin" "$driver" "${args[@]}" 2>"$run/driver-stderr.log"; echo "DRIVER-EXIT $?")
   status=$(grep -o 'RESULT [a-z]*' "$run/report.txt" | tail -n 1 || true)
+  if [ -f "$log" ]; then
+    tr -d '\r' < "$log" | sed -E '1s/^\xEF\xBB\xBF//; s/^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:.]{12} /TRACE /' >> "$run/report.txt"
+  fi
   if [ "$keep" = 0 ]; then wineserver -k 2>/dev/null || true; fi
   echo
   echo "Screenshots: $shots"
@@ -75,36 +86,52 @@ configure() {  # <arch> <testing ON|OFF>
 }
 group_key() { sed -n 's/^SETUP_GROUP_KEY:STRING=//p' "$builds/$1/CMakeCache.txt"; }
 
-run_arch=$("$root/scripts/host-arch.sh")
-if [ "$run_arch" != i686 ]; then
-  configure i686 OFF
-  cmake --build "$builds/i686" -j "$jobs" --target Setup
-fi
-configure "$run_arch" ON
-cmake --build "$builds/$run_arch" -j "$jobs" --target Setup e2e_driver
+host_arch=$("$root/scripts/host-arch.sh")
+configure i686 OFF
+cmake --build "$builds/i686" -j "$jobs" --target Setup
+configure x86_64 ON
+cmake --build "$builds/x86_64" -j "$jobs" --target Setup e2e_driver
 # The product's distribution: the 32-bit Setup.exe beside the sample files.
 "$root/dist/make-dist.sh" "$builds/i686/dist" "$(group_key i686)" "$builds/i686/app/Setup.exe"
+
+wrap=()
+debug=on
+if [ "$host_arch" = x86_64 ]; then
+  run_build=x86_64
+  echo "This kernel cannot run 32-bit programs, natively or under emulation: running the" \
+       "64-bit build of the same sources, $builds/x86_64/app/Setup.exe."
+else
+  run_build=i686
+  wrap=("$root/scripts/i386-run.sh")
+  debug=off
+  how="natively"
+  [ "$host_arch" = i686-emulated ] && how="under qemu-i386 emulation"
+  echo "Running the shipped 32-bit Setup.exe, $builds/i686/app/Setup.exe, $how."
+fi
+# Everything that starts Wine from here on runs inside the wrapper, so that the prefix gets its
+# 32-bit half and every program of it can start 32-bit ones.
+in_wrap() { if [ ${#wrap[@]} -gt 0 ]; then "${wrap[@]}" "$@"; else "$@"; fi; }
 
 # ---- a prefix of its own with the distribution in C:\NVQ Setup ----
 run=$builds/run-setup
 rm -rf "$run"
 mkdir -p "$run"
-"$root/scripts/make-prefix.sh" "$run/prefix"
+in_wrap "$root/scripts/make-prefix.sh" "$run/prefix"
 export WINEPREFIX=$run/prefix WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
-"$root/dist/make-dist.sh" "$run/prefix/drive_c/NVQ Setup" "$(group_key "$run_arch")" \
-    "$builds/$run_arch/app/Setup.exe"
-"$wine64_bin" reg add 'HKCU\Software\Wine\AppDefaults\Setup.exe' /v Version /d "$windows_version" /f /reg:64 >/dev/null 2>&1
-if [ "$run_arch" != i686 ]; then
-  echo "This kernel cannot run 32-bit Linux processes: running the 64-bit build of the setup."
+"$root/dist/make-dist.sh" "$run/prefix/drive_c/NVQ Setup" "$(group_key "$run_build")" \
+    "$builds/$run_build/app/Setup.exe"
+settings=("$wine64_bin reg add 'HKCU\Software\Wine\AppDefaults\Setup.exe' /v Version /d '$windows_version' /f /reg:64")
+if [ "$virtual_desktop" = 1 ]; then
+  settings+=("$wine64_bin reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f"
+             "$wine64_bin reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1366x768 /f")
 fi
+in_wrap bash -c "$(printf '%s >/dev/null 2>&1; ' "${settings[@]}") wineserver -w 2>/dev/null || true"
 
+driver=$builds/x86_64/tests/e2e/e2e_driver.exe
 if [ -n "${DISPLAY:-}" ]; then
-  drive "$run" "$builds/$run_arch" "$language" "$keep_prefix"
+  in_wrap "$0" --on-display "$run" "$driver" "$language" "$keep_prefix" "$debug"
 else
-  if [ "$virtual_desktop" = 1 ]; then
-    "$wine64_bin" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-    "$wine64_bin" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1366x768 /f >/dev/null 2>&1
-  fi
-  wineserver -w 2>/dev/null || true
-  xvfb-run -a -s "-screen 0 1366x768x24" "$0" --on-display "$run" "$builds/$run_arch" "$language" "$keep_prefix"
+  in_wrap xvfb-run -a -s "-screen 0 1366x768x24" "$0" --on-display "$run" "$driver" "$language" \
+      "$keep_prefix" "$debug"
 fi
+echo "The setup that ran: $builds/$run_build/app/Setup.exe ($run_build)"

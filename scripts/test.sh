@@ -1,31 +1,76 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test, installing what is missing first.
+# Builds everything and runs every test, installing what is missing first. CI runs it
+# (.ci/run). Three builds:
 #
-# The product is the 32-bit build (build/i686). The tests run under Wine in the architecture
-# this machine's Wine can run: i686 where the kernel runs 32-bit Linux processes, otherwise a
-# 64-bit build of the same sources (build/x86_64) under wine64.
+#   build/i686         the product: Setup.exe as it ships (no tests, win32 thread model, LTO)
+#   build/x86_64       the same sources as 64-bit programs with tests: every test, under wine64
+#   build/i686-tests   the 32-bit test programs, run where 32-bit programs can run
+#                      (scripts/host-arch.sh): natively, or under qemu-i386 emulation through
+#                      scripts/i386-run.sh. There the end-to-end cases run the product's
+#                      Setup.exe from build/i686, driven by the 64-bit tools of build/x86_64,
+#                      and the programs whose CMake entry names why they cannot run under
+#                      emulation are reported as not run.
+#
+# Arguments go to both ctest runs (for example -R e2e_full_install). The time of each part is
+# printed at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 builds=${SETUP_BUILD_DIR:-$root/build}
 jobs=$(nproc)
-"$root/scripts/install-deps.sh"
-
-configure_and_build() {  # <arch> <testing ON|OFF>
-  cmake -S "$root" -B "$builds/$1" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$1-w64-mingw32.cmake" -DBUILD_TESTING="$2"
-  cmake --build "$builds/$1" -j "$jobs"
+timings=()
+timed() {  # <label> <command...>: runs it and notes its duration
+  local label=$1 start=$SECONDS status=0
+  shift
+  "$@" || status=$?
+  timings+=("$(printf '%-28s %4d s' "$label" $((SECONDS - start)))")
+  return "$status"
 }
 
-test_arch=$("$root/scripts/host-arch.sh")
-if [ "$test_arch" != i686 ]; then
-  echo "This kernel cannot run 32-bit Linux processes: tests run as 64-bit Windows programs."
-  configure_and_build i686 OFF
-fi
-configure_and_build "$test_arch" ON
+timed "install-deps" "$root/scripts/install-deps.sh"
 
-cd "$builds/$test_arch"
-if [ -z "${DISPLAY:-}" ]; then
-  # One display for the whole run, so that every test program shares one Wine server.
-  exec xvfb-run -a -s "-screen 0 1366x768x24" ctest --output-on-failure -j "$jobs" "$@"
+configure_and_build() {  # <build folder> <toolchain arch> <testing ON|OFF> [cmake options...]
+  local folder=$1 arch=$2 testing=$3
+  shift 3
+  cmake -S "$root" -B "$builds/$folder" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$arch-w64-mingw32.cmake" \
+        -DBUILD_TESTING="$testing" "$@" > /dev/null
+  cmake --build "$builds/$folder" -j "$jobs"
+}
+
+host_arch=$("$root/scripts/host-arch.sh")
+echo "32-bit programs on this machine: $host_arch"
+timed "build i686 (product)" configure_and_build i686 i686 OFF
+timed "build x86_64 (tests)" configure_and_build x86_64 x86_64 ON
+if [ "$host_arch" != x86_64 ]; then
+  emulated=OFF
+  [ "$host_arch" = i686-emulated ] && emulated=ON
+  timed "build i686-tests" configure_and_build i686-tests i686 ON \
+      -DSETUP_TESTS_UNDER_EMULATION=$emulated \
+      -DSETUP_E2E_PRODUCT="$builds/i686" -DSETUP_E2E_TOOLS="$builds/x86_64/tests/e2e"
+else
+  echo "This kernel cannot run 32-bit programs, natively or under emulation: only the" \
+       "64-bit build's tests run."
 fi
-exec ctest --output-on-failure -j "$jobs" "$@"
+
+# One display for each run, so that every test program of it shares one X server.
+run_ctest() {  # <build folder> [wrapper...] -- [ctest arguments...]
+  local folder=$1 wrapper=()
+  shift
+  while [ "$1" != -- ]; do wrapper+=("$1"); shift; done
+  shift
+  (cd "$builds/$folder" &&
+   "${wrapper[@]}" xvfb-run -a -s "-screen 0 1366x768x24" \
+       ctest --output-on-failure -j "$jobs" "$@")
+}
+
+status=0
+timed "tests x86_64" run_ctest x86_64 -- "$@" || status=$?
+if [ "$host_arch" != x86_64 ]; then
+  timed "tests i686 ($host_arch)" run_ctest i686-tests "$root/scripts/i386-run.sh" -- "$@" ||
+      status=$?
+fi
+
+echo
+echo "Times:"
+printf '  %s\n' "${timings[@]}"
+exit "$status"

@@ -8,6 +8,9 @@ set -euo pipefail
 export WINEPREFIX
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 export WINEDEBUG="${WINEDEBUG:--all}"
+# Under qemu-i386 emulation Wine's debugger, started for a crash, waits until the test's
+# time-out; there a crash ends the program at once instead.
+if [ "${SETUP_I386_RUN:-}" = emulated ]; then WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winedbg.exe=d"; fi
 loader=wine
 # The PE header's machine field: 0x8664 is x64.
 pe_offset=$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')

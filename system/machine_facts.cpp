@@ -45,13 +45,13 @@ std::wstring QueryProgramFilesFolder() {
   return folder;
 }
 
-}  // namespace
-
-std::wstring SystemFolderPath() {
-  UINT needed = GetSystemDirectoryW(nullptr, 0);
+// A folder from one of the GetSystem*Directory calls, with its trailing backslash; empty when
+// the call fails (GetSystemWow64DirectoryW does in a process that WOW64 does not redirect).
+std::wstring QuerySystemFolder(UINT(WINAPI* query)(LPWSTR, UINT)) {
+  UINT needed = query(nullptr, 0);
   while (needed != 0) {
     std::wstring folder(needed, L'\0');
-    const UINT copied = GetSystemDirectoryW(folder.data(), needed);
+    const UINT copied = query(folder.data(), needed);
     if (copied == 0) break;
     if (copied < needed) {
       folder.resize(copied);
@@ -63,6 +63,10 @@ std::wstring SystemFolderPath() {
   return std::wstring();
 }
 
+}  // namespace
+
+std::wstring SystemFolderPath() { return QuerySystemFolder(GetSystemDirectoryW); }
+
 MachineFacts ReadMachineFacts() {
   MachineFacts facts;
   facts.Is64BitWindows = QueryIs64BitWindows();
@@ -71,6 +75,10 @@ MachineFacts ReadMachineFacts() {
   if (facts.SystemFolder.empty()) {
     Trace(L"CInstallMgr::CInstallMgr ***** GetSystemDirectory FAIL! *****\n");
   }
+  if (sizeof(void*) == 4 && facts.Is64BitWindows != 0) {
+    facts.SystemFolderForAnyBitness = QuerySystemFolder(GetSystemWow64DirectoryW);
+  }
+  if (facts.SystemFolderForAnyBitness.empty()) facts.SystemFolderForAnyBitness = facts.SystemFolder;
   facts.ProgramFilesFolder = QueryProgramFilesFolder();
   facts.ScreenWidth = GetSystemMetrics(SM_CXSCREEN);
   facts.ScreenHeight = GetSystemMetrics(SM_CYSCREEN);

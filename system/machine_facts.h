@@ -18,6 +18,10 @@ struct MachineFacts {
   int ServicePackMajor = 0;
   // Each ends in one backslash; empty when Windows cannot tell (traced).
   std::wstring SystemFolder;
+  // The same folder by the name that means it to 32-bit and 64-bit programs alike: SysWOW64's
+  // own name for the 32-bit setup on 64-bit Windows (whose "System32" WOW64 redirects there),
+  // else SystemFolder. The update package is started by it (CInstallMgr::InstallWindowsUpdate).
+  std::wstring SystemFolderForAnyBitness;
   std::wstring ProgramFilesFolder;  // as this process sees it
   // The primary screen, in pixels: the screen-size folders of texts and pictures.
   int ScreenWidth = 0;

@@ -55,7 +55,14 @@ int CInstallMgr::InstallWindowsUpdate(bool* installerRan) {
   if (IsUpdatePackageInstalled(kUpdateName)) return 0;
 
   Trace(L"***** Service pack KDB3033929 not EXIST! *****\n");
-  if (RunAndWait(machine_.SystemFolder + product::kUpdatePackageFileName) != 0) {
+  // Written through the system folder, the package of the 32-bit setup lies in SysWOW64 on
+  // 64-bit Windows, beside the other files of 32-bit programs. The shell hands it to whatever
+  // program is registered for .msu files, which may be a 64-bit one (the native wusa.exe, a
+  // deployment tool's handler): to such a program the "System32" name means the native folder,
+  // where the package is not. So the package is started by SysWOW64's own name, which means the
+  // same file to every program. (The native System32 has no such name: "Sysnative" exists for
+  // 32-bit programs only, so a package placed there could not be named to both.)
+  if (RunAndWait(machine_.SystemFolderForAnyBitness + product::kUpdatePackageFileName) != 0) {
     Trace(L"***** InstallKB3033929 *****\n");
     return 1;
   }

@@ -19,20 +19,23 @@ using app_test::BaseConfig;
 using app_test::WizardFixture;
 using install_test::ScratchFolder;
 
+struct ControlSearch {
+  int id;
+  HWND found;
+};
+
+// A named CALLBACK function: on i686 a lambda converts only to a cdecl pointer, not to the
+// stdcall WNDENUMPROC.
+BOOL CALLBACK MatchControlId(HWND child, LPARAM parameter) {
+  auto* search = reinterpret_cast<ControlSearch*>(parameter);
+  if (GetDlgCtrlID(child) != search->id) return TRUE;
+  search->found = child;
+  return FALSE;
+}
+
 HWND FindControl(HWND root, int id) {
-  struct Search {
-    int id;
-    HWND found;
-  } search{id, nullptr};
-  EnumChildWindows(
-      root,
-      [](HWND child, LPARAM parameter) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(parameter);
-        if (GetDlgCtrlID(child) != s->id) return TRUE;
-        s->found = child;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  ControlSearch search{id, nullptr};
+  EnumChildWindows(root, MatchControlId, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 

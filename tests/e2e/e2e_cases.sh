@@ -4,9 +4,8 @@
 #
 #   e2e_cases.sh <case>
 #
-# Cases: driver_standin full_install options_set options_missing plugin_missing win7_update
-#        bad_group long_path second_run devid_tool cancel_install win7_update_present
-#        bench_smoke
+# <case> names a function case_<case> here or in the files sourced below; tests/e2e/CMakeLists.txt
+# lists the cases each build runs.
 set -uo pipefail
 case_name=${1:?usage: e2e_cases.sh <case>}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -21,6 +20,7 @@ source "$here/e2e_lib.sh"
 set_case_paths() {
   if setup_is_x64; then pf="Program Files"; sysdir=$drive_c/windows/system32; else
     pf="Program Files (x86)"; sysdir=$drive_c/windows/syswow64; fi
+  pf_re=${pf//(/\\(}; pf_re=${pf_re//)/\\)}  # the folder's name as an ERE
   inst="$drive_c/$pf/NVQ 7.1 USB Audio"
   inst_win="C:\\$pf\\NVQ 7.1 USB Audio"
   programs="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
@@ -308,6 +308,51 @@ case_win7_update_present() {
   check "reboot preset" has_match '^CONTROL rebootradio shown=1 enabled=1 checked=1 '
 }
 
+case_win7_update_started() {
+  # Windows 7 SP1 x64 without KB3033929, with a program registered for .msu files: the wizard
+  # installs everything, STEP10 hands the package to the shell, and the finish page offers the
+  # restart. The package lies where the setup's bitness puts it through the system folder
+  # (SysWOW64 for the 32-bit product under WOW64, System32 for the 64-bit test build), and the
+  # handler, a 64-bit program like the native wusa.exe, is given a name that means the package
+  # to a 64-bit program too.
+  make_dist "$dist"
+  local package=Windows6.1-KB3033929-x64.msu record=$drive_c/msu-started.txt view
+  mkdir -p "$drive_c/e2e-tools"
+  cp "$E2E_PROBE" "$drive_c/e2e-tools/msu-handler.exe"
+  # Windows shares the file associations between its two registry views; Wine keeps them apart.
+  for view in 32 64; do
+    wine_reg add 'HKCR\.msu' /ve /d nvqtestmsu /f "/reg:$view" > /dev/null
+    wine_reg add 'HKCR\nvqtestmsu\shell\open\command' /ve /f "/reg:$view" \
+        /d '"C:\e2e-tools\msu-handler.exe" record C:\msu-started.txt "%1"' > /dev/null
+  done
+  run_setup "$dist/Setup.exe" win7 --language Deutsch
+  check_wizard_reached_finish
+  check "update absent traced" has_line "TRACE ***** Service pack KDB3033929 not EXIST! *****"
+  check "the package was started" lacks_match '^TRACE \*\*\*\*\* InstallKB3033929'
+  check "no box" [ "$(boxes)" -eq 0 ]
+  check "all steps ran" [ "$(trace_steps)" = "STEP1 STEP2 STEP3 STEP4 STEP5 STEP6 STEP7 STEP8 STEP8.1 STEP9 STEP10" ]
+  check "progress ends at 100" [ "$(final_progress)" = 100 ]
+  check "reboot preset" has_match '^CONTROL rebootradio shown=1 enabled=1 checked=1 '
+  check_core_install Deutsch Benutzerhandbuch.txt
+  check_plugins_installed
+  check_app_shortcuts "NVQ/NVQ 7.1 USB Audio"
+  expect_link "$user_dir/Desktop/NVQ Audio Center.lnk" "$inst_win\\NvqAudioCenter.exe"
+
+  local other=$drive_c/windows/system32
+  [ "$sysdir" = "$other" ] && other=$drive_c/windows/syswow64
+  expect_no_path "$other/$package"
+  check "the handler was started" test -f "$record"
+  local started bits found
+  started=$(tr -d '\r' < "$record" 2>/dev/null | sed -n 's/^STARTED //p')
+  bits=$(tr -d '\r' < "$record" 2>/dev/null | sed -n 's/^BITS //p')
+  found=$(tr -d '\r' < "$record" 2>/dev/null | sed -n 's/^ATTR //p')
+  echo "package written to ${sysdir#"$drive_c/"}, started as '$started' by a $bits-bit handler"
+  check "the package is named by its own folder" \
+      [ "${started,,}" = "$(win_path "$sysdir/$package" | tr '[:upper:]' '[:lower:]')" ]
+  check "the handler is a 64-bit program" [ "$bits" = 64 ]
+  check "the 64-bit handler finds the package by that name" [ "${found#0x}" != "$found" ]
+}
+
 case_cancel_install() {
   # Cancel while the installation runs: the windows go at once, the running step finishes, no
   # further step starts, no box is shown, and the program ends by itself.
@@ -543,7 +588,7 @@ case_uninstall_wizard() {
   # finds nothing to do.
   make_dist "$dist"
   set_windows_version win10
-  snapshot "$work/before.txt"
+  prefix_snapshot "$work/before.txt"
   run_setup "$dist/Setup.exe" install --language Deutsch
   check_wizard_reached_finish
   check "the setup wrote its journal" test -f "$inst/InstallJournal.txt"
@@ -584,9 +629,9 @@ case_uninstall_wizard() {
   expect_no_path "$inst"
   expect_file "$profile/AudioConfig.cfg"
   check "the temporary copy goes at the next restart" grep -qF 'NvqUninstall-' <<< "$(pending_renames)"
-  snapshot "$work/after.txt"
-  expect_snapshot "$work/before.txt" "$work/after.txt" "wizard uninstall" "${uninstall_leftovers[@]}" \
-      "^FILE /users/[^/]+/AppData/Roaming/NVQ 7\.1 USB Audio(/|\$)"
+  prefix_snapshot "$work/after.txt"
+  expect_snapshot "$work/before.txt" "$work/after.txt" "wizard uninstall" \
+      "^(dir|file) users/[^/]+/AppData/Roaming/NVQ 7\.1 USB Audio(/|\$)"
 
   # The same program once more, in a folder without a journal: nothing to do, exit 0, and it
   # says so.
@@ -604,7 +649,7 @@ case_uninstall_silent() {
   # hold them and says so in its log; exit 0.
   make_dist "$dist"
   set_windows_version win10
-  snapshot "$work/before.txt"
+  prefix_snapshot "$work/before.txt"
   run_setup "$dist/Setup.exe" first --language Deutsch
   check_wizard_reached_finish
   run_setup "$dist/Setup.exe" second
@@ -629,10 +674,10 @@ case_uninstall_silent() {
   check "the log names the kept file" log_has "kept $inst_win\\My notes.txt"
   expect_no_path "$profile"
   expect_service Velmorix MISSING
-  snapshot "$work/after.txt"
-  expect_snapshot "$work/before.txt" "$work/after.txt" "silent uninstall" "${uninstall_leftovers[@]}" \
-      "^FILE /$pf/NVQ 7\.1 USB Audio(/Plugin(/NvqEffect(/Mine(/preset\.ini)?)?)?)?\$" \
-      "^FILE /$pf/NVQ 7\.1 USB Audio/(My notes\.txt|NvqAudioCenter\.log)\$"
+  prefix_snapshot "$work/after.txt"
+  expect_snapshot "$work/before.txt" "$work/after.txt" "silent uninstall" \
+      "^(dir|file) $pf_re/NVQ 7\.1 USB Audio(/Plugin(/NvqEffect(/Mine(/preset\.ini)?)?)?)?\$" \
+      "^file $pf_re/NVQ 7\.1 USB Audio/My notes\.txt\$"
 }
 
 case_uninstall_guarded() {

@@ -86,16 +86,57 @@ set_windows_version() {  # <win10|win7|...>: what Setup.exe is told at its start
   wine_reg add 'HKCU\Software\Wine\AppDefaults\Setup.exe' /v Version /d "$1" /f /reg:64 >/dev/null
 }
 
-wine_reg() { "$wine64_bin" reg "$@" 2>/dev/null | tr -d '\r'; }
+# wine reg answers every call with its output or its own message on standard error; a call that
+# leaves neither never ran (seen under load). It is asked again, then is a harness error: a
+# value is never taken as missing because reg said nothing.
+wine_reg() {
+  local attempt out status
+  for attempt in 1 2 3; do
+    status=0
+    out=$("$wine64_bin" reg "$@" 2>"$work/reg.stderr") || status=$?
+    if [ -n "$out" ] || [ -s "$work/reg.stderr" ]; then
+      [ -z "$out" ] || printf '%s\n' "$out" | tr -d '\r'
+      return "$status"
+    fi
+    echo "reg $*: no answer (attempt $attempt)" >> "$work/probe.stderr"
+  done
+  harness_error "wine reg $* gave no answer"
+}
 
 # Runs the driver on <setup> (a unix path) and leaves its report in $report. Setup.exe's own
 # arguments go through the driver's --args.
+#
+# With E2E_TRACE_FROM_LOG=1 (32-bit programs under qemu-i386 emulation, where a debugged
+# program's exceptions go wrong) the driver does not debug the setup; the setup writes its trace
+# lines to its /LOG file instead (added here unless the case gives one), and they join the
+# report as its TRACE lines. The setup then has an argument, so the wizard returns the exit codes
+# of an unattended run rather than 0.
 run_setup() {  # <setup> <name> [driver options...]
   local setup=$1 name=$2; shift 2
   report=$work/$name.report
-  local status=0
+  local status=0 options=("$@") trace_log="" i
+  if [ "${E2E_TRACE_FROM_LOG:-0}" = 1 ]; then
+    for i in "${!options[@]}"; do
+      if [ "${options[$i]}" = --args ]; then
+        if [[ ${options[$i + 1]} =~ /LOG=Z:([^ ]*) ]]; then
+          trace_log=${BASH_REMATCH[1]//\\//}
+        else
+          trace_log=$work/$name.trace.txt
+          options[$i + 1]+=" /LOG=Z:${trace_log//\//\\}"
+        fi
+      fi
+    done
+    if [ -z "$trace_log" ]; then
+      trace_log=$work/$name.trace.txt
+      options+=(--args "/LOG=Z:${trace_log//\//\\}")
+    fi
+    options+=(--debugger off)
+  fi
   "$wine64_bin" "$E2E_DRIVER" --setup "$(win_path "$setup")" \
-      --report "Z:${report//\//\\}" --timeout 280 "$@" > "$work/$name.log" 2>&1 || status=$?
+      --report "Z:${report//\//\\}" --timeout 280 "${options[@]}" > "$work/$name.log" 2>&1 || status=$?
+  if [ -n "$trace_log" ] && [ -f "$trace_log" ]; then
+    tr -d '\r' < "$trace_log" | sed -E '1s/^\xEF\xBB\xBF//; s/^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:.]{12} /TRACE /' >> "$report"
+  fi
   echo "driver ($name) exit $status; report $report"
   driver_status=$status
 }
@@ -124,21 +165,21 @@ expect_reg() {  # <view> <key> <name> <type> <data>
   got=$(reg_get "$1" "$2" "$3")
   if [ "$got" = "$4|$5" ]; then pass "reg:$1 $2 \\ $3 = $4 $5"; else fail "reg:$1 $2 \\ $3: want '$4|$5', got '$got'"; fi
 }
-key_exists() { "$wine64_bin" reg query "$2" "/reg:$1" >/dev/null 2>&1; }
+key_exists() { wine_reg query "$2" "/reg:$1" >/dev/null; }
 expect_key() { check "reg:$1 key $2 exists" key_exists "$1" "$2"; }
 expect_no_key() { if key_exists "$1" "$2"; then fail "reg:$1 key $2 should be absent"; else pass "reg:$1 key $2 absent"; fi; }
 
 # A probe answers every question with a line, so no output at all means its process never ran
-# (seen once in many runs, with the server up and the file in place). It is asked again; what it
-# said on standard error is kept with the case's reports.
+# (seen once in many runs, with the server up and the file in place). It is asked again, then is
+# a harness error; what it said on standard error is kept with the case's reports.
 probe() {
   local answer attempt
   for attempt in 1 2 3; do
     answer=$("$wine64_bin" "$E2E_PROBE" "$@" 2>>"$work/probe.stderr" | tr -d '\r')
-    [ -n "$answer" ] && break
+    if [ -n "$answer" ]; then printf '%s\n' "$answer"; return 0; fi
     echo "probe $1: no answer (attempt $attempt)" >> "$work/probe.stderr"
   done
-  [ -z "$answer" ] || printf '%s\n' "$answer"
+  harness_error "e2e_probe $* gave no answer"
 }
 expect_link() {  # <unix path of .lnk> <Windows target>
   local got
@@ -179,7 +220,13 @@ ini_value() {  # <file> <key>
 }
 
 finish_checks() {
+  if [ -e "$work/harness-errors" ]; then
+    echo "harness errors (Wine gave no answer where one is certain):"
+    cat "$work/harness-errors"
+    failures=$((failures + 1))
+  fi
   echo "$failures failed check(s)"
   [ "$failures" -eq 0 ]
 }
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_snapshot.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_uninstall_lib.sh"

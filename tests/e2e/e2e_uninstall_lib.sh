@@ -1,44 +1,8 @@
-# Pieces of the uninstall cases (sourced by e2e_lib.sh): a snapshot of what an installation can
-# touch, and the uninstaller's runs. They use the names
+# Pieces of the uninstall cases (sourced by e2e_lib.sh): the uninstaller's runs. What every
+# uninstall leaves on purpose is in the exclusion table of e2e_snapshot.sh. They use the names
 # e2e_cases.sh sets: inst, inst_win, programs, profile, user_dir.
 
 uninstall_helper() { "$wine64_bin" "$E2E_UNINSTALL_HELPER" "$@" 2>/dev/null | tr -d '\r'; }
-
-# What an installation can touch, one sorted line each: the files and folders of drive C (less
-# the temporary folders and the distribution), the keys and value names of HKLM\Software in both
-# views, and the service keys.
-snapshot() {  # <file>
-  {
-    (cd "$drive_c" && find . -mindepth 1 \( -path './users/*/AppData/Local/Temp' -o \
-        -path './users/*/Temp' -o -path './windows/temp' -o -path ./dist \) -prune -o -print) |
-        sed 's/^\./FILE /'
-    local view
-    for view in 32 64; do
-      wine_reg query 'HKLM\Software' /s "/reg:$view" | awk -v v="$view" '
-          /^HKEY/ { key = $0; print "KEY" v " " key; next }
-          /^    / { text = substr($0, 5)
-                    if (match(text, /    REG_[A-Z_]+/)) print "VALUE" v " " key "\\" substr(text, 1, RSTART - 1) }'
-    done
-    wine_reg query 'HKLM\System\CurrentControlSet\Services' /s /reg:64 | sed -n 's/^\(HKEY.*\)$/SERVICEKEY \1/p'
-  } | LC_ALL=C sort > "$1"
-}
-
-# Compares two snapshots: every line the later one adds must match one of the patterns (what is
-# left on purpose), and no line may be lost. Prints the differences it does not allow.
-expect_snapshot() {  # <before> <after> <what> [pattern (ERE)...]
-  local before=$1 after=$2 what=$3; shift 3
-  local added lost pattern
-  added=$(LC_ALL=C comm -13 "$before" "$after")
-  echo "snapshot $what: $(wc -l < "$before") lines before, $(wc -l < "$after") after, $(grep -c . <<< "$added") added:"
-  sed 's/^/  + /' <<< "$added"
-  for pattern in "$@"; do added=$(printf '%s\n' "$added" | grep -vE -- "$pattern" || true); done
-  lost=$(LC_ALL=C comm -23 "$before" "$after")
-  if [ -z "$added" ] && [ -z "$lost" ]; then
-    pass "$what: nothing left but what is left on purpose, nothing lost"
-  else
-    fail "$what: left behind: [$added] lost: [$lost]"
-  fi
-}
 
 # Runs the uninstaller of the install folder as a deployment tool does and waits for it; its
 # exit code in $uninstall_status. start_uninstaller runs it in the background, for a case that
@@ -64,14 +28,6 @@ finish_uninstaller() {
 wait_for_copy_end() { wait_for_line ' the temporary copy ends' "$drive_c/uninstall.log"; }
 # Straight on the file: under pipefail, grep -q ending a pipe early can fail the pipe.
 log_has() { grep -qF -- "$1" "$drive_c/uninstall.log"; }
-
-# What every uninstall case leaves on purpose: the stand-in service's own log beside its program
-# (the stand-in payload writes it, not the setup); the uninstaller's log; the launcher Wine's
-# menu builder makes beside a desktop shortcut; and the Run and Uninstall keys of the 32-bit view,
-# empty, which Windows always has but a new Wine prefix lacks until the setup writes into them.
-uninstall_leftovers=('^FILE /windows/system32/Velmorix\.log$' '^FILE /uninstall\.log$'
-                     '^FILE /users/[^/]+/Desktop/NVQ Audio Center\.desktop$'
-                     '^KEY(32|64) HKEY_LOCAL_MACHINE\\Software\\(Wow6432Node\\)?Microsoft\\Windows\\CurrentVersion\\(Run|Uninstall)$')
 
 # The files Windows is to remove at the next restart (MoveFileEx, MOVEFILE_DELAY_UNTIL_REBOOT).
 pending_renames() {

@@ -4,6 +4,13 @@
 //   e2e_probe lnk <file.lnk> | service <name> | attr <path>   (any number of pairs)
 //   e2e_probe lock <path>: holds the file open without sharing, after printing "LOCKED", until
 //                          it is ended (at most 300 s), as a program using the file would.
+//   e2e_probe regsave <HKLM|HKCU>[\\<key>] <out>: the key with everything below it, both
+//                          views, written by the Wine server in its own text format
+//                          (RegSaveKey); prints "SAVED" or "NOT SAVED". One request, where reg
+//                          export reads key by key (HKLM\\Software: half a minute and more).
+//   e2e_probe record <out> <path>: a program the shell starts (a stand-in handler of a file
+//                          type) writes to <out> what it was given and what it finds there:
+//                          "STARTED <path>", the probe's bitness, and the ATTR answer for <path>.
 //
 // One line per question on standard output, UTF-8:
 //   LNK <target>            or  LNK -
@@ -67,6 +74,32 @@ std::wstring Attributes(const std::wstring& path) {
   return text;
 }
 
+// RegSaveKey needs the backup privilege, which an administrator's token holds switched off.
+bool EnableBackupPrivilege() {
+  KernelHandle token;
+  TOKEN_PRIVILEGES privileges{};
+  privileges.PrivilegeCount = 1;
+  privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+  return OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, token.Receive()) &&
+         LookupPrivilegeValueW(nullptr, SE_BACKUP_NAME, &privileges.Privileges[0].Luid) &&
+         AdjustTokenPrivileges(token.Get(), FALSE, &privileges, 0, nullptr, nullptr) &&
+         GetLastError() == ERROR_SUCCESS;
+}
+
+bool SaveKey(const std::wstring& name, const std::wstring& out) {
+  const size_t slash = name.find(L'\\');
+  const std::wstring root = name.substr(0, slash);
+  const std::wstring subkey = slash == std::wstring::npos ? std::wstring() : name.substr(slash + 1);
+  HKEY hive = root == L"HKLM" ? HKEY_LOCAL_MACHINE : root == L"HKCU" ? HKEY_CURRENT_USER : nullptr;
+  RegKey key;
+  if (hive == nullptr || !EnableBackupPrivilege() || RegOpenKeyExW(hive, subkey.c_str(), 0, KEY_READ | KEY_WOW64_64KEY,
+                                       key.Receive()) != ERROR_SUCCESS) {
+    return false;
+  }
+  DeleteFileW(out.c_str());  // RegSaveKey does not write over a file
+  return RegSaveKeyW(key.Get(), out.c_str(), nullptr) == ERROR_SUCCESS;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -76,6 +109,23 @@ int wmain(int argc, wchar_t** argv) {
     std::fflush(stdout);
     if (file) Sleep(300000);
     return file ? 0 : 1;
+  }
+  if (argc == 4 && std::wstring(argv[1]) == L"regsave") {
+    const bool saved = SaveKey(argv[2], argv[3]);
+    Print(saved ? L"SAVED" : L"NOT SAVED");
+    std::fflush(stdout);
+    return saved ? 0 : 1;
+  }
+  if (argc == 4 && std::wstring(argv[1]) == L"record") {
+    const std::string text = ToUtf8(L"STARTED " + std::wstring(argv[3]) + L"\r\nBITS " +
+                                    std::to_wstring(sizeof(void*) * 8) + L"\r\nATTR " +
+                                    Attributes(argv[3]) + L"\r\n");
+    FileHandle out(CreateFileW(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    DWORD written = 0;
+    if (!out || !WriteFile(out.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
+      return 1;
+    }
+    return 0;
   }
   if (argc < 3 || argc % 2 == 0) {
     std::fputs("usage: e2e_probe lnk <file> | service <name> | attr <path> ...\n", stderr);

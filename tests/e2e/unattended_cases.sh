@@ -21,35 +21,6 @@ check_silent_ended() {  # <exit code>
   check "the log ends with the exit code" setup_log_has "##### Exit code $1 #####"
 }
 
-# What an installation left in the prefix, in a form two prefixes can be compared in: every file
-# with its size; each file written since <mark> and each file in the install folder (copies keep
-# their source's time) with the hash of its bytes (a shortcut by its target); both registry files
-# without their time stamps. Ends the prefix's server first, so that the registry is saved.
-snapshot_prefix() {  # <mark file> <out folder>
-  local mark=$1 out=$2 file
-  mkdir -p "$out"
-  wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || true
-  # Wine stamps the display driver's class key with the time of the prefix's start.
-  for hive in system user; do
-    sed -E 's/^(\[.*\]) [0-9]+$/\1/; /^#time=/d; /^"DriverDateData"=/d' "$WINEPREFIX/$hive.reg" \
-        > "$out/$hive.reg"
-  done
-  # The shortcuts below are read through the probe, which needs a server that stays up.
-  wineserver -p
-  (cd "$drive_c" && find . -type f ! -path './users/*/Temp/*' ! -path './windows/temp/*' \
-       ! -name NvqAudioCenter.log ! -name '*.desktop' -printf '%P %s\n' | LC_ALL=C sort) > "$out/sizes"
-  (cd "$drive_c" && find . -type f \( -newer "$mark" -o -path './Program Files*/NVQ 7.1 USB Audio/*' \) \
-       ! -path './users/*/Temp/*' ! -path './windows/temp/*' | LC_ALL=C sort) > "$out/list"
-  while IFS= read -r file; do
-    case $file in
-      *.lnk) echo "$file -> $(probe lnk "$(win_path "$drive_c/${file#./}")")" ;;
-      # Wine's desktop entries for the shortcuts name the prefix they were made in.
-      *.desktop) echo "$file $(sed "s|$WINEPREFIX|<prefix>|g" "$drive_c/${file#./}" | md5sum | cut -c1-32)" ;;
-      *) echo "$file $(md5sum < "$drive_c/${file#./}" | cut -c1-32)" ;;
-    esac
-  done < "$out/list" > "$out/files"
-}
-
 case_silent_matches_wizard() {
   # The same distribution installed through the wizard (German chosen) and silently with
   # /LANG=Deutsch, each in a fresh prefix: the two prefixes must hold the same files with the
@@ -63,7 +34,7 @@ case_silent_matches_wizard() {
   check "wizard: the application was started from Finish" wait_for_app_start
   local wizard_service
   wizard_service=$(probe service Velmorix)
-  snapshot_prefix "$mark" "$work/wizard"
+  prefix_snapshot "$work/wizard.txt" "$mark"
 
   use_fresh_prefix "$work/prefix-silent"
   set_case_paths
@@ -76,23 +47,11 @@ case_silent_matches_wizard() {
   check "the log has the steps" setup_log_has "===== Install STEP10 ====="
   check "silent: service as after the wizard" [ "$(probe service Velmorix)" = "$wizard_service" ]
   check_core_install Deutsch Benutzerhandbuch.txt
-  snapshot_prefix "$mark" "$work/silent"
+  prefix_snapshot "$work/silent.txt" "$mark"
 
-  # The one difference on purpose: Finish starts the application, whose stand-in logs its start
-  # beside itself.
-  echo "---- every file's size: wizard against silent ----"
-  diff "$work/wizard/sizes" "$work/silent/sizes" && \
-      pass "the same files in the whole prefix ($(wc -l < "$work/silent/sizes") files)" || \
-      fail "the file lists differ"
-  echo "---- files written or installed: wizard against silent ----"
-  diff <(grep -v '/NvqAudioCenter\.log ' "$work/wizard/files") "$work/silent/files" && \
-      pass "the same files with the same bytes and shortcut targets ($(wc -l < "$work/silent/files") files)" || \
-      fail "files differ"
-  for hive in system user; do
-    echo "---- $hive.reg: wizard against silent ----"
-    diff "$work/wizard/$hive.reg" "$work/silent/$hive.reg" && \
-        pass "$hive.reg: the same keys and values in the same views" || fail "$hive.reg differs"
-  done
+  # The one difference on purpose, left out by the comparison: Finish starts the application,
+  # whose stand-in logs its start beside itself.
+  expect_equal_installations "$work/wizard.txt" "$work/silent.txt" "wizard against silent"
 }
 
 case_silent_errors() {

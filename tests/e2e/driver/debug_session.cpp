@@ -9,6 +9,9 @@ namespace {
 constexpr DWORD kPrintExceptionWide = 0x4001000A;
 constexpr DWORD kPrintException = 0x40010006;
 constexpr DWORD kSetThreadName = 0x406D1388;
+// A 64-bit debugger of a 32-bit program on 64-bit Windows gets the 32-bit loader's breakpoint
+// under this code, after the 64-bit loader's own.
+constexpr DWORD kWow64Breakpoint = 0x4000001F;
 constexpr size_t kMaxDebugString = 65536;
 
 std::wstring FolderOf(const std::wstring& path) {
@@ -34,7 +37,7 @@ DebuggeeStart DebugSession::Start(const std::wstring& programPath,
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION info{};
   if (!CreateProcessW(programPath.c_str(), &commandLine[0], nullptr, nullptr, FALSE,
-                      DEBUG_ONLY_THIS_PROCESS, nullptr, folder.empty() ? nullptr : folder.c_str(),
+                      debug_ ? DEBUG_ONLY_THIS_PROCESS : 0, nullptr, folder.empty() ? nullptr : folder.c_str(),
                       &startup, &info)) {
     report_.Line(L"ERROR", L"cannot start " + programPath + L", error " + Hex(GetLastError()));
     return result;
@@ -51,7 +54,25 @@ DebuggeeStart DebugSession::Start(const std::wstring& programPath,
   return result;
 }
 
+bool DebugSession::WatchUntilExit(DWORD timeoutMs) {
+  bool timedOut = WaitForSingleObject(process_.Get(), timeoutMs) == WAIT_TIMEOUT;
+  if (timedOut) {
+    report_.Line(L"TIMEOUT", L"the setup did not end within " + std::to_wstring(timeoutMs / 1000) +
+                                 L" s; ending it");
+    TerminateProcess(process_.Get(), 0xDEAD);
+    WaitForSingleObject(process_.Get(), 10000);
+  }
+  DWORD code = 0;
+  if (!GetExitCodeProcess(process_.Get(), &code) || code == STILL_ACTIVE) {
+    report_.Line(L"ERROR", L"the setup could not be ended");
+    return false;
+  }
+  report_.Line(L"EXIT", std::to_wstring(code));
+  return !timedOut;
+}
+
 bool DebugSession::RunUntilExit(DWORD timeoutMs) {
+  if (!debug_) return WatchUntilExit(timeoutMs);
   ULONGLONG deadline = GetTickCount64() + timeoutMs;
   bool timedOut = false;
   // After a forced end the exit event still has to be served; give it a few seconds more.
@@ -127,6 +148,10 @@ DWORD DebugSession::OnException(const EXCEPTION_DEBUG_INFO& info) {
   DWORD code = info.ExceptionRecord.ExceptionCode;
   if (code == EXCEPTION_BREAKPOINT && !seenFirstBreakpoint_) {
     seenFirstBreakpoint_ = true;  // the loader's breakpoint at the start of every debuggee
+    return DBG_CONTINUE;
+  }
+  if (code == kWow64Breakpoint && !seenWow64Breakpoint_) {
+    seenWow64Breakpoint_ = true;
     return DBG_CONTINUE;
   }
   if (code != kPrintExceptionWide && code != kPrintException && code != kSetThreadName &&

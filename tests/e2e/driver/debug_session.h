@@ -18,7 +18,10 @@ struct DebuggeeStart {
 
 class DebugSession {
  public:
-  explicit DebugSession(Report& report) : report_(report) {}
+  // Without `debug`, the program is only started and watched: no trace line and no crash is
+  // seen, only its exit code (for 32-bit programs under qemu-i386 emulation, where a debuggee's
+  // exceptions go wrong; the setup's /LOG then gives the trace lines).
+  DebugSession(Report& report, bool debug) : report_(report), debug_(debug) {}
 
   // Starts programPath with its folder as the current folder.
   // `arguments` follow the quoted program path on the command line.
@@ -32,9 +35,13 @@ class DebugSession {
   void OnOutputString(const OUTPUT_DEBUG_STRING_INFO& info);
   DWORD OnException(const EXCEPTION_DEBUG_INFO& info);
 
+  bool WatchUntilExit(DWORD timeoutMs);
+
   Report& report_;
+  bool debug_;
   KernelHandle process_;
   KernelHandle thread_;
   bool exited_ = false;
   bool seenFirstBreakpoint_ = false;
+  bool seenWow64Breakpoint_ = false;
 };

@@ -2,7 +2,7 @@
 //
 //   e2e_driver --setup <Setup.exe> [--report <file>] [--language <display name>]
 //              [--scenario install|cancel] [--snap-dir <folder>] [--timeout <seconds>]
-//              [--reboot later|keep] [--args "<setup arguments>"]
+//              [--reboot later|keep] [--args "<setup arguments>"] [--debugger on|off]
 //
 // --cancel-at <position> with --scenario cancel-install presses Cancel once the progress bar has
 // reached the position (0: as soon as the install page shows).
@@ -10,6 +10,8 @@
 // without a window ("NOWINDOW"), and its exit code is the report's EXIT line.
 // On the finish page it picks "No, reboot later" unless --reboot keep is given (a reboot ends
 // every process of the prefix).
+// --debugger off starts the setup without debugging it: the report then has no trace line and no
+// crash, only the exit code.
 // Prints the report lines to standard output as well. With --snap-dir it pauses on each page
 // after printing "SNAP <page>" until "<folder>\<page>.done" exists, so that a script can take a
 // screenshot of the screen in between. Exit code: 0 the scenario ran to its end within its
@@ -32,6 +34,7 @@ struct Arguments {
   std::wstring setupArguments;
   UiOptions ui;
   DWORD timeoutMs = 300000;
+  bool debug = true;
   bool valid = true;
 };
 
@@ -58,6 +61,8 @@ Arguments Parse(int argc, wchar_t** argv) {
       args.ui.snapFolder = value;
     } else if (name == L"--timeout") {
       args.timeoutMs = static_cast<DWORD>(wcstoul(value.c_str(), nullptr, 10)) * 1000;
+    } else if (name == L"--debugger" && (value == L"on" || value == L"off")) {
+      args.debug = value == L"on";
     } else if (name == L"--reboot" && (value == L"keep" || value == L"later")) {
       args.ui.keepRebootChoice = value == L"keep";
     } else if (name == L"--scenario" &&
@@ -84,7 +89,7 @@ int wmain(int argc, wchar_t** argv) {
   if (!args.valid) {
     std::fputs("usage: e2e_driver --setup <Setup.exe> [--report <file>] [--language <name>] "
                "[--scenario install|cancel] [--snap-dir <folder>] [--timeout <seconds>] "
-               "[--reboot later|keep] [--args <text>]\n",
+               "[--reboot later|keep] [--args <text>] [--debugger on|off]\n",
                stderr);
     return 2;
   }
@@ -93,7 +98,7 @@ int wmain(int argc, wchar_t** argv) {
     std::fputs("e2e_driver: cannot write the report file\n", stderr);
     return 2;
   }
-  DebugSession session(report);
+  DebugSession session(report, args.debug);
   DebuggeeStart start = session.Start(args.setup, args.setupArguments);
   if (!start.started) return 2;
 

@@ -153,6 +153,7 @@ TEST_F(ServicingKeys, MissingUpdateStartsThePackage) {
   ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
   machine_.SystemFolder = std::wstring(temp) + L"nvq-update-test-" +
                           std::to_wstring(GetCurrentProcessId()) + L"\\";
+  machine_.SystemFolderForAnyBitness = machine_.SystemFolder;
   ASSERT_TRUE(CreateDirectoryW(machine_.SystemFolder.c_str(), nullptr));
   const std::wstring package = machine_.SystemFolder + L"Windows6.1-KB3033929-x64.msu";
   FileHandle(CreateFileW(package.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
