@@ -6,6 +6,7 @@
 #include "base/handles.h"
 #include "base/log_file.h"
 #include "base/trace.h"
+#include "config/text.h"
 #include "install/engine.h"
 #include "ui/message_box.h"
 
@@ -58,12 +59,6 @@ class ConsoleOutput {
   bool console_ = false;
 };
 
-std::wstring Count(size_t count) {
-  wchar_t text[24] = {};
-  wsprintfW(text, L"%u", static_cast<unsigned>(count));
-  return text;
-}
-
 }  // namespace
 
 int RunVerify(const CommandLine& arguments, const std::wstring& programPath,
@@ -82,11 +77,12 @@ int RunVerify(const CommandLine& arguments, const std::wstring& programPath,
   problems.insert(problems.end(), view.LeftOutEntries.begin(), view.LeftOutEntries.end());
 
   const std::wstring folder = programPath.substr(0, programPath.find_last_of(L'\\') + 1);
+  const std::wstring count = DecimalText(static_cast<unsigned>(problems.size()));
   std::vector<std::wstring> lines;
   if (problems.empty()) {
     lines.push_back(L"The distribution in " + folder + L" passed every check of this setup.");
   } else {
-    lines.push_back(L"The distribution in " + folder + L" has " + Count(problems.size()) +
+    lines.push_back(L"The distribution in " + folder + L" has " + count +
                     (problems.size() == 1 ? L" problem:" : L" problems:"));
     lines.insert(lines.end(), problems.begin(), problems.end());
   }
@@ -104,6 +100,6 @@ int RunVerify(const CommandLine& arguments, const std::wstring& programPath,
     MessageBoxW(nullptr, text.c_str(), ui::kMessageCaption,
                 MB_OK | (problems.empty() ? MB_ICONINFORMATION : MB_ICONWARNING));
   }
-  Trace(L"##### /VERIFY: %ls problem(s) #####\n", Count(problems.size()).c_str());
+  Trace(L"##### /VERIFY: %ls problem(s) #####\n", count.c_str());
   return code;
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "base/log_file.h"
+#include "config/text.h"
 #include "install/seal_format.h"
 #include "resources/resource_ids.h"
 #include "system/paths.h"
@@ -22,18 +24,6 @@ constexpr DWORD kCheckBoundMs = 5 * 60 * 1000;
 constexpr uint64_t kLargestSealBytes = 64 << 20;
 // Deeper than any distribution; a folder link that leads back into its own tree ends here.
 constexpr int kDeepestFolder = 32;
-
-std::wstring Widened(const std::string& utf8) {
-  std::wstring wide;
-  if (utf8.empty()) return wide;
-  const int length = static_cast<int>(utf8.size());
-  const int needed =
-      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, nullptr, 0);
-  if (needed <= 0) return wide;
-  wide.resize(static_cast<size_t>(needed));
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, wide.data(), needed);
-  return wide;
-}
 
 bool HexDigest(const std::string& hex, Sha256Digest& digest) {
   if (hex.size() != digest.size() * 2) return false;
@@ -65,9 +55,9 @@ bool ParsePayloadLine(const std::string& line, RecordedPayload& payload) {
       std::stoul(id) > 0xFFFF) {
     return false;
   }
-  payload.type = Widened(type);
+  payload.type = WideFromUtf8(type);
   payload.id = static_cast<WORD>(std::stoul(id));
-  payload.what = Widened(line.substr(hexEnd + 1));
+  payload.what = WideFromUtf8(line.substr(hexEnd + 1));
   return !payload.type.empty() && HexDigest(line.substr(idEnd + 1, hexEnd - idEnd - 1),
                                             payload.digest);
 }
@@ -82,11 +72,8 @@ bool NameBefore(const std::wstring& a, const std::wstring& b) {
                               static_cast<int>(b.size()), TRUE) == CSTR_LESS_THAN;
 }
 
-std::wstring Number(uint64_t value) {
-  wchar_t text[24] = {};
-  wsprintfW(text, L"%I64u", value);
-  return text;
-}
+// Offsets and ids as text; a PE file stays below 4 GB.
+std::wstring Number(uint64_t value) { return DecimalText(static_cast<unsigned>(value)); }
 
 // ---- the setup's own file and its seal ----
 
@@ -119,7 +106,8 @@ bool ReadSeal(const std::wstring& program, Sha256& sha, seal::Seal& found,
   }
   if (const std::string why = seal::ReadImageLayout(head.data(), head.size(), layout);
       !why.empty()) {
-    problems.push_back(program + L": the file's headers cannot be read (" + Widened(why) + L").");
+    problems.push_back(program + L": the file's headers cannot be read (" + WideFromUtf8(why) +
+                       L").");
     return false;
   }
   if (size < layout.imageEnd) {
@@ -297,7 +285,7 @@ void IntegrityCheck::Work::CheckPayloads() {
 void IntegrityCheck::Work::CheckSealedFiles(const seal::Seal& found, Sha256& sha) {
   const std::wstring folder = programPath.substr(0, programPath.find_last_of(L'\\') + 1);
   for (const seal::FileEntry& entry : found.files) {
-    const std::wstring relative = Widened(entry.path);
+    const std::wstring relative = WideFromUtf8(entry.path);
     if (relative.empty()) {
       findings.problems.push_back(programPath + L": its seal is damaged.");
       return;
@@ -417,7 +405,8 @@ std::vector<std::wstring> UnsealedFiles(const std::wstring& sourceFolder,
   const std::wstring program = programPath.substr(programPath.find_last_of(L'\\') + 1);
   std::vector<std::wstring> problems;
   for (const std::wstring& file : present) {
-    if (SameName(file, program) || std::binary_search(sealed.begin(), sealed.end(), file, NameBefore)) {
+    if (SameName(file, program) ||
+        std::binary_search(sealed.begin(), sealed.end(), file, NameBefore)) {
       continue;
     }
     problems.push_back(sourceFolder + file +

@@ -37,7 +37,7 @@ constexpr size_t kHeaderBytes = 4096;
 struct ImageLayout {
   uint64_t imageEnd = 0;                // the end of the last section's raw data
   uint64_t checksumOffset = 0;          // the optional header's CheckSum (4 bytes)
-  uint64_t certificateEntryOffset = 0;  // the certificate-table entry of the data directory (8 bytes)
+  uint64_t certificateEntryOffset = 0;  // the data directory's certificate-table entry (8 bytes)
   uint64_t certificatesOffset = 0;      // the certificate table; 0 when the file is not signed
   uint64_t certificatesSize = 0;
 };

@@ -39,7 +39,8 @@ bool Sha256::Add(const void* bytes, size_t size) {
 
 bool Sha256::Finish(Sha256Digest& digest) {
   DWORD length = static_cast<DWORD>(digest.size());
-  const bool done = hash_ && CryptGetHashParam(hash_.Get(), HP_HASHVAL, digest.data(), &length, 0) &&
+  const bool done = hash_ &&
+                    CryptGetHashParam(hash_.Get(), HP_HASHVAL, digest.data(), &length, 0) &&
                     length == digest.size();
   hash_.Reset();
   return done;

@@ -186,7 +186,8 @@ bool SealDistribution(const fs::path& setup) {
 
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    out.write(reinterpret_cast<const char*>(file.data()),
+              static_cast<std::streamsize>(file.size()));
     if (!out.flush()) Refuse(temporary, "cannot be written");
   }
   fs::permissions(temporary, fs::status(setup).permissions());
@@ -206,7 +207,8 @@ int main(int argc, char** argv) {
   try {
     const fs::path setup = fs::absolute(argv[1]).lexically_normal();
     if (SealDistribution(setup)) {
-      std::fprintf(stderr, "setup-seal: %s was signed; sealing removed its signature: sign it again\n",
+      std::fprintf(stderr,
+                   "setup-seal: %s was signed; sealing removed its signature: sign it again\n",
                    setup.string().c_str());
     }
     return 0;

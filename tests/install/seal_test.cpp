@@ -38,8 +38,10 @@ void Put(const std::wstring& folder, const std::wstring& relative, const std::st
   WriteText(folder + relative, text);
 }
 
-uint32_t Le32At(const std::vector<uint8_t>& bytes, uint64_t at) {
-  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+uint32_t Le32At(const std::vector<uint8_t>& bytes, uint64_t offset) {
+  const size_t at = static_cast<size_t>(offset);
+  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+         static_cast<uint32_t>(bytes[at + 3]) << 24;
 }
 
 seal::Digest DigestOf(const std::string& text) {
@@ -314,7 +316,8 @@ TEST_F(SealedDistribution, EachChangeAfterTheSealIsNamed) {
     std::function<void(const std::wstring&)> change;
     std::wstring problem;  // after the folder
   } cases[] = {
-      {"a changed file", [](const std::wstring& dist) { WriteText(dist + L"Readme.txt", "Read me"); },
+      {"a changed file",
+       [](const std::wstring& dist) { WriteText(dist + L"Readme.txt", "Read me"); },
        L"Readme.txt: the file has changed since the distribution was sealed."},
       {"a missing file",
        [](const std::wstring& dist) { DeleteFileW((dist + L"Skin\\Background.png").c_str()); },
