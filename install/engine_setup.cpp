@@ -45,8 +45,7 @@ const RunView& InstallEngine::Prepare(const std::wstring& programPath,
                                       const std::wstring& requestedLanguage) {
   state_.ProgramPath = programPath;
   state_.Integrity = ReadIntegrityRecord();
-  // Hashes the payloads and the sealed files meanwhile.
-  IntegrityCheck integrity(programPath, state_.Integrity);
+  IntegrityFindings integrity = CheckIntegrity(programPath, state_.Integrity);
   GetFileVersionText(programPath, state_.SetupVersion);
   LoadAudioConfig(product::kConfigFileName, programPath, state_.Machine.ProgramFilesFolder,
                   state_.Config);
@@ -66,7 +65,7 @@ const RunView& InstallEngine::Prepare(const std::wstring& programPath,
   ReadInstallOptions();
   const bool configurationRead = CheckDistribution();
   if (configurationRead) FindLanguages(requestedLanguage);
-  TakeIntegrityFindings(integrity.Finish(), configurationRead);
+  TakeIntegrityFindings(std::move(integrity), configurationRead);
   for (const std::wstring& problem : state_.Problems) Trace(L"***** %ls *****\n", problem.c_str());
   if (state_.Problems.empty()) state_.TextsError = LoadTexts(state_.Language);
   return state_;

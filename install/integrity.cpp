@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <utility>
 
@@ -19,7 +18,6 @@ namespace install {
 namespace {
 
 constexpr const char* kRecordHeader = "NVQ73xx integrity record 1";
-constexpr DWORD kCheckBoundMs = 5 * 60 * 1000;
 // A seal of this size would list far more files than any distribution holds.
 constexpr uint64_t kLargestSealBytes = 64 << 20;
 // Deeper than any distribution; a folder link that leads back into its own tree ends here.
@@ -241,121 +239,96 @@ std::wstring PayloadCheck::Problem(const std::wstring& type, WORD id, const void
   return std::wstring();
 }
 
-// ---- the checks on their own thread ----
+// ---- the checks ----
 
-struct IntegrityCheck::Work {
-  std::wstring programPath;
-  IntegrityRecord record;
-  std::atomic<bool> stop{false};
-  IntegrityFindings findings;
+namespace {
 
-  void Run();
+class Checks {
+ public:
+  Checks(const std::wstring& programPath, const IntegrityRecord& record)
+      : programPath_(programPath), record_(record) {}
+
+  IntegrityFindings Run();
+
+ private:
   void CheckPayloads();
   void CheckSealedFiles(const seal::Seal& found, Sha256& sha);
+
+  const std::wstring& programPath_;
+  const IntegrityRecord& record_;
+  IntegrityFindings findings_;
 };
 
-void IntegrityCheck::Work::Run() {
-  if (!record.readable) {
-    findings.problems.push_back(programPath +
-                                L": the setup's record of its payloads and its seal is missing "
-                                L"or damaged.");
-    return;
+IntegrityFindings Checks::Run() {
+  if (!record_.readable) {
+    findings_.problems.push_back(programPath_ +
+                                 L": the setup's record of its payloads and its seal is missing "
+                                 L"or damaged.");
+    return std::move(findings_);
   }
   CheckPayloads();
-  if (!record.sealRequired) return;
-  Sha256 sha;
-  seal::Seal found;
-  if (ReadSeal(programPath, sha, found, findings.problems)) CheckSealedFiles(found, sha);
+  if (record_.sealRequired) {
+    Sha256 sha;
+    seal::Seal found;
+    if (ReadSeal(programPath_, sha, found, findings_.problems)) CheckSealedFiles(found, sha);
+  }
+  return std::move(findings_);
 }
 
-void IntegrityCheck::Work::CheckPayloads() {
-  PayloadCheck check(record);
-  for (const RecordedPayload& payload : record.payloads) {
-    if (stop) return;
+void Checks::CheckPayloads() {
+  PayloadCheck check(record_);
+  for (const RecordedPayload& payload : record_.payloads) {
     DWORD size = 0;
     const void* bytes = LoadPayloadResource(payload.id, payload.type, &size);
     const std::wstring problem =
         bytes == nullptr ? L"the payload " + payload.type + L" " + Number(payload.id) + L" (" +
                                payload.what + L") is missing."
                          : check.Problem(payload.type, payload.id, bytes, size);
-    if (!problem.empty()) findings.problems.push_back(programPath + L": " + problem);
+    if (!problem.empty()) findings_.problems.push_back(programPath_ + L": " + problem);
   }
 }
 
-void IntegrityCheck::Work::CheckSealedFiles(const seal::Seal& found, Sha256& sha) {
-  const std::wstring folder = programPath.substr(0, programPath.find_last_of(L'\\') + 1);
+void Checks::CheckSealedFiles(const seal::Seal& found, Sha256& sha) {
+  const std::wstring folder = programPath_.substr(0, programPath_.find_last_of(L'\\') + 1);
   for (const seal::FileEntry& entry : found.files) {
     const std::wstring relative = WideFromUtf8(entry.path);
     if (relative.empty()) {
-      findings.problems.push_back(programPath + L": its seal is damaged.");
+      findings_.problems.push_back(programPath_ + L": its seal is damaged.");
       return;
     }
-    findings.sealedFiles.push_back(relative);
+    findings_.sealedFiles.push_back(relative);
   }
-  findings.sealRead = true;
+  findings_.sealRead = true;
 
   for (size_t index = 0; index < found.files.size(); ++index) {
-    if (stop) return;
-    const std::wstring path = folder + findings.sealedFiles[index];
+    const std::wstring path = folder + findings_.sealedFiles[index];
     uint64_t size = 0;
     Sha256Digest digest{};
     switch (DigestFile(sha, path, size, digest)) {
       case FileDigest::kDone:
         if (size != found.files[index].size ||
             !std::equal(digest.begin(), digest.end(), found.files[index].digest.begin())) {
-          findings.problems.push_back(path +
-                                      L": the file has changed since the distribution was sealed.");
+          findings_.problems.push_back(
+              path + L": the file has changed since the distribution was sealed.");
         }
         break;
       case FileDigest::kNotOpened:
-        findings.problems.push_back(
+        findings_.problems.push_back(
             path + (PathExists(path) ? std::wstring(L": the file cannot be read.")
                                      : std::wstring(L": the file is missing; the distribution was "
                                                     L"sealed with it.")));
         break;
       default:
-        findings.problems.push_back(path + L": the file cannot be read.");
+        findings_.problems.push_back(path + L": the file cannot be read.");
         break;
     }
   }
 }
 
-namespace {
-
-DWORD WINAPI RunIntegrityWork(LPVOID parameter) {
-  const std::unique_ptr<std::shared_ptr<IntegrityCheck::Work>> work(
-      static_cast<std::shared_ptr<IntegrityCheck::Work>*>(parameter));
-  (*work)->Run();
-  return 0;
-}
-
 }  // namespace
 
-IntegrityCheck::IntegrityCheck(const std::wstring& programPath, const IntegrityRecord& record)
-    : work_(std::make_shared<Work>()) {
-  work_->programPath = programPath;
-  work_->record = record;
-  auto* shared = new std::shared_ptr<Work>(work_);
-  thread_.Reset(CreateThread(nullptr, 0, RunIntegrityWork, shared, 0, nullptr));
-  // Without a thread Finish makes the checks itself.
-  if (!thread_) delete shared;
-}
-
-IntegrityCheck::~IntegrityCheck() { work_->stop = true; }
-
-IntegrityFindings IntegrityCheck::Finish() {
-  if (!thread_) {
-    work_->Run();
-  } else if (WaitForSingleObject(thread_.Get(), kCheckBoundMs) != WAIT_OBJECT_0) {
-    // The thread may still read a file on a share that stopped answering; it keeps its own
-    // share of the work and ends by itself.
-    work_->stop = true;
-    IntegrityFindings late;
-    late.problems.push_back(work_->programPath +
-                            L": the check of the distribution did not end within 5 minutes.");
-    return late;
-  }
-  return std::move(work_->findings);
+IntegrityFindings CheckIntegrity(const std::wstring& programPath, const IntegrityRecord& record) {
+  return Checks(programPath, record).Run();
 }
 
 // ---- files added after the seal ----

@@ -13,7 +13,6 @@
 
 #include <windows.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,24 +63,11 @@ struct IntegrityFindings {
   std::vector<std::wstring> sealedFiles;
 };
 
-// The checks of the payloads, the program file and the sealed files hash a few megabytes (about
-// 40 ms under Wine for the sample distribution), so they run on a thread of their own while the
-// rest of the preparation reads the configuration; Finish waits for them (at most 5 minutes).
-class IntegrityCheck {
- public:
-  IntegrityCheck(const std::wstring& programPath, const IntegrityRecord& record);
-  ~IntegrityCheck();
-  IntegrityCheck(const IntegrityCheck&) = delete;
-  IntegrityCheck& operator=(const IntegrityCheck&) = delete;
-
-  IntegrityFindings Finish();
-
-  struct Work;
-
- private:
-  std::shared_ptr<Work> work_;  // shared with the thread, which may outlive a Finish that gave up
-  KernelHandle thread_;
-};
+// The checks of the payloads, the program file and the sealed files. They hash a few megabytes
+// (about 40 ms under Wine for the sample distribution) and the preparation waits for them
+// anyway, so they run on the calling thread: a thread of their own would overlap only with the
+// few milliseconds of reading the configuration.
+IntegrityFindings CheckIntegrity(const std::wstring& programPath, const IntegrityRecord& record);
 
 // Where a run copies or reads from in the distribution folder: whole folders (relative, without
 // a trailing backslash; an empty name is the folder itself) and single files beside the setup.

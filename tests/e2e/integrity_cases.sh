@@ -86,6 +86,9 @@ case_damaged_dist() {
     run_silent "$name-verify" /VERIFY
     check "$name: /VERIFY exit code 1620" [ "$(exit_code)" = 1620 ]
     got=$(verify_report)
+    # What the person and the packager saw, for the case's log.
+    echo "box: $(box_text)"
+    sed 's/^/\/VERIFY: /' <<< "$got"
     check "$name: /VERIFY counts ${#problems[@]} problem(s)" \
         grep -qxF -- "The distribution in $d has ${#problems[@]} problem$([ ${#problems[@]} = 1 ] || echo s):" <<< "$got"
     check "$name: /VERIFY lists ${#problems[@]} line(s)" [ "$(($(wc -l <<< "$got") - 1))" -eq "${#problems[@]}" ]

@@ -284,10 +284,7 @@ class SealedDistribution : public ::testing::Test {
     WriteText(Setup(), std::string(file.begin(), file.end()));
   }
 
-  install::IntegrityFindings Check() {
-    install::IntegrityCheck check(Setup(), record_);
-    return check.Finish();
-  }
+  install::IntegrityFindings Check() { return install::CheckIntegrity(Setup(), record_); }
 
   const std::vector<std::pair<std::wstring, std::string>> kFiles = {
       {L"AudioConfig.cfg", "[Install]\r\n"},
