@@ -82,12 +82,12 @@ case_damaged_dist() {
     check "$name: no wizard page" lacks_match '^PAGE '
     check "$name: one box" [ "$(boxes)" -eq 1 ]
     check "$name: the box names the first problem" grep -qF -- "${problems[0]}" <<< "$(box_text)"
+    echo "box: $(box_text)"  # what the person installing saw, for the case's log
 
     run_silent "$name-verify" /VERIFY
     check "$name: /VERIFY exit code 1620" [ "$(exit_code)" = 1620 ]
     got=$(verify_report)
-    # What the person and the packager saw, for the case's log.
-    echo "box: $(box_text)"
+    # What the packager saw, for the case's log.
     sed 's/^/\/VERIFY: /' <<< "$got"
     check "$name: /VERIFY counts ${#problems[@]} problem(s)" \
         grep -qxF -- "The distribution in $d has ${#problems[@]} problem$([ ${#problems[@]} = 1 ] || echo s):" <<< "$got"
