@@ -64,9 +64,10 @@ struct IntegrityFindings {
 };
 
 // The checks of the payloads, the program file and the sealed files. They hash a few megabytes
-// (about 40 ms under Wine for the sample distribution) and the preparation waits for them
-// anyway, so they run on the calling thread: a thread of their own would overlap only with the
-// few milliseconds of reading the configuration.
+// (about 50 ms under Wine for the sample distribution) on the calling thread. On a thread of
+// their own beside the reading of the configuration they would cost the first page less, but
+// under qemu-i386 emulation a second thread dies while the main thread's trace line is
+// dispatched as a debug-output exception, and the 32-bit tests run there.
 IntegrityFindings CheckIntegrity(const std::wstring& programPath, const IntegrityRecord& record);
 
 // Where a run copies or reads from in the distribution folder: whole folders (relative, without
