@@ -17,6 +17,8 @@ CommandLine ParseCommandLine(const std::vector<std::wstring>& arguments) {
       line.forceRestart = true;
     } else if (given.Is(L"?") || given.Is(L"help")) {
       line.usage = true;
+    } else if (given.Is(L"verify")) {
+      line.verify = true;
     } else if (given.Is(L"log", true)) {
       if (given.value.empty()) line.error = L"/LOG= needs a file path";
       line.logPath = given.value;
@@ -35,12 +37,14 @@ CommandLine ParseCommandLine(const std::vector<std::wstring>& arguments) {
 
 const wchar_t* UsageText() {
   return L"Setup.exe [/S] [/LOG=<file>] [/LANG=<language folder>] [/NORESTART | /FORCERESTART]\n"
+         L"Setup.exe /VERIFY [/S] [/LOG=<file>] [/LANG=<language folder>]\n"
          L"\n"
          L"/S, /quiet\tinstall without any window or message\n"
          L"/LOG=<file>\twrite a log (a silent run without it logs to %TEMP%)\n"
          L"/LANG=<name>\tthe language folder to use and remember\n"
          L"/NORESTART\tnever restart Windows (the default of a silent run)\n"
          L"/FORCERESTART\trestart Windows when the installation needs it\n"
+         L"/VERIFY\t\tcheck the setup and its distribution, report every problem, install nothing\n"
          L"\n"
          L"Exit codes: 0 success, 3010 success and a restart is needed, 1641 restart started,\n"
          L"1602 cancelled, 1603 a step failed, 1618 another setup is running,\n"

@@ -12,6 +12,7 @@ struct CommandLine {
   bool noRestart = false;     // /NORESTART
   bool forceRestart = false;  // /FORCERESTART
   bool usage = false;         // /? or /help
+  bool verify = false;        // /VERIFY: check the distribution, install nothing
   std::wstring error;         // why the arguments cannot be used; empty when they can
 };
 

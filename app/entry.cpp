@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "app/background_form.h"
 #include "app/command_line.h"
 #include "app/main_form.h"
 #include "app/unattended.h"
+#include "app/verify.h"
 #include "base/command_line.h"
 #include "base/exit_codes.h"
 #include "base/handles.h"
@@ -83,7 +85,8 @@ int RunWizard(const CommandLine& arguments, const std::wstring& programPath) {
 int RunSetup(const CommandLine& arguments) {
   if (!arguments.logPath.empty()) {
     OpenTraceLog(arguments.logPath);
-  } else if (arguments.silent) {
+  } else if (arguments.silent && !arguments.verify) {
+    // /VERIFY writes nothing it was not asked to.
     OpenTraceLog(DefaultLogPath());
   }
   Trace(L"##### Arguments: %ls #####\n", GetCommandLineW());
@@ -95,14 +98,24 @@ int RunSetup(const CommandLine& arguments) {
       return EndEarly(arguments, text, L"Install", MB_ICONINFORMATION,
                       exit_code::kBadArguments);
     }
+    const std::wstring programPath = ui::Application::ExeName();
+    const bool pathTooLong = programPath.size() > kMaxProgramPathChars;
+    // A check changes nothing: it neither waits for another setup nor keeps one from starting.
+    if (arguments.verify) {
+      std::vector<std::wstring> foundBefore;
+      if (pathTooLong) {
+        foundBefore.push_back(programPath + L": the path is longer than 180 characters; a run "
+                                            L"from here ends at once (exit code 206).");
+      }
+      return RunVerify(arguments, programPath, foundBefore);
+    }
     // Held until the program ends: a second setup started meanwhile finds it.
     const KernelHandle running(CreateMutexW(nullptr, FALSE, product::kSetupRunningMutexName));
     if (running && GetLastError() == ERROR_ALREADY_EXISTS) {
       return EndEarly(arguments, kAlreadyRunningText, L"Install", MB_ICONWARNING,
                       exit_code::kAlreadyRunning);
     }
-    const std::wstring programPath = ui::Application::ExeName();
-    if (programPath.size() > kMaxProgramPathChars) {
+    if (pathTooLong) {
       // Nothing else is created: no window, no trace of the configuration.
       return EndEarly(arguments, L"TLPD - Too Long Path Detector", L"ERROR", MB_ICONERROR,
                       exit_code::kPathTooLong);

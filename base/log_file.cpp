@@ -30,6 +30,18 @@ std::string Utf8Line(const std::wstring& line) {
   return bytes + "\r\n";
 }
 
+std::wstring WideFromUtf8(const std::string& bytes) {
+  std::wstring text;
+  if (bytes.empty()) return text;
+  const int length = static_cast<int>(bytes.size());
+  const int needed =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), length, nullptr, 0);
+  if (needed <= 0) return text;
+  text.resize(static_cast<size_t>(needed));
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), length, text.data(), needed);
+  return text;
+}
+
 bool AppendUtf8Line(const std::wstring& path, const std::wstring& line) {
   if (path.empty()) return false;
   FileHandle file(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,

@@ -11,6 +11,9 @@ std::wstring LogTimeStamp();
 // `line` and CR LF in UTF-8: what one write adds to a log.
 std::string Utf8Line(const std::wstring& line);
 
+// The UTF-16 text of UTF-8 bytes; empty when they are not UTF-8 (no replacement characters).
+std::wstring WideFromUtf8(const std::string& bytes);
+
 // Appends Utf8Line(line) to the file at `path`, creating it; others may append to it at the same
 // time. false when it cannot be opened or written.
 bool AppendUtf8Line(const std::wstring& path, const std::wstring& line);

@@ -63,6 +63,12 @@ constexpr const wchar_t* kServicesKeyPath = L"SYSTEM\\CurrentControlSet\\Service
 constexpr const wchar_t* kSetupRunningMutexName = L"Global\\NVQ73xxAudioSetupRunning";
 
 constexpr const wchar_t* kConfigFileName = L"AudioConfig.cfg";
+// Beside the setup: copied into the install folder (STEP5), the manuals' folder (STEP6), and what
+// seeds the per-user profile folder with the configuration's copy.
+constexpr const wchar_t* kSoundFileName = L"bee.wav";
+constexpr const wchar_t* kPluginLibraryFileName = L"DLLNQ_UsbAudio73xx_x32.dll";
+constexpr const wchar_t* kManualFolderName = L"Manual";
+constexpr const wchar_t* kDefaultProfileFileName = L"DefaultProfile.ini";
 constexpr const wchar_t* kUpdatePackageFileName = L"Windows6.1-KB3033929-x64.msu";
 // The install journal in the install folder (docs/install-journal.md).
 constexpr const wchar_t* kJournalFileName = L"InstallJournal.txt";

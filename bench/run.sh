@@ -8,13 +8,16 @@
 #
 # Builds go to $BENCH_BUILD_DIR (default: build-bench in the source tree, with the test build
 # and its e2e driver; build-bench-i686 and build-bench-x86_64 beside it for the product of each
-# bitness). Not part of the tests: nothing here is a pass/fail check.
+# bitness, and build-bench-x86_64-off for the x86_64 product without the checks of its payloads
+# and seal, which the start-up and install rounds run beside it). Not part of the tests: nothing
+# here is a pass/fail check.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bench_src=$root/bench
 out=${BENCH_BUILD_DIR:-$root/build-bench}
 out_i686=$out-i686
 out_x64=$out-x86_64
+out_x64_off=$out-x86_64-off
 runs=${BENCH_RUNS:-7}
 install_runs=${BENCH_INSTALL_RUNS:-2}
 # The peer's builds: solid lzma is what a packager ships, off is the fair copy comparison.
@@ -51,10 +54,16 @@ end_prefix() {
   wineserver -w 2>/dev/null || true
   rm -rf "${WINEPREFIX:?}"
 }
-place_dist() {  # <folder in drive_c>: the distribution with Setup.exe and the NSIS peers
-  mkdir -p "$drive_c/$1"
+# <folder in drive_c>: the distribution with Setup.exe (sealed into it) and the NSIS peers, and
+# beside it <folder>-off with the Setup.exe that checks neither its payloads nor a seal.
+place_dist() {
+  mkdir -p "$drive_c/$1" "$drive_c/$1-off"
   cp -a "$out/dist/." "$drive_c/$1/"
+  cp -a "$out/dist/." "$drive_c/$1-off/"
   cp "$out_x64/app/Setup.exe" "$drive_c/$1/Setup.exe"
+  "$out_x64/tools/setup-seal" "$drive_c/$1/Setup.exe" > /dev/null
+  cp "$out_x64_off/app/Setup.exe" "$drive_c/$1-off/Setup.exe"
+  # Beside Setup.exe, where the setup copies nothing from: no file the seal must list.
   cp "$work/nsis/Background-nsis.bmp" "$work"/nsis/peer-*.exe "$drive_c/$1/"
   local exe
   for exe in Setup.exe peer-lzma.exe peer-zlib.exe peer-off.exe; do
@@ -93,7 +102,7 @@ nsis_install_run() {
   fi
 }
 
-install_run() {  # <label>: drives a full install of the distribution in C:\dist
+install_run() {  # <label> <folder in drive_c>: drives a full install of the distribution there
   local report=$work/$1.report line wall status ws pf
   # Every Sleep of the setup is logged with a time stamp, so that the waits it actually made
   # (fixed pauses and the service polls that did wait) can be taken off the wall time.
@@ -101,7 +110,7 @@ install_run() {  # <label>: drives a full install of the distribution in C:\dist
       /d 'KERNEL32.Sleep;KERNELBASE.Sleep;KERNEL32.SleepEx;KERNELBASE.SleepEx' /f >/dev/null 2>&1
   wineserver -w 2>/dev/null || true
   line=$(WINEDEBUG=+pid,+timestamp,+relay "$wine64_bin" "$work/measure.exe" watch Setup.exe \
-           "$work/e2e_driver.exe" --setup 'C:\dist\Setup.exe' \
+           "$work/e2e_driver.exe" --setup "C:\\$2\\Setup.exe" \
            --report "Z:${report//\//\\}" --timeout 280 2>"$work/$1.relay" | tr -d '\r' | grep '^WATCH ')
   read -r _ wall status ws pf _ <<< "$line"
   record "$1_wall_ms" "$wall"
@@ -162,6 +171,7 @@ if [ "$on_display" = 1 ]; then
   for ((round = 1; round <= runs; round++)); do
     startup_run floor "$round" BenchFloorWindow 'C:\floor.exe'
     startup_run setup "$round" TMainForm 'C:\dist\Setup.exe'
+    startup_run setup_off "$round" TMainForm 'C:\dist-off\Setup.exe'
     for mode in "${nsis_modes[@]}"; do
       startup_run "nsis_$mode" "$round" '#32770' "C:\\dist\\peer-$mode.exe"
     done
@@ -193,7 +203,11 @@ if [ "$on_display" = 1 ]; then
   for ((round = 1; round <= install_runs; round++)); do
     fresh_prefix install_small
     place_dist dist
-    install_run "small_$round"
+    install_run "small_$round" dist
+    end_prefix
+    fresh_prefix install_small
+    place_dist dist
+    install_run "small_off_$round" dist-off
     end_prefix
     for mode in "${nsis_modes[@]}"; do
       fresh_prefix install_small
@@ -210,6 +224,7 @@ if [ "$on_display" = 1 ]; then
     fresh_prefix "install_x$scale"
     place_dist dist
     make_tree "$drive_c/dist/Skin/bulk" "$files" "$mib"
+    "$out_x64/tools/setup-seal" "$drive_c/dist/Setup.exe" > /dev/null
     bytes=$(du -sb "$drive_c/dist/Skin/bulk" | cut -f1)
     record "x${scale}_files" "$files"
     record "x${scale}_bytes" "$bytes"
@@ -230,7 +245,7 @@ if [ "$on_display" = 1 ]; then
     record "x${scale}_xcopy_ms" $(( t1 - t0 ))
     record "x${scale}_xcopy_files" "$(find "$drive_c/xcopy-floor" -type f | wc -l)"
     rm -rf "$drive_c/xcopy-floor"
-    install_run "x$scale"
+    install_run "x$scale" dist
     end_prefix
     fresh_prefix "install_x$scale"
     place_dist dist
@@ -250,11 +265,14 @@ started=$(date +%s)
 
 # Two cores are shared on these machines; BENCH_JOBS sets the build's parallel jobs.
 jobs=${BENCH_JOBS:-2}
-for arch in i686 x86_64; do
-  build=$out_i686; [ "$arch" = x86_64 ] && build=$out_x64
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$arch-w64-mingw32.cmake" >/dev/null
-  cmake --build "$build" -j "$jobs" --target Setup >/dev/null
+# The x86_64 product twice: as it ships, and with neither check (SETUP_SEAL_DISTRIBUTION and
+# SETUP_CHECK_PAYLOADS off) for what the checks cost in the same rounds.
+for variant in i686 x86_64 x86_64-off; do
+  arch=${variant%-off} options=()
+  [ "$variant" = x86_64-off ] && options=(-DSETUP_SEAL_DISTRIBUTION=OFF -DSETUP_CHECK_PAYLOADS=OFF)
+  cmake -S "$root" -B "$out-$variant" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$arch-w64-mingw32.cmake" "${options[@]}" >/dev/null
+  cmake --build "$out-$variant" -j "$jobs" --target Setup setup_seal >/dev/null
 done
 # The test build only for the end-to-end driver; the run-time figures are of the x86_64 product.
 cmake -S "$root" -B "$out" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \

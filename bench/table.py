@@ -78,6 +78,16 @@ def sub(a, b):
     return None if a is None or b is None else a - b
 
 
+def paired_cost(on, off):
+    """The median of the rounds' differences on - off: what the checks cost, round by round."""
+    pairs = [a - b for a, b in zip(on, off)]
+    return None if not pairs else (median(pairs), min(pairs), max(pairs))
+
+
+def cost_text(cost):
+    return "n/a" if cost is None else f"{cost[0]:.0f} ms ({cost[1]:.0f} – {cost[2]:.0f})"
+
+
 print(f"# Setup.exe benchmarks ({v.get('date', '?')}, NSIS {v.get('nsis_version', '?')}, "
       f"wine64 under Xvfb)\n")
 
@@ -126,7 +136,7 @@ print("| program | rounds | first visible window | interactive first page | rati
       "peak working set | peak private bytes |")
 print("|---|---|---|---|---|---|---|")
 start = {}
-for label in ("floor", "setup") + tuple(f"nsis_{m}" for m in MODES):
+for label in ("floor", "setup", "setup_off") + tuple(f"nsis_{m}" for m in MODES):
     start[label] = series(f"{label}_ms")
 nsis_best = None
 nsis_meds = {m: median(start[f"nsis_{m}"]) for m in MODES if start[f"nsis_{m}"]}
@@ -149,6 +159,7 @@ def start_row(label, name, offset=0):
 start_row("floor", "floor: one-window Win32 program")
 start_row("setup", "**Setup.exe**")
 start_row("setup", "Setup.exe less the 100 ms pause it must make before its page answers", 100)
+start_row("setup_off", "Setup.exe without its checks (payloads and seal), the same rounds")
 for m in MODES:
     start_row(f"nsis_{m}", f"NSIS peer, {MODE_NAMES[m]}")
 setup_start = median(start["setup"])
@@ -156,6 +167,10 @@ start_ok = None if setup_start is None or nsis_best is None else setup_start - 1
 if nsis_best is not None:
     print(f"\nRatios are to the quickest NSIS build ({MODE_NAMES[best_mode]}). Goal: the setup "
           f"without its 100 ms pause ≤ NSIS: **{goal(start_ok)}**.")
+if start["setup_off"]:
+    print(f"\nWhat the checks of the payloads and the seal cost the first page (each round's "
+          f"setup less the same round's setup without them, median (min – max)): "
+          f"**{cost_text(paired_cost(start['setup'], start['setup_off']))}**.")
 
 # ---- where the start-up time goes ----
 MILESTONES = (
@@ -214,12 +229,14 @@ def install_series(label, rounds_key):
     return {"spans": spans, "waits": waits, "walls": walls, "works": works, "results": results}
 
 
-installs = {"setup": install_series("setup", "small")}
+installs = {"setup": install_series("setup", "small"),
+            "setup_off": install_series("setup_off", "small_off")}
 for m in MODES:
     installs[f"nsis_{m}"] = install_series(f"nsis_{m}", f"nsis_{m}_small")
 nsis_off_work = median(installs["nsis_off"]["works"])
-for label, name in [("setup", "**Setup.exe**")] + [(f"nsis_{m}", f"NSIS peer, {MODE_NAMES[m]}")
-                                                   for m in MODES]:
+for label, name in [("setup", "**Setup.exe**"),
+                    ("setup_off", "Setup.exe without its checks (payloads and seal)")] + [
+                        (f"nsis_{m}", f"NSIS peer, {MODE_NAMES[m]}") for m in MODES]:
     s = installs[label]
     if not s["spans"]:
         continue
@@ -231,6 +248,10 @@ setup_work = median(installs["setup"]["works"])
 work_ok = None if setup_work is None or nsis_off_work is None else setup_work <= nsis_off_work
 print(f"\nGoal: the setup's install work ≤ the peer's (compression off, the same work): "
       f"**{goal(work_ok)}**.")
+if installs["setup_off"]["works"]:
+    print(f"\nWhat checking each payload before it is written costs the install work (each "
+          f"round's setup less the same round's setup without the checks, median (min – max)): "
+          f"**{cost_text(paired_cost(installs['setup']['works'], installs['setup_off']['works']))}**.")
 
 print("\n### Copy throughput\n")
 print("A bulk tree of incompressible files in the skin folder: the setup copies it from the "

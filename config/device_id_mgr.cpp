@@ -53,16 +53,23 @@ int CDeviceIdMgr::OpenFromFile(const std::wstring& configPath, const std::wstrin
   if (names.empty()) return 3;
   for (const std::wstring& name : names) entries_.push_back(ini_.GetValue(section, name));
 
-  for (const std::wstring& entry : entries_) {
+  for (size_t index = 0; index < entries_.size(); ++index) {
+    const std::wstring& entry = entries_[index];
     const size_t comma = entry.find(L',');
-    if (comma == std::wstring::npos) continue;
+    if (comma == std::wstring::npos) {
+      leftOut_.push_back(LeftOutEntry{names[index], entry, true});
+      continue;
+    }
     std::wstring hardwareId = entry.substr(0, comma);
     std::wstring code = entry.substr(comma + 1);
     TrimChar(hardwareId, L' ');
     TrimChar(code, L' ');
     if (hardwareId.empty() || code.empty()) return 4;
     std::wstring plain;
-    if (!DecipherCode(decipherer, code, plain) || plain != hardwareId) continue;
+    if (!DecipherCode(decipherer, code, plain) || plain != hardwareId) {
+      leftOut_.push_back(LeftOutEntry{names[index], entry, false});
+      continue;
+    }
     ids_.emplace(hardwareId, code);
   }
   return ids_.empty() ? 5 : 0;
@@ -71,6 +78,7 @@ int CDeviceIdMgr::OpenFromFile(const std::wstring& configPath, const std::wstrin
 void CDeviceIdMgr::Clear() {
   entries_.clear();
   ids_.clear();
+  leftOut_.clear();
 }
 
 std::vector<std::wstring> CDeviceIdMgr::PublishedValues() const {

@@ -10,6 +10,14 @@
 
 namespace DEVICEID_MGR {
 
+// An entry of the group's section that a load leaves out: no comma between the hardware ID and
+// the code, or a code that does not decipher to its hardware ID with the build's key.
+struct LeftOutEntry {
+  std::wstring name;   // the value name ("3")
+  std::wstring value;  // as the file has it
+  bool noComma = false;
+};
+
 class CDeviceIdMgr {
  public:
   // 0 loaded; 1 the file cannot be read (the group keeps what it had); 2 no such section;
@@ -27,11 +35,14 @@ class CDeviceIdMgr {
 
   // Hardware ID to code, ordered by hardware ID, equal IDs kept in insertion order.
   const std::multimap<std::wstring, std::wstring>& Ids() const { return ids_; }
+  // The entries the last load left out, in file order.
+  const std::vector<LeftOutEntry>& LeftOut() const { return leftOut_; }
 
  private:
   REGINI_MGR::CIniMgr ini_;
   std::vector<std::wstring> entries_;
   std::multimap<std::wstring, std::wstring> ids_;
+  std::vector<LeftOutEntry> leftOut_;
 };
 
 }  // namespace DEVICEID_MGR

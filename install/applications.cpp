@@ -28,8 +28,8 @@ DWORD InstallEngine::Install_APP() {
   const AudioConfig& config = state_.Config;
   recorder_.MakeFolders(config.InstallPath);
   const std::wstring appPath = config.InstallPath + config.APPFileName + L".exe";
-  const DWORD written =
-      WritePayload(recorder_, kAppResourceId, kAppResourceType, appPath, kAppCodes, false);
+  const DWORD written = WritePayload(recorder_, payloadCheck_, kAppResourceId, kAppResourceType,
+                                     appPath, kAppCodes, false);
   if (written != 0) return written;
 
   if (recorder_.AddRunEntry(config.APPFileName, L"\"" + appPath + L"\" -boot") != 0) {
@@ -53,8 +53,8 @@ DWORD InstallEngine::InstallPluginApplication(WORD resourceId, const std::wstrin
   recorder_.MakeFolders(config.InstallPath);
   const std::wstring appPath = config.InstallPath + config.PluginFolderName + L"\\" + baseName +
                                L"\\" + baseName + L".exe";
-  const DWORD written =
-      WritePayload(recorder_, resourceId, kAppResourceType, appPath, kAppCodes, false);
+  const DWORD written = WritePayload(recorder_, payloadCheck_, resourceId, kAppResourceType,
+                                     appPath, kAppCodes, false);
   if (written != 0) return written;
   Progress(98);
   return 0;

@@ -15,10 +15,6 @@ namespace install {
 
 namespace {
 
-constexpr const wchar_t* kSoundFileName = L"bee.wav";
-constexpr const wchar_t* kPluginLibraryFileName = L"DLLNQ_UsbAudio73xx_x32.dll";
-constexpr const wchar_t* kManualFolderName = L"Manual\\";
-
 constexpr DWORD kDataFileNotCopied = 0x80000510;
 constexpr DWORD kPluginFileNotCopied = 0x80000701;
 
@@ -41,8 +37,8 @@ DWORD InstallEngine::Copy_InstallFiles() {
   }
 
   for (const std::wstring& name : {std::wstring(product::kConfigFileName), config.InstallIconFileName,
-                                   std::wstring(kSoundFileName),
-                                   std::wstring(kPluginLibraryFileName)}) {
+                                   std::wstring(product::kSoundFileName),
+                                   std::wstring(product::kPluginLibraryFileName)}) {
     if (!PathExists(source + name)) continue;
     if (recorder_.CopyFile(source + name, install + name) != 0) {
       return NotCopied(source + name, kDataFileNotCopied);
@@ -60,8 +56,9 @@ DWORD InstallEngine::Copy_UserManual() {
   const AudioConfig& config = state_.Config;
   const std::wstring& language = state_.Language;
   const std::wstring manualSource =
-      config.SourceFolderFullPath + kManualFolderName + language + L"\\";
-  const std::wstring manualDestination = config.InstallPath + kManualFolderName;
+      config.SourceFolderFullPath + product::kManualFolderName + L"\\" + language + L"\\";
+  const std::wstring manualDestination =
+      config.InstallPath + product::kManualFolderName + L"\\";
 
   std::wstring manualFile;
   if (FindFirstFileName(manualSource, manualFile) == 0) return 0;

@@ -63,7 +63,7 @@ DWORD InstallEngine::Install_Service() {
   const std::wstring servicePath =
       state_.Machine.SystemFolder + product::kDeviceServiceName + L".exe";
   const DWORD written =
-      WritePayload(recorder_, wow64 ? kServiceX64ResourceId : kServiceX86ResourceId,
+      WritePayload(recorder_, payloadCheck_, wow64 ? kServiceX64ResourceId : kServiceX86ResourceId,
                    kServiceResourceType, servicePath, kServiceCodes, wow64);
   if (written != 0) return written;
   Progress(40);

@@ -1,7 +1,8 @@
 // The one check of the distribution beside the setup program, for every front end: each problem
-// that makes it unusable, before anything is written, as a sentence that names the file and the
-// problem. The check goes on after a problem wherever the rest can still be checked, so that a
-// packager sees them all.
+// that makes it unusable, before anything is shown or written, as a sentence that names the file
+// and the problem. First the setup's own bytes and the sealed files (install/integrity.h), then
+// the configuration, the icon, the device-ID groups and the language files. The check goes on
+// after a problem wherever the rest can still be checked, so that a packager sees them all.
 #include <windows.h>
 
 #include <cstdint>
@@ -166,8 +167,35 @@ bool InstallEngine::CheckDistribution() {
                                 std::pair{&state_.HidDeviceIds, product::kHidGroupSection}}) {
     const int loaded = group->OpenFromFile(configPath, section, state_.DeviceIdDecipherer);
     if (loaded != 0) problems.push_back(configPath + L": " + GroupProblem(loaded, section));
+    for (const DEVICEID_MGR::LeftOutEntry& entry : group->LeftOut()) {
+      state_.LeftOutEntries.push_back(
+          configPath + L": [" + section + L"] " + entry.name + L"=" + entry.value + L": " +
+          (entry.noComma ? L"no comma between the hardware ID and the code"
+                         : L"the code is not valid for this setup's group key") +
+          L"; a run leaves the entry out.");
+    }
   }
   return true;
+}
+
+void InstallEngine::TakeIntegrityFindings(IntegrityFindings findings, bool configurationRead) {
+  std::vector<std::wstring> problems = std::move(findings.problems);
+  if (findings.sealRead && configurationRead) {
+    // Where a run copies or reads from: a file added there would be installed or shown.
+    const AudioConfig& config = state_.Config;
+    CopiedPlaces places;
+    places.folders = {config.SkinFolderName, config.LanguageFolderName, product::kManualFolderName};
+    if (state_.Options.PluginEnabled == 1) places.folders.push_back(config.PluginFolderName);
+    places.files = {product::kConfigFileName, config.InstallIconFileName, product::kSoundFileName,
+                    product::kPluginLibraryFileName, product::kDefaultProfileFileName,
+                    config.InstallBackgroundFileName};
+    for (std::wstring& added : UnsealedFiles(config.SourceFolderFullPath, state_.ProgramPath,
+                                             places, findings.sealedFiles)) {
+      problems.push_back(std::move(added));
+    }
+  }
+  problems.insert(problems.end(), state_.Problems.begin(), state_.Problems.end());
+  state_.Problems = std::move(problems);
 }
 
 void InstallEngine::FindLanguages(const std::wstring& requestedLanguage) {

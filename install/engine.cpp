@@ -8,6 +8,7 @@
 #include "base/handles.h"
 #include "base/product_names.h"
 #include "base/trace.h"
+#include "install/payload.h"
 #include "system/app_exit.h"
 
 namespace install {
@@ -78,7 +79,8 @@ int ExitCodeFor(const InstallResult& result) {
       return result.updateInstalled ? exit_code::kRestartNeeded : exit_code::kSuccess;
     case Outcome::Refused: return exit_code::kDeviceInUse;
     case Outcome::Cancelled: return exit_code::kCancelled;
-    case Outcome::Failed: return exit_code::kFailed;
+    case Outcome::Failed:
+      return result.distributionDamaged ? exit_code::kBadDistribution : exit_code::kFailed;
   }
   return exit_code::kFailed;
 }
@@ -121,6 +123,7 @@ InstallResult InstallEngine::StepFailed(const wchar_t* stepName, DWORD stepCode,
   result.outcome = Outcome::Failed;
   result.stepCode = stepCode;
   result.detailCode = detailCode;
+  result.distributionDamaged = detailCode == kPayloadDamaged;
   return result;
 }
 

@@ -25,6 +25,7 @@
 
 #include "install/engine_report.h"
 #include "install/install_state.h"
+#include "install/integrity.h"
 #include "install/recorder.h"
 
 namespace install {
@@ -61,6 +62,10 @@ class InstallEngine {
   // The problems of the distribution into state_.Problems, loading the device-ID groups; false
   // when the configuration file itself cannot be used (nothing more can be checked).
   bool CheckDistribution();
+  // The problems of the setup's own bytes and of the sealed files go first, then the files added
+  // where the run copies or reads from, as the configuration names those places when it could
+  // be read.
+  void TakeIntegrityFindings(IntegrityFindings findings, bool configurationRead);
   void ReadInstallOptions();
   // The remembered language: that of the profile copy, or of the configuration a new profile
   // copy is made from.
@@ -111,6 +116,8 @@ class InstallEngine {
   EngineReport& report_;
   // Every change of the run goes through it.
   Recorder recorder_{state_.Machine};
+  // Each payload's bytes, right before they are written.
+  PayloadCheck payloadCheck_{state_.Integrity};
   std::atomic<bool> cancelRequested_{false};
   bool updateInstallerRan_ = false;
   bool shown_ = false;  // the first language was chosen: the show-time writes are made

@@ -26,13 +26,16 @@ struct InstallResult {
   bool rebootRequired = false;
   // The update's installer ran: Windows must restart to finish it.
   bool updateInstalled = false;
+  // The failing step found a payload's bytes other than the build recorded: the distribution
+  // is damaged.
+  bool distributionDamaged = false;
 };
 
 // "(Code = 0x80000003)": a step's code as the failure message ends.
 std::wstring CodeText(DWORD code);
 
 // The exit code of an ended run (base/exit_codes.h). A needed restart that was not started is
-// 3010.
+// 3010; a damaged payload, 1620.
 int ExitCodeFor(const InstallResult& result);
 
 class EngineReport {

@@ -44,6 +44,8 @@ std::wstring InstallState::ConfigFilePath() const {
 const RunView& InstallEngine::Prepare(const std::wstring& programPath,
                                       const std::wstring& requestedLanguage) {
   state_.ProgramPath = programPath;
+  state_.Integrity = ReadIntegrityRecord();
+  IntegrityFindings integrity = CheckIntegrity(programPath, state_.Integrity);
   GetFileVersionText(programPath, state_.SetupVersion);
   LoadAudioConfig(product::kConfigFileName, programPath, state_.Machine.ProgramFilesFolder,
                   state_.Config);
@@ -61,7 +63,9 @@ const RunView& InstallEngine::Prepare(const std::wstring& programPath,
 
   state_.ProfileFolder = EnvironmentValue(L"APPDATA") + L"\\" + config.InstallFolderName + L"\\";
   ReadInstallOptions();
-  if (CheckDistribution()) FindLanguages(requestedLanguage);
+  const bool configurationRead = CheckDistribution();
+  if (configurationRead) FindLanguages(requestedLanguage);
+  TakeIntegrityFindings(std::move(integrity), configurationRead);
   for (const std::wstring& problem : state_.Problems) Trace(L"***** %ls *****\n", problem.c_str());
   if (state_.Problems.empty()) state_.TextsError = LoadTexts(state_.Language);
   return state_;
@@ -146,7 +150,8 @@ void InstallEngine::PublishDeviceIdGroups() {
 
 void InstallEngine::SeedProfileFolder() {
   recorder_.SeedProfile(state_.ProfileFolder, state_.Config.SourceFolderFullPath,
-                        product::kConfigFileName, {product::kConfigFileName, L"DefaultProfile.ini"});
+                        product::kConfigFileName,
+                        {product::kConfigFileName, product::kDefaultProfileFileName});
 }
 
 }  // namespace install

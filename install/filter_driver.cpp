@@ -36,7 +36,7 @@ DWORD InstallEngine::Install_FilterDriver() {
   const std::wstring driverPath =
       state_.Machine.SystemFolder + L"drivers\\" + product::kFilterName + L".sys";
   const DWORD written =
-      WritePayload(recorder_, wow64 ? kDriverX64ResourceId : kDriverX86ResourceId,
+      WritePayload(recorder_, payloadCheck_, wow64 ? kDriverX64ResourceId : kDriverX86ResourceId,
                    kDriverResourceType, driverPath, kDriverCodes, wow64);
   if (written != 0) return written;
 

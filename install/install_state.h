@@ -12,6 +12,7 @@
 #include "config/decipher.h"
 #include "config/device_id_mgr.h"
 #include "config/language_text.h"
+#include "install/integrity.h"
 #include "system/machine_facts.h"
 #include "system/uninstall_entry.h"
 
@@ -44,6 +45,10 @@ struct RunView {
   // names the file and the problem. Empty: the distribution can be installed from. The front
   // ends say the first; nothing is written while there is one.
   std::vector<std::wstring> Problems;
+  // The device-ID entries a run leaves out (no comma, or a code not made with this build's key),
+  // each a sentence naming the file, the section and the entry. No problem for a run, which goes
+  // on without them; Setup.exe /VERIFY reports them to the packager.
+  std::vector<std::wstring> LeftOutEntries;
   // The language asked for on the command line is not offered.
   bool RequestedLanguageMissing = false;
   // The languages the distribution offers, ordered by folder name without regard to case: the
@@ -80,6 +85,8 @@ struct InstallState : RunView {
   DEVICEID_MGR::CDeviceIdMgr ProbeDeviceIds;
   // One provider context for the codes of all three groups.
   GroupCodeDecipherer DeviceIdDecipherer;
+  // What the build recorded of the setup's payloads and seal.
+  IntegrityRecord Integrity;
 
   std::wstring ConfigFilePath() const;
 };

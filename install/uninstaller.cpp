@@ -17,8 +17,9 @@ constexpr PayloadCodes kUninstallerCodes = {0x80000401, 0x80000402};
 DWORD InstallEngine::Install_Uninstall() {
   const INSTALL_MGR::_REG_UNINSTALL_INFO& info = state_.UninstallInfo;
   // The install folder was created by STEP3.
-  const DWORD written = WritePayload(recorder_, kUninstallResourceId, kUninstallResourceType,
-                                     info.UninstallerPath, kUninstallerCodes, false);
+  const DWORD written =
+      WritePayload(recorder_, payloadCheck_, kUninstallResourceId, kUninstallResourceType,
+                   info.UninstallerPath, kUninstallerCodes, false);
   if (written != 0) return written;
 
   const AudioConfig& config = state_.Config;

@@ -30,8 +30,8 @@ DWORD InstallEngine::Copy_KB3033929() {
   TraceUpdateEnter(L"TMainForm::Copy_KB3033929");
   const std::wstring path = state_.Machine.SystemFolder + product::kUpdatePackageFileName;
   // A written file has normal attributes.
-  return WritePayload(recorder_, kWindowPatchResourceId, kWindowPatchResourceType, path,
-                      kPackageCodes, false);
+  return WritePayload(recorder_, payloadCheck_, kWindowPatchResourceId,
+                      kWindowPatchResourceType, path, kPackageCodes, false);
 }
 
 DWORD InstallEngine::Install_KB3033929() {

@@ -4,6 +4,7 @@
 #define SETUP_RESOURCES_RESOURCE_IDS_H
 
 #define SETUP_RES_ICON 1
+#define SETUP_RES_INTEGRITY 1
 #define SETUP_RES_DRIVER_X86 102
 #define SETUP_RES_DRIVER_X64 103
 #define SETUP_RES_SERVICE_X86 105
@@ -18,6 +19,11 @@
 
 // The program's icon (the shell shows the lowest icon id).
 constexpr unsigned short kSetupIconId = SETUP_RES_ICON;
+
+// What the build recorded of the setup's integrity: the SHA-256 of each payload, and whether the
+// distribution must be sealed (install/integrity.h).
+constexpr unsigned short kIntegrityResourceId = SETUP_RES_INTEGRITY;
+constexpr wchar_t kIntegrityResourceType[] = L"INTEGRITY";
 
 // Payload resources: ids.
 constexpr unsigned short kDriverX86ResourceId = SETUP_RES_DRIVER_X86;

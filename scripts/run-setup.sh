@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# The main job: installs what is missing, builds the setup, lays Setup.exe beside the sample
-# distribution and runs it under Wine in a prefix of its own, driving the three wizard pages with
+# The main job: installs what is missing, builds the setup with its sample distribution (sealed
+# into it) and runs it under Wine in a prefix of its own, driving the three wizard pages with
 # the end-to-end driver and saving a screenshot of each page.
 #
 #   scripts/run-setup.sh [--language <display name>] [--windows <win10|win7|...>] [--keep-prefix]
 #                        [--desktop]
 #
-# It runs the product, the 32-bit build without tests (<build>/i686/app/Setup.exe, with its
-# distribution in <build>/i686/dist), wherever 32-bit programs can run (scripts/host-arch.sh):
+# It runs the product, the 32-bit build without tests (<build>/i686/dist/Setup.exe, in the
+# distribution sealed into it), wherever 32-bit programs can run (scripts/host-arch.sh):
 # natively, or under qemu-i386 emulation through scripts/i386-run.sh. Only where neither is
 # possible does it run the 64-bit build of the same sources (<build>/x86_64). It says which it
 # ran. The driver is the 64-bit build's; it watches the 32-bit setup without debugging it (under
@@ -84,29 +84,28 @@ configure() {  # <arch> <testing ON|OFF>
   cmake -S "$root" -B "$builds/$1" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$1-w64-mingw32.cmake" -DBUILD_TESTING="$2" >/dev/null
 }
-group_key() { sed -n 's/^SETUP_GROUP_KEY:STRING=//p' "$builds/$1/CMakeCache.txt"; }
 
 host_arch=$("$root/scripts/host-arch.sh")
+# Each build's distribution (target sample_dist): its Setup.exe beside the sample files, sealed
+# (and signed, where the build signs).
 configure i686 OFF
-cmake --build "$builds/i686" -j "$jobs" --target Setup
+cmake --build "$builds/i686" -j "$jobs" --target sample_dist
 configure x86_64 ON
-cmake --build "$builds/x86_64" -j "$jobs" --target Setup e2e_driver
-# The product's distribution: the 32-bit Setup.exe beside the sample files.
-"$root/dist/make-dist.sh" "$builds/i686/dist" "$(group_key i686)" "$builds/i686/app/Setup.exe"
+cmake --build "$builds/x86_64" -j "$jobs" --target sample_dist e2e_driver
 
 wrap=()
 debug=on
 if [ "$host_arch" = x86_64 ]; then
   run_build=x86_64
   echo "This kernel cannot run 32-bit programs, natively or under emulation: running the" \
-       "64-bit build of the same sources, $builds/x86_64/app/Setup.exe."
+       "64-bit build of the same sources, $builds/x86_64/dist/Setup.exe."
 else
   run_build=i686
   wrap=("$root/scripts/i386-run.sh")
   debug=off
   how="natively"
   [ "$host_arch" = i686-emulated ] && how="under qemu-i386 emulation"
-  echo "Running the shipped 32-bit Setup.exe, $builds/i686/app/Setup.exe, $how."
+  echo "Running the shipped 32-bit Setup.exe, $builds/i686/dist/Setup.exe, $how."
 fi
 # Everything that starts Wine from here on runs inside the wrapper, so that the prefix gets its
 # 32-bit half and every program of it can start 32-bit ones.
@@ -118,8 +117,8 @@ rm -rf "$run"
 mkdir -p "$run"
 in_wrap "$root/scripts/make-prefix.sh" "$run/prefix"
 export WINEPREFIX=$run/prefix WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
-"$root/dist/make-dist.sh" "$run/prefix/drive_c/NVQ Setup" "$(group_key "$run_build")" \
-    "$builds/$run_build/app/Setup.exe"
+mkdir -p "$run/prefix/drive_c/NVQ Setup"
+cp -a "$builds/$run_build/dist/." "$run/prefix/drive_c/NVQ Setup/"
 settings=("$wine64_bin reg add 'HKCU\Software\Wine\AppDefaults\Setup.exe' /v Version /d '$windows_version' /f /reg:64")
 if [ "$virtual_desktop" = 1 ]; then
   settings+=("$wine64_bin reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f"
@@ -134,4 +133,4 @@ else
   in_wrap xvfb-run -a -s "-screen 0 1366x768x24" "$0" --on-display "$run" "$driver" "$language" \
       "$keep_prefix" "$debug"
 fi
-echo "The setup that ran: $builds/$run_build/app/Setup.exe ($run_build)"
+echo "The setup that ran: $builds/$run_build/dist/Setup.exe ($run_build)"

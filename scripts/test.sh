@@ -2,7 +2,8 @@
 # Builds everything and runs every test, installing what is missing first. CI runs it
 # (.ci/run). Three builds:
 #
-#   build/i686         the product: Setup.exe as it ships (no tests, win32 thread model, LTO)
+#   build/i686         the product: Setup.exe as it ships (no tests, win32 thread model, LTO),
+#                      signed with a throw-away certificate (build/signing)
 #   build/x86_64       the same sources as 64-bit programs with tests: every test, under wine64
 #   build/i686-tests   the 32-bit test programs, run where 32-bit programs can run
 #                      (scripts/host-arch.sh): natively, or under qemu-i386 emulation through
@@ -37,9 +38,26 @@ configure_and_build() {  # <build folder> <toolchain arch> <testing ON|OFF> [cma
   cmake --build "$builds/$folder" -j "$jobs"
 }
 
+# A throw-away certificate, made once per build folder, with which the product is signed as a
+# packager's certificate would sign it: the end-to-end case signed_product checks that the signed
+# Setup.exe and its payload programs verify, that its seal holds, and that it installs.
+signing=$builds/signing
+make_signing_certificate() {
+  [ -f "$signing/signer.p12" ] && return 0
+  mkdir -p "$signing"
+  openssl req -x509 -newkey rsa:2048 -nodes -days 3650 -subj "/CN=NVQ73xx test signer" \
+      -keyout "$signing/key.pem" -out "$signing/signer.pem" 2>/dev/null
+  printf '%s' "$(head -c 24 /dev/urandom | base64)" > "$signing/password.txt"
+  openssl pkcs12 -export -inkey "$signing/key.pem" -in "$signing/signer.pem" \
+      -passout "file:$signing/password.txt" -out "$signing/signer.p12"
+  rm "$signing/key.pem"
+}
+make_signing_certificate
+
 host_arch=$("$root/scripts/host-arch.sh")
 echo "32-bit programs on this machine: $host_arch"
-timed "build i686 (product)" configure_and_build i686 i686 OFF
+timed "build i686 (product)" configure_and_build i686 i686 OFF \
+    -DSETUP_SIGN_PKCS12="$signing/signer.p12" -DSETUP_SIGN_PASSWORD_FILE="$signing/password.txt"
 timed "build x86_64 (tests)" configure_and_build x86_64 x86_64 ON
 if [ "$host_arch" != x86_64 ]; then
   emulated=OFF

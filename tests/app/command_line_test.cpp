@@ -18,6 +18,7 @@ TEST(CommandLine, SwitchesAndTheirErrors) {
     const wchar_t* language;
     bool usage;
     bool error;
+    bool verify = false;
   };
   const Case cases[] = {
       {{}, false, L"", L"", false, false},
@@ -30,6 +31,8 @@ TEST(CommandLine, SwitchesAndTheirErrors) {
       {{L"/LOG="}, false, L"", L"", false, true},
       {{L"/LANG="}, false, L"", L"", false, true},
       {{L"/NORESTART", L"/FORCERESTART"}, false, L"", L"", false, true},
+      {{L"/verify", L"/S", L"/LOG=v.log"}, true, L"v.log", L"", false, false, true},
+      {{L"/VERIFY=x"}, false, L"", L"", false, true},
   };
   for (const Case& c : cases) {
     const CommandLine line = ParseCommandLine(c.arguments);
@@ -40,6 +43,7 @@ TEST(CommandLine, SwitchesAndTheirErrors) {
     EXPECT_EQ(c.language, line.language);
     EXPECT_EQ(c.usage, line.usage);
     EXPECT_EQ(c.error, !line.error.empty());
+    EXPECT_EQ(c.verify, line.verify);
   }
 }
 
@@ -49,13 +53,16 @@ TEST(ExitCodes, EachOutcomeHasTheCodeDeploymentToolsRead) {
     Outcome outcome;
     bool updateInstalled;
     int code;
+    bool distributionDamaged = false;
   };
   for (const Case& c : {Case{Outcome::Completed, false, 0}, Case{Outcome::Completed, true, 3010},
                         Case{Outcome::Cancelled, false, 1602}, Case{Outcome::Failed, false, 1603},
-                        Case{Outcome::Refused, false, 2404}}) {
+                        Case{Outcome::Refused, false, 2404},
+                        Case{Outcome::Failed, false, 1620, true}}) {
     install::InstallResult result;
     result.outcome = c.outcome;
     result.updateInstalled = c.updateInstalled;
+    result.distributionDamaged = c.distributionDamaged;
     EXPECT_EQ(c.code, install::ExitCodeFor(result));
   }
 }

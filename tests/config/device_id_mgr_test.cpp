@@ -63,6 +63,14 @@ TEST_F(DeviceIdMgrTest, KeepsValidEntriesSortedByHardwareId) {
   });
   ASSERT_EQ(group.OpenFromFile(path, L"Group"), 0);
   EXPECT_EQ(IdsOf(group), (std::vector{Pair(kHidA), Pair(kHidB), Pair(kUsbId)}));
+  // What /VERIFY names: each entry left out, in file order, as the file has it.
+  std::vector<std::pair<std::wstring, bool>> leftOut;
+  for (const DEVICEID_MGR::LeftOutEntry& entry : group.LeftOut()) {
+    leftOut.emplace_back(entry.name, entry.noComma);
+  }
+  EXPECT_EQ(leftOut, (std::vector<std::pair<std::wstring, bool>>{
+                         {L"3", true}, {L"4", false}, {L"5", false}, {L"6", false}}));
+  EXPECT_EQ(group.LeftOut()[1].value, Wide(kHidA + ",not base64!"));
 }
 
 TEST_F(DeviceIdMgrTest, EqualIdsAreAllKeptAndRepeatedNamesGiveTheFirstValue) {

@@ -37,6 +37,8 @@ set_case_paths
 source "$here/unattended_cases.sh"
 # shellcheck source=tests/e2e/rollback_cases.sh
 source "$here/rollback_cases.sh"
+# shellcheck source=tests/e2e/integrity_cases.sh
+source "$here/integrity_cases.sh"
 
 # ---- checks shared by the cases ----
 
@@ -212,6 +214,7 @@ case_options_set() {
   set_cfg "$dist" DesktopShortcutEnable 2
   set_cfg "$dist" ShowRebootScreen 0
   set_cfg "$dist" ShortcutFolderNameUp ""
+  seal_dist "$dist"
   run_setup "$dist/Setup.exe" options
   check_wizard_reached_finish
   check "tip box at the first Next" has_line "BOX owner=TMainForm caption=Install text=If your antivirus program asks about this setup please allow it to continue."
@@ -236,6 +239,7 @@ case_options_missing() {
   for key in InstallWindowsKB DesktopShortcutEnable ShowRebootScreen MultiDisplaySetting PluginFolderName; do
     drop_cfg "$dist" "$key"
   done
+  seal_dist "$dist"
   set_windows_version win10
   run_setup "$dist/Setup.exe" missing
   check_wizard_reached_finish
@@ -253,6 +257,7 @@ case_plugin_missing() {
   # the code of STEP8, one box, the sequence stops and the run undoes itself.
   make_dist "$dist"
   rm -rf "$dist/Plugin/NvqSoundEffect"
+  seal_dist "$dist"
   set_windows_version win10
   run_setup "$dist/Setup.exe" plugin
   check_wizard_reached_finish
@@ -382,6 +387,7 @@ case_bad_group() {
     IFS='|' read -r name edit text <<< "$entry"
     make_dist "$dist"
     sed -i "$edit" "$dist/AudioConfig.cfg"
+    seal_dist "$dist"
     run_setup "$dist/Setup.exe" "$name"
     check "$name: ended by itself" [ "$driver_status" -eq 0 ]
     check "$name: no wizard" lacks_match '^PAGE '
@@ -394,11 +400,13 @@ case_bad_group() {
 
   make_dist "$dist"
   : > "$dist/AudioConfig.cfg"
+  seal_dist "$dist"
   run_setup "$dist/Setup.exe" empty_config
   check "empty configuration named" has_match '^BOX .*text=C:\\dist\\AudioConfig.cfg: the configuration file is empty\.$'
 
   make_dist "$dist"
   rm -rf "$dist/Language"
+  seal_dist "$dist"
   run_setup "$dist/Setup.exe" no_language
   check "missing languages named" has_match '^BOX .*text=C:\\dist\\Language: no language folder with a Language.ini'
 }
@@ -565,6 +573,7 @@ case_startup_error_debugged() {
   for name in noicon noconfig; do
     make_dist "$dist"
     if [ "$name" = noicon ]; then rm "$dist/Setup.ico"; else rm "$dist/AudioConfig.cfg"; fi
+    seal_dist "$dist"
     run_setup "$dist/Setup.exe" "$name" --scenario cancel
     check "$name: driver ran to the end" [ "$driver_status" -eq 0 ]
     check "$name: one box" [ "$(boxes)" -eq 1 ]

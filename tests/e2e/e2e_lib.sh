@@ -2,7 +2,7 @@
 # a distribution inside it, the driver run, and checks on files, registry and services.
 #
 # Environment (set by CTest): SETUP_TEST_PREFIX, E2E_SOURCE_DIR, E2E_DIST, E2E_GROUP_KEY,
-# E2E_DRIVER, E2E_PROBE, E2E_SETUP, E2E_STANDIN, E2E_WORK.
+# E2E_DRIVER, E2E_PROBE, E2E_SETUP, E2E_STANDIN, E2E_WORK, E2E_SEAL_TOOL.
 
 failures=0
 pass() { echo "ok:   $*"; }
@@ -68,11 +68,19 @@ win_path() {  # <unix path inside drive_c> -> C:\...
   echo "C:${rel//\//\\}"
 }
 
-# Copies the sample distribution to <folder> (a unix path inside drive_c) with Setup.exe beside.
+# Copies the sample distribution, Setup.exe sealed as the build left it, to <folder> (a unix path
+# inside drive_c).
 make_dist() {  # <folder>
   mkdir -p "$1"
   cp -a "$E2E_DIST/." "$1/"
-  cp "$E2E_SETUP" "$1/Setup.exe"
+}
+
+# Seals the distribution in <folder> again, as a packager does after an edit: a case that changes
+# a distribution on purpose calls it after the change, so that the setup meets the change it
+# tests and not a broken seal. (A signed Setup.exe loses its signature.)
+seal_dist() {  # <folder>
+  "$E2E_SEAL_TOOL" "$1/Setup.exe" > "$work/seal.log" 2>&1 ||
+      harness_error "setup-seal $1/Setup.exe failed: $(cat "$work/seal.log")"
 }
 
 set_cfg() {  # <dist folder> <key> <value>: replaces the key's line in AudioConfig.cfg

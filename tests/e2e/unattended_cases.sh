@@ -68,10 +68,12 @@ case_silent_errors() {
   check "unknown language named" setup_log_has '\*\*\*\*\* /LANG=Klingon: no such language'
 
   mv "$dist/AudioConfig.cfg" "$work/AudioConfig.cfg"
+  seal_dist "$dist"
   run_silent noconfig /S
   check_silent_ended 1620
   check "missing configuration named" setup_log_has '\*\*\*\*\* C:\\dist\\AudioConfig.cfg: .*missing'
   mv "$work/AudioConfig.cfg" "$dist/AudioConfig.cfg"
+  seal_dist "$dist"
   expect_no_key 32 "$software"
 
   # A wizard waits on its language page (the driver pauses there for a screenshot that is only

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <cstring>
 #include <cwchar>
@@ -14,6 +15,7 @@
 
 #include "base/handles.h"
 #include "base/registry_view.h"
+#include "install/payload.h"
 #include "system/registry.h"
 #include "tests/install/install_test_support.h"
 #include "tests/install/step_fixture.h"
@@ -194,6 +196,27 @@ TEST(ApplicationsTest, MainApplicationGetsItsFolderRunEntryAndShortcut) {
                     run.Receive()) == ERROR_SUCCESS) {
     RegDeleteValueW(run.Get(), form.Config.APPFileName.c_str());
   }
+}
+
+TEST(PayloadTest, OnlyTheBytesTheBuildRecordedAreWritten) {
+  StepFixture step;
+  // This program's own record passed the check before anything was shown.
+  EXPECT_TRUE(step.State().Problems.empty());
+  // A record of other bytes: the payload is not written, and the failure names it.
+  step.State().Integrity = install::ParseIntegrityRecord(
+      "NVQ73xx integrity record 1\nseal not required\npayloads checked\npayload APP 107 " +
+      std::string(64, '0') + " the main application\n");
+  step.CreateInstallFolder();
+  TraceCapture trace;
+  EXPECT_EQ(install::kPayloadDamaged, step.Steps().Install_APP());
+  EXPECT_FALSE(Exists(step.Install() + L"NvqApp.exe"));
+  const std::wstring failure = L"***** Write " + step.Install() +
+                               L"NvqApp.exe FAIL!: the payload APP 107 (the main application) is "
+                               L"damaged";
+  const std::vector<std::wstring> lines = trace.Lines();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::wstring& line) {
+    return line.compare(0, failure.size(), failure) == 0;
+  }));
 }
 
 TEST(ApplicationsTest, PluginApplicationsNeedTheirSubfolderAndTheirPayload) {

@@ -28,13 +28,14 @@ std::wstring Hex(DWORD value) {
 }  // namespace
 
 DebuggeeStart DebugSession::Start(const std::wstring& programPath,
-                                  const std::wstring& arguments) {
+                                  const std::wstring& arguments, bool output) {
   DebuggeeStart result;
   std::wstring commandLine = L"\"" + programPath + L"\"";
   if (!arguments.empty()) commandLine += L" " + arguments;
   std::wstring folder = FolderOf(programPath);
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
+  if (!output) startup.dwFlags = STARTF_USESTDHANDLES;  // every handle null
   PROCESS_INFORMATION info{};
   if (!CreateProcessW(programPath.c_str(), &commandLine[0], nullptr, nullptr, FALSE,
                       debug_ ? DEBUG_ONLY_THIS_PROCESS : 0, nullptr, folder.empty() ? nullptr : folder.c_str(),

@@ -24,8 +24,11 @@ class DebugSession {
   DebugSession(Report& report, bool debug) : report_(report), debug_(debug) {}
 
   // Starts programPath with its folder as the current folder.
-  // `arguments` follow the quoted program path on the command line.
-  DebuggeeStart Start(const std::wstring& programPath, const std::wstring& arguments);
+  // `arguments` follow the quoted program path on the command line. Without `output` the program
+  // gets no standard handles, as one started from the desktop (under Wine a child otherwise
+  // writes to the driver's own output).
+  DebuggeeStart Start(const std::wstring& programPath, const std::wstring& arguments,
+                      bool output = true);
 
   // Serves debug events until the debuggee has ended or timeoutMs has passed; then ends the
   // debuggee. Returns true when it ended by itself within the time.

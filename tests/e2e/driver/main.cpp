@@ -3,6 +3,7 @@
 //   e2e_driver --setup <Setup.exe> [--report <file>] [--language <display name>]
 //              [--scenario install|cancel] [--snap-dir <folder>] [--timeout <seconds>]
 //              [--reboot later|keep] [--args "<setup arguments>"] [--debugger on|off]
+//              [--output none]
 //
 // --cancel-at <position> with --scenario cancel-install presses Cancel once the progress bar has
 // reached the position (0: as soon as the install page shows).
@@ -12,6 +13,7 @@
 // every process of the prefix).
 // --debugger off starts the setup without debugging it: the report then has no trace line and no
 // crash, only the exit code.
+// --output none starts the setup without standard handles, as the desktop starts a program.
 // Prints the report lines to standard output as well. With --snap-dir it pauses on each page
 // after printing "SNAP <page>" until "<folder>\<page>.done" exists, so that a script can take a
 // screenshot of the screen in between. Exit code: 0 the scenario ran to its end within its
@@ -35,6 +37,7 @@ struct Arguments {
   UiOptions ui;
   DWORD timeoutMs = 300000;
   bool debug = true;
+  bool output = true;
   bool valid = true;
 };
 
@@ -63,6 +66,8 @@ Arguments Parse(int argc, wchar_t** argv) {
       args.timeoutMs = static_cast<DWORD>(wcstoul(value.c_str(), nullptr, 10)) * 1000;
     } else if (name == L"--debugger" && (value == L"on" || value == L"off")) {
       args.debug = value == L"on";
+    } else if (name == L"--output" && value == L"none") {
+      args.output = false;
     } else if (name == L"--reboot" && (value == L"keep" || value == L"later")) {
       args.ui.keepRebootChoice = value == L"keep";
     } else if (name == L"--scenario" &&
@@ -89,7 +94,7 @@ int wmain(int argc, wchar_t** argv) {
   if (!args.valid) {
     std::fputs("usage: e2e_driver --setup <Setup.exe> [--report <file>] [--language <name>] "
                "[--scenario install|cancel] [--snap-dir <folder>] [--timeout <seconds>] "
-               "[--reboot later|keep] [--args <text>] [--debugger on|off]\n",
+               "[--reboot later|keep] [--args <text>] [--debugger on|off] [--output none]\n",
                stderr);
     return 2;
   }
@@ -99,7 +104,7 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   DebugSession session(report, args.debug);
-  DebuggeeStart start = session.Start(args.setup, args.setupArguments);
+  DebuggeeStart start = session.Start(args.setup, args.setupArguments, args.output);
   if (!start.started) return 2;
 
   bool uiOk = false;

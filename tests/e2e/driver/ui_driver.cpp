@@ -300,7 +300,15 @@ bool UiDriver::Run() {
   if (wait != Wait::kReached) return wait == Wait::kEnded;
   report_.Line(L"WINDOW", L"TMainForm visible");
 
-  wait = WaitUntil([this] { return CurrentPage() == Page::kLanguage; }, 15000, L"NOPAGE",
+  // The page is usable once its list of languages is filled: on a slow machine (emulation, a
+  // busy build) the list can still be empty for a moment after the page is seen.
+  wait = WaitUntil(
+      [this] {
+        DWORD_PTR languages = 0;
+        return CurrentPage() == Page::kLanguage &&
+               Send(Control(kComboBoxId), CB_GETCOUNT, 0, 0, languages) && languages > 0;
+      },
+      15000, L"NOPAGE",
                    L"the setup ended before the language page was usable",
                    L"the language page did not appear");
   if (wait != Wait::kReached) return wait == Wait::kEnded;

@@ -1,0 +1,33 @@
+# Writes a program's integrity record (cmake/integrity.cmake) when the build runs:
+#
+#   cmake -DROWS=<rows file> -DOUTPUT=<record> -DSEAL=<ON|OFF> -DCHECK_PAYLOADS=<ON|OFF> -P ...
+#
+# <rows file>: one payload a line, "TYPE|id|file|what it is". The record (install/integrity.cpp
+# reads it):
+#
+#   NVQ73xx integrity record 1
+#   seal required | seal not required
+#   payloads checked | payloads not checked
+#   payload <TYPE> <id> <SHA-256, 64 hex digits> <what it is>     one line per payload
+file(STRINGS ${ROWS} rows)
+set(text "NVQ73xx integrity record 1\n")
+if(SEAL)
+  string(APPEND text "seal required\n")
+else()
+  string(APPEND text "seal not required\n")
+endif()
+if(CHECK_PAYLOADS)
+  string(APPEND text "payloads checked\n")
+  foreach(row IN LISTS rows)
+    string(REPLACE "|" ";" fields "${row}")
+    list(GET fields 0 type)
+    list(GET fields 1 id)
+    list(GET fields 2 file)
+    list(GET fields 3 what)
+    file(SHA256 ${file} digest)
+    string(APPEND text "payload ${type} ${id} ${digest} ${what}\n")
+  endforeach()
+else()
+  string(APPEND text "payloads not checked\n")
+endif()
+file(WRITE ${OUTPUT} "${text}")

@@ -1,0 +1,373 @@
+// The seal's format, the record of the payloads, and the checks of a sealed distribution, on this
+// test program's own file: a PE32 image in the 32-bit build, PE32+ in the 64-bit one.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "install/integrity.h"
+#include "install/seal_format.h"
+#include "system/sha256.h"
+#include "tests/support/scratch_files.h"
+
+namespace {
+
+using test_files::ReadText;
+using test_files::ScratchFolder;
+using test_files::WriteText;
+
+std::wstring OwnPath() {
+  std::wstring path(MAX_PATH, L'\0');
+  path.resize(GetModuleFileNameW(nullptr, path.data(), MAX_PATH));
+  return path;
+}
+
+std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+// Writes <folder><relative>, making the folders on the way.
+void Put(const std::wstring& folder, const std::wstring& relative, const std::string& text) {
+  for (size_t at = relative.find(L'\\'); at != std::wstring::npos;
+       at = relative.find(L'\\', at + 1)) {
+    CreateDirectoryW((folder + relative.substr(0, at)).c_str(), nullptr);
+  }
+  WriteText(folder + relative, text);
+}
+
+uint32_t Le32At(const std::vector<uint8_t>& bytes, uint64_t offset) {
+  const size_t at = static_cast<size_t>(offset);
+  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+         static_cast<uint32_t>(bytes[at + 3]) << 24;
+}
+
+seal::Digest DigestOf(const std::string& text) {
+  Sha256 sha;
+  Sha256Digest digest{};
+  EXPECT_TRUE(sha.Of(text.data(), text.size(), digest));
+  seal::Digest result{};
+  std::copy(digest.begin(), digest.end(), result.begin());
+  return result;
+}
+
+seal::ImageLayout LayoutOf(const std::vector<uint8_t>& file) {
+  seal::ImageLayout layout;
+  EXPECT_EQ(seal::ReadImageLayout(file.data(), std::min(file.size(), seal::kHeaderBytes), layout),
+            "");
+  return layout;
+}
+
+// This program's image, without the symbol table an unstripped program keeps after its sections.
+std::string OwnImage() {
+  const std::string file = ReadText(OwnPath());
+  return file.substr(0, static_cast<size_t>(LayoutOf(Bytes(file)).imageEnd));
+}
+
+TEST(SealFormat, ReadsTheLayoutOfThisProgramsOwnFile) {
+  const std::vector<uint8_t> file = Bytes(ReadText(OwnPath()));
+  const seal::ImageLayout layout = LayoutOf(file);
+  EXPECT_GT(layout.imageEnd, seal::kHeaderBytes);
+  EXPECT_LE(layout.imageEnd, file.size());
+  // The linker signs nothing.
+  EXPECT_EQ(layout.certificatesOffset, 0u);
+  EXPECT_EQ(layout.certificatesSize, 0u);
+  // The linker's checksum is the one the loader's algorithm gives.
+  EXPECT_EQ(seal::PeChecksum(file.data(), file.size(), layout.checksumOffset),
+            Le32At(file, layout.checksumOffset));
+  // The digest covers the whole image but the checksum and the certificate-table entry.
+  uint64_t covered = 0;
+  uint64_t next = 0;
+  for (const seal::Range& range : seal::ImageRanges(layout)) {
+    EXPECT_GE(range.offset, next);
+    covered += range.size;
+    next = range.offset + range.size;
+  }
+  EXPECT_EQ(next, layout.imageEnd);
+  EXPECT_EQ(covered, layout.imageEnd - 4 - 8);
+}
+
+TEST(SealFormat, HeadersCutOrDamagedAreNoLayout) {
+  const std::vector<uint8_t> file = Bytes(ReadText(OwnPath()));
+  const uint32_t pe = Le32At(file, 0x3C);
+  for (size_t cut : {size_t{0}, size_t{2}, size_t{63}, size_t{pe + 20}, size_t{pe + 200}}) {
+    seal::ImageLayout layout;
+    EXPECT_NE(seal::ReadImageLayout(file.data(), cut, layout), "") << cut;
+  }
+  const struct {
+    size_t at;
+    uint8_t value;
+  } damages[] = {{0, 'Z'}, {pe + 1, 'X'}, {pe + 24, 0x99}};
+  for (const auto& damage : damages) {
+    std::vector<uint8_t> damaged(file.begin(), file.begin() + seal::kHeaderBytes);
+    damaged[damage.at] = damage.value;
+    seal::ImageLayout layout;
+    EXPECT_NE(seal::ReadImageLayout(damaged.data(), damaged.size(), layout), "") << damage.at;
+  }
+}
+
+seal::Seal TwoFiles() {
+  seal::Seal sealed;
+  sealed.files = {{"AudioConfig.cfg", 1784, DigestOf("config")},
+                  {"Language\\Deutsch\\Language.ini", 4394, DigestOf("language")}};
+  sealed.digest = DigestOf("image and list");
+  return sealed;
+}
+
+TEST(SealFormat, ABlockReadsBackWholeAndEveryCutIsCutShort) {
+  const seal::Seal sealed = TwoFiles();
+  std::vector<uint8_t> block = seal::EncodeBlock(sealed);
+  EXPECT_EQ(block.size() % 8, 0u);
+
+  // A certificate table may follow the block.
+  std::vector<uint8_t> followed = block;
+  followed.insert(followed.end(), 40, 0x30);
+  seal::Seal read;
+  size_t length = 0;
+  ASSERT_EQ(seal::DecodeBlock(followed.data(), followed.size(), read, length),
+            seal::BlockState::kSealed);
+  EXPECT_EQ(length, block.size());
+  EXPECT_EQ(read.digest, sealed.digest);
+  ASSERT_EQ(read.files.size(), 2u);
+  EXPECT_EQ(read.files[1].path, "Language\\Deutsch\\Language.ini");
+  EXPECT_EQ(read.files[1].size, 4394u);
+  EXPECT_EQ(read.files[1].digest, DigestOf("language"));
+
+  EXPECT_EQ(seal::DecodeBlock(block.data(), 0, read, length), seal::BlockState::kAbsent);
+  for (size_t cut = 1; cut < block.size(); ++cut) {
+    EXPECT_EQ(seal::DecodeBlock(block.data(), cut, read, length), seal::BlockState::kCutShort)
+        << cut;
+  }
+}
+
+TEST(SealFormat, BlocksThatDoNotHoldTogetherAreDamaged) {
+  const std::vector<uint8_t> block = seal::EncodeBlock(TwoFiles());
+  const size_t firstPath = 48 + 2;
+  const struct {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> damage;
+  } cases[] = {
+      {"another format", [](std::vector<uint8_t>& b) { b[7] = '2'; }},
+      {"a length off the alignment", [](std::vector<uint8_t>& b) { b[8] += 4; }},
+      {"a length shorter than the header", [](std::vector<uint8_t>& b) { b[8] = 40; b[9] = 0; }},
+      {"more files than it holds", [](std::vector<uint8_t>& b) { b[12] = 3; }},
+      {"a path out of the folder",
+       [&](std::vector<uint8_t>& b) { std::memcpy(&b[firstPath], "..\\", 3); }},
+      {"a path with a slash", [&](std::vector<uint8_t>& b) { b[firstPath + 5] = '/'; }},
+      {"more than padding after the last file",
+       [](std::vector<uint8_t>& b) {
+         b.insert(b.end(), 8, 0);
+         b[8] = static_cast<uint8_t>(b[8] + 8);
+       }},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> damaged = block;
+    c.damage(damaged);
+    seal::Seal read;
+    size_t length = 0;
+    EXPECT_EQ(seal::DecodeBlock(damaged.data(), damaged.size(), read, length),
+              seal::BlockState::kDamaged)
+        << c.what;
+  }
+}
+
+TEST(SealFormat, SealablePaths) {
+  for (const char* path : {"Setup.ico", "Skin\\1920x1080\\Background.png", "Manual\\Über.txt"}) {
+    EXPECT_TRUE(seal::IsSealablePath(path)) << path;
+  }
+  for (const char* path : {"", "\\Setup.ico", "Skin\\", "Skin\\\\a", "..\\a", "a\\.\\b", "C:x",
+                           "a/b", "a\tb", "a*"}) {
+    EXPECT_FALSE(seal::IsSealablePath(path)) << path;
+  }
+}
+
+// ---- the record of the payloads ----
+
+constexpr const char* kRecordHead = "NVQ73xx integrity record 1\nseal required\npayloads checked\n";
+
+std::string PayloadLine(const char* type, const char* id, const std::string& bytes) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (uint8_t byte : DigestOf(bytes)) hex += {kHex[byte >> 4], kHex[byte & 15]};
+  return std::string("payload ") + type + " " + id + " " + hex + " the thing\n";
+}
+
+TEST(IntegrityRecord, ReadsWhatTheBuildWrites) {
+  const install::IntegrityRecord record = install::ParseIntegrityRecord(
+      std::string(kRecordHead) + PayloadLine("DRIVER", "103", "driver") + "\r\n");
+  ASSERT_TRUE(record.readable);
+  EXPECT_TRUE(record.sealRequired);
+  EXPECT_TRUE(record.payloadsChecked);
+  ASSERT_EQ(record.payloads.size(), 1u);
+  EXPECT_EQ(record.payloads[0].type, L"DRIVER");
+  EXPECT_EQ(record.payloads[0].id, 103);
+  EXPECT_EQ(record.payloads[0].what, L"the thing");
+  const install::IntegrityRecord off = install::ParseIntegrityRecord(
+      "NVQ73xx integrity record 1\nseal not required\npayloads not checked\n");
+  EXPECT_TRUE(off.readable);
+  EXPECT_FALSE(off.sealRequired);
+  EXPECT_FALSE(off.payloadsChecked);
+}
+
+TEST(IntegrityRecord, AnythingElseIsNoRecord) {
+  for (const std::string& text : {
+           std::string(),
+           std::string("NVQ73xx integrity record 2\nseal required\npayloads checked\n"),
+           std::string("NVQ73xx integrity record 1\npayloads checked\n"),
+           std::string("NVQ73xx integrity record 1\nseal required\n"),
+           std::string(kRecordHead) + "payload DRIVER 103 abc the thing\n",
+           std::string(kRecordHead) + "payload DRIVER 70000 " + std::string(64, 'a') + " x\n",
+           std::string(kRecordHead) + "payload DRIVER 1x3 " + std::string(64, 'a') + " x\n",
+           std::string(kRecordHead) + "something else\n",
+       }) {
+    EXPECT_FALSE(install::ParseIntegrityRecord(text).readable) << text;
+  }
+}
+
+TEST(PayloadCheck, TheRecordedBytesPassAndOthersAreNamed) {
+  const install::IntegrityRecord record = install::ParseIntegrityRecord(
+      std::string(kRecordHead) + PayloadLine("APP", "107", "application"));
+  install::PayloadCheck check(record);
+  const std::string same = "application";
+  const std::string other = "applicatioN";
+  EXPECT_EQ(check.Problem(L"App", 107, same.data(), same.size()), L"");
+  EXPECT_EQ(check.Problem(L"APP", 107, other.data(), other.size()),
+            L"the payload APP 107 (the thing) is damaged: its SHA-256 is not the one recorded "
+            L"when the setup was built.");
+  EXPECT_EQ(check.Problem(L"APP", 111, same.data(), same.size()),
+            L"the payload APP 111 has no SHA-256 recorded in the setup.");
+
+  const install::IntegrityRecord unchecked = install::ParseIntegrityRecord(
+      "NVQ73xx integrity record 1\nseal required\npayloads not checked\n");
+  install::PayloadCheck none(unchecked);
+  EXPECT_EQ(none.Problem(L"APP", 107, other.data(), other.size()), L"");
+}
+
+// ---- a sealed distribution: this program as its Setup.exe ----
+
+class SealedDistribution : public ::testing::Test {
+ protected:
+  SealedDistribution() {
+    for (const auto& [path, text] : kFiles) Put(Dist(), path, text);
+    record_.readable = true;
+    record_.sealRequired = true;
+  }
+
+  std::wstring Dist() const { return scratch_.Path(); }
+  std::wstring Setup() const { return Dist() + L"Setup.exe"; }
+
+  // Seals the folder's files as listed into a copy of this program, as setup-seal does.
+  void Seal() {
+    std::vector<uint8_t> file = Bytes(OwnImage());
+    const seal::ImageLayout layout = LayoutOf(file);
+    seal::Seal sealed;
+    for (const auto& [path, text] : kFiles) {
+      const std::string current = ReadText(Dist() + path);
+      sealed.files.push_back({std::string(path.begin(), path.end()), current.size(),
+                              DigestOf(current)});
+    }
+    std::string covered;
+    for (const seal::Range& range : seal::ImageRanges(layout)) {
+      covered.append(file.begin() + static_cast<ptrdiff_t>(range.offset),
+                     file.begin() + static_cast<ptrdiff_t>(range.offset + range.size));
+    }
+    const std::vector<uint8_t> unsigned_block = seal::EncodeBlock(sealed);
+    for (const seal::Range& range : seal::BlockRanges(unsigned_block.size())) {
+      covered.append(unsigned_block.begin() + static_cast<ptrdiff_t>(range.offset),
+                     unsigned_block.begin() + static_cast<ptrdiff_t>(range.offset + range.size));
+    }
+    sealed.digest = DigestOf(covered);
+    const std::vector<uint8_t> block = seal::EncodeBlock(sealed);
+    file.insert(file.end(), block.begin(), block.end());
+    WriteText(Setup(), std::string(file.begin(), file.end()));
+  }
+
+  install::IntegrityFindings Check() { return install::CheckIntegrity(Setup(), record_); }
+
+  const std::vector<std::pair<std::wstring, std::string>> kFiles = {
+      {L"AudioConfig.cfg", "[Install]\r\n"},
+      {L"Plugin\\Effect\\Presets.ini", "presets"},
+      {L"Skin\\Background.png", "picture"},
+      {L"Readme.txt", "read me"},
+  };
+  ScratchFolder scratch_{L"sealed dist"};
+  install::IntegrityRecord record_;
+};
+
+TEST_F(SealedDistribution, AsSealedItHasNoProblem) {
+  Seal();
+  const install::IntegrityFindings findings = Check();
+  EXPECT_TRUE(findings.problems.empty()) << (findings.problems.empty() ? "" : "a problem");
+  ASSERT_TRUE(findings.sealRead);
+  EXPECT_EQ(findings.sealedFiles,
+            (std::vector<std::wstring>{L"AudioConfig.cfg", L"Plugin\\Effect\\Presets.ini",
+                                       L"Skin\\Background.png", L"Readme.txt"}));
+}
+
+TEST_F(SealedDistribution, EachChangeAfterTheSealIsNamed) {
+  // Each change gets the distribution folder; Setup.exe lies in it.
+  const struct {
+    const char* what;
+    std::function<void(const std::wstring&)> change;
+    std::wstring problem;  // after the folder
+  } cases[] = {
+      {"a changed file",
+       [](const std::wstring& dist) { WriteText(dist + L"Readme.txt", "Read me"); },
+       L"Readme.txt: the file has changed since the distribution was sealed."},
+      {"a missing file",
+       [](const std::wstring& dist) { DeleteFileW((dist + L"Skin\\Background.png").c_str()); },
+       L"Skin\\Background.png: the file is missing; the distribution was sealed with it."},
+      {"the program changed",
+       [](const std::wstring& dist) {
+         std::string setup = ReadText(dist + L"Setup.exe");
+         setup[setup.size() / 2] = static_cast<char>(setup[setup.size() / 2] ^ 1);
+         WriteText(dist + L"Setup.exe", setup);
+       },
+       L"Setup.exe: the file has changed since the distribution was sealed."},
+      {"no seal", [](const std::wstring& dist) { WriteText(dist + L"Setup.exe", OwnImage()); },
+       L"Setup.exe: the file carries no seal: it was cut short where its seal begins, or the "
+       L"distribution was never sealed (setup-seal)."},
+      {"cut in the seal",
+       [](const std::wstring& dist) {
+         const std::string setup = ReadText(dist + L"Setup.exe");
+         WriteText(dist + L"Setup.exe", setup.substr(0, setup.size() - 10));
+       },
+       L"Setup.exe: the file is cut short: it ends at byte "},
+      {"a seal that is no seal",
+       [](const std::wstring& dist) { WriteText(dist + L"Setup.exe", OwnImage() + "not a seal"); },
+       L"Setup.exe: its seal is damaged."},
+  };
+  for (const auto& c : cases) {
+    Seal();
+    c.change(Dist());
+    const install::IntegrityFindings findings = Check();
+    ASSERT_EQ(findings.problems.size(), 1u) << c.what;
+    const std::wstring expected = Dist() + c.problem;
+    EXPECT_EQ(findings.problems[0].compare(0, expected.size(), expected), 0) << c.what;
+  }
+}
+
+TEST_F(SealedDistribution, FilesAddedCountWhereARunCopiesOrReads) {
+  Seal();
+  const install::IntegrityFindings findings = Check();
+  ASSERT_TRUE(findings.sealRead);
+  for (const wchar_t* file : {L"Plugin\\Effect\\Extra.dll", L"Plugin\\New\\a.txt", L"bee.wav",
+                              L"Notes.txt", L"Other\\b.txt", L"Setup.log"}) {
+    Put(Dist(), file, "added");
+  }
+  install::CopiedPlaces places;
+  places.folders = {L"Plugin", L"Skin", L"Language"};
+  places.files = {L"AudioConfig.cfg", L"bee.wav", L"Missing.ico"};
+  const std::wstring added = L": the file was added after the distribution was sealed.";
+  EXPECT_EQ(install::UnsealedFiles(Dist(), Setup(), places, findings.sealedFiles),
+            (std::vector<std::wstring>{Dist() + L"bee.wav" + added,
+                                       Dist() + L"Plugin\\Effect\\Extra.dll" + added,
+                                       Dist() + L"Plugin\\New\\a.txt" + added}));
+  // A folder named without a name is the distribution folder itself: all of it is copied.
+  places.folders = {L""};
+  EXPECT_EQ(install::UnsealedFiles(Dist(), Setup(), places, findings.sealedFiles).size(), 6u);
+}
+
+}  // namespace
