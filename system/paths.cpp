@@ -62,3 +62,43 @@ std::vector<std::wstring> SubfolderNames(const std::wstring& folder) {
   });
   return names;
 }
+
+namespace {
+
+// The attributes of the name itself, a link not followed: from the path, and from a handle
+// opened on the link (Windows reports a link's own attributes on either; Wine only on the path).
+DWORD OwnAttributes(const std::wstring& path) {
+  const std::wstring longPath = ExtendedLengthPath(path);
+  DWORD attributes = GetFileAttributesW(longPath.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return attributes;
+  FileHandle handle(CreateFileW(longPath.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                nullptr));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (handle && GetFileInformationByHandle(handle.Get(), &info)) {
+    attributes |= info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+  }
+  return attributes;
+}
+
+}  // namespace
+
+PathLinks FindLinks(const std::wstring& path) {
+  // The names after the root ("C:\" or "\\server\share\"), each checked as a prefix of the path.
+  size_t next = path.compare(0, 2, L"\\\\") == 0 ? path.find(L'\\', path.find(L'\\', 2) + 1)
+                                                 : path.find(L'\\');
+  while (next != std::wstring::npos && next + 1 < path.size()) {
+    const size_t end = path.find(L'\\', next + 1);
+    const std::wstring prefix = path.substr(0, end);
+    const DWORD attributes = OwnAttributes(prefix);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return PathLinks::kNone;
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      const bool last = end == std::wstring::npos || end + 1 >= path.size();
+      return last ? PathLinks::kIsLink : PathLinks::kThrough;
+    }
+    next = end;
+  }
+  return PathLinks::kNone;
+}

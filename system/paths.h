@@ -16,3 +16,12 @@ bool PathExists(const std::wstring& path);
 // The names of the sub-folders of `folder` (ending in a backslash), in ascending order without
 // regard to case, as a folder list shows them; empty when it cannot be listed.
 std::vector<std::wstring> SubfolderNames(const std::wstring& folder);
+
+// Where a full path meets a symbolic link, a junction or a mount point (anything with the
+// reparse-point attribute), asked of each of its names in turn without following any: kThrough
+// when one of its folders is one, so that the path names something elsewhere; kIsLink when only
+// the last name is one; kNone otherwise, also when nothing is there. Under Wine a Linux symbolic
+// link to a folder has the attribute too; one to a file has none, but deleting it removes the
+// link, not its target.
+enum class PathLinks { kNone, kIsLink, kThrough };
+PathLinks FindLinks(const std::wstring& path);

@@ -21,7 +21,7 @@
 #include "base/product_names.h"
 #include "install/journal_file.h"
 #include "payloads/common/run_log.h"
-#include "payloads/uninstall/journal_places.h"
+#include "install/journal_places.h"
 #include "payloads/uninstall/relaunch.h"
 #include "payloads/uninstall/removal_run.h"
 #include "payloads/uninstall/uninstall_log.h"

@@ -1,4 +1,4 @@
-#include "payloads/uninstall/journal_places.h"
+#include "install/journal_places.h"
 
 #include <windows.h>
 #include <shlobj.h>
@@ -23,6 +23,7 @@ journal::Places QueryJournalPlaces(const std::wstring& installFolder,
                                    const MachineFacts& machine) {
   journal::Places places;
   places.installFolder = installFolder;
+  places.programFilesFolder = machine.ProgramFilesFolder;
   places.startMenuProgramFolders = {ShellFolder(CSIDL_COMMON_PROGRAMS), ShellFolder(CSIDL_PROGRAMS)};
   places.desktopFolders = {ShellFolder(CSIDL_COMMON_DESKTOPDIRECTORY),
                            ShellFolder(CSIDL_DESKTOPDIRECTORY)};
