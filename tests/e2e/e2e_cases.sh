@@ -37,6 +37,8 @@ set_case_paths
 source "$here/unattended_cases.sh"
 # shellcheck source=tests/e2e/rollback_cases.sh
 source "$here/rollback_cases.sh"
+# shellcheck source=tests/e2e/crash_cases.sh
+source "$here/crash_cases.sh"
 
 # ---- checks shared by the cases ----
 

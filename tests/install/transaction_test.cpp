@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
+#include <vector>
 #include <string>
 
 #include "base/handles.h"
@@ -21,6 +23,29 @@ using install_test::ReadText;
 using install_test::ScratchFolder;
 using install_test::WriteText;
 
+// The undo a run makes in its own process, or the same undo rebuilt from the records the run
+// journal holds, as a recovery after a killed run makes it: the two must bring back the same.
+class TransactionUndo : public testing::TestWithParam<bool> {
+ protected:
+  void RollBack(Transaction& transaction) {
+    if (!GetParam()) {
+      RollBack(transaction);
+      return;
+    }
+    std::vector<journal::Entry> kept;
+    std::wstring problem;
+    std::unique_ptr<Transaction> rebuilt =
+        Transaction::FromRecords(Numbered(transaction.TakeRecords()), kept, problem);
+    ASSERT_TRUE(rebuilt) << std::string(problem.begin(), problem.end());
+    rebuilt->Rollback();
+  }
+  // As ParseRunJournal numbers them after the header and the run line.
+  static std::vector<install::RunRecord> Numbered(std::vector<install::RunRecord> records) {
+    for (size_t index = 0; index < records.size(); ++index) records[index].line = index + 3;
+    return records;
+  }
+};
+
 void SetDword(const std::wstring& key, const std::wstring& name, DWORD value) {
   RegKey opened;
   if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_WRITE | kSetupSoftwareView,
@@ -30,7 +55,7 @@ void SetDword(const std::wstring& key, const std::wstring& name, DWORD value) {
   }
 }
 
-TEST(Transaction, RollbackBringsBackFilesAndRemovesWhatTheRunCreated) {
+TEST_P(TransactionUndo, BringsBackFilesAndRemovesWhatTheRunCreated) {
   ScratchFolder scratch(L"transaction files");
   const std::wstring old = scratch.Path() + L"old.exe";
   const std::wstring folder = scratch.Path() + L"new folder\\inner\\";
@@ -46,14 +71,14 @@ TEST(Transaction, RollbackBringsBackFilesAndRemovesWhatTheRunCreated) {
   ASSERT_TRUE(transaction.BeforeFileWrite(created, false));
   WriteText(created, "created");
 
-  transaction.Rollback();
+  RollBack(transaction);
   EXPECT_EQ("old bytes", ReadText(old));
   EXPECT_FALSE(Exists(created));
   EXPECT_FALSE(Exists(scratch.Path() + L"new folder"));
   EXPECT_FALSE(Exists(old + L".nvq-rollback"));
 }
 
-TEST(Transaction, RollbackKeepsAFolderThatHoldsSomethingElse) {
+TEST_P(TransactionUndo, KeepsAFolderThatHoldsSomethingElse) {
   ScratchFolder scratch(L"transaction keep");
   const std::wstring folder = scratch.Path() + L"made\\";
   Transaction transaction;
@@ -61,11 +86,11 @@ TEST(Transaction, RollbackKeepsAFolderThatHoldsSomethingElse) {
   CreateDirectoryW(folder.c_str(), nullptr);
   WriteText(folder + L"user.txt", "the user's");
 
-  transaction.Rollback();
+  RollBack(transaction);
   EXPECT_EQ("the user's", ReadText(folder + L"user.txt"));
 }
 
-TEST(Transaction, RollbackRestoresAnOwnedKeyAndASharedValue) {
+TEST_P(TransactionUndo, RestoresAnOwnedKeyAndASharedValue) {
   const std::wstring owned = L"SOFTWARE\\" + install_test::UniqueName(L"Owned");
   const std::wstring absent = L"SOFTWARE\\" + install_test::UniqueName(L"Absent");
   const std::wstring shared = L"SOFTWARE\\" + install_test::UniqueName(L"Shared");
@@ -86,7 +111,7 @@ TEST(Transaction, RollbackRestoresAnOwnedKeyAndASharedValue) {
   SetDword(shared, L"Ours", 9);
   SetDword(shared, L"New", 9);
 
-  transaction.Rollback();
+  RollBack(transaction);
   EXPECT_EQ(std::optional<DWORD>(1), ReadDword(owned, L"Kept", kSetupSoftwareView));
   EXPECT_EQ(std::nullopt, ReadDword(owned, L"Added", kSetupSoftwareView));
   EXPECT_EQ(std::optional<DWORD>(2), ReadDword(owned + L"\\Sub", L"Deep", kSetupSoftwareView));
@@ -99,7 +124,9 @@ TEST(Transaction, RollbackRestoresAnOwnedKeyAndASharedValue) {
   }
 }
 
-TEST(Transaction, CommitDropsWhatWasKeptAsideAndAddsToTheJournalOnce) {
+INSTANTIATE_TEST_SUITE_P(InProcessAndFromTheRunJournal, TransactionUndo, testing::Bool());
+
+TEST(Transaction, TheJournalKeepsEarlierLinesOnceIsSealedAndTheCommitDropsWhatWasKeptAside) {
   ScratchFolder scratch(L"transaction commit");
   const std::wstring file = scratch.Path() + L"app.exe";
   const std::wstring journal = scratch.Path() + L"InstallJournal.txt";
@@ -109,29 +136,31 @@ TEST(Transaction, CommitDropsWhatWasKeptAsideAndAddsToTheJournalOnce) {
 
   Transaction transaction;
   ASSERT_TRUE(transaction.BeforeFileWrite(file, false));
+  EXPECT_EQ("old", ReadText(file + L".nvq-rollback"));
   WriteText(file, "new");
   journal::Entry language;
   language.kind = journal::Kind::kLanguage;
   language.target = L"Deutsch";
   transaction.Own(language);
-  ASSERT_EQ(0, transaction.Commit(journal));
-
+  const std::string text = transaction.JournalText(journal, L"run-1");
+  const std::string body = "NVQ73xx install journal 2\r\nfile\t32\tC:\\earlier.exe\r\nfile\t32\t" +
+                           std::string(file.begin(), file.end()) + "\r\nlanguage\t-\tDeutsch\r\n";
+  EXPECT_EQ(body + "seal\t3\trun-1\t" + journal::Sha256Hex(body) + "\r\n", text);
+  transaction.Drop();
   EXPECT_FALSE(Exists(file + L".nvq-rollback"));
   EXPECT_EQ("new", ReadText(file));
-  EXPECT_EQ("NVQ73xx install journal 1\r\nfile\t32\tC:\\earlier.exe\r\nfile\t32\t" +
-                std::string(file.begin(), file.end()) + "\r\nlanguage\t-\tDeutsch\r\n",
-            ReadText(journal));
 }
 
-TEST(Transaction, ACommitThatCannotWriteTheJournalLeavesTheRunToRollBack) {
-  ScratchFolder scratch(L"transaction no journal");
+TEST(Transaction, ACopyAsideThatFailsLeavesNoPartAndTheFileUntouched) {
+  ScratchFolder scratch(L"transaction aside");
   const std::wstring file = scratch.Path() + L"app.exe";
   WriteText(file, "old");
+  // A folder where the copy's part would go: the copy fails as on a full disk.
+  CreateDirectoryW((file + L".nvq-rollback.part").c_str(), nullptr);
   Transaction transaction;
-  ASSERT_TRUE(transaction.BeforeFileWrite(file, false));
-  WriteText(file, "new");
-
-  EXPECT_NE(0, transaction.Commit(scratch.Path() + L"no such folder\\InstallJournal.txt"));
+  EXPECT_FALSE(transaction.BeforeFileWrite(file, false));
+  RemoveDirectoryW((file + L".nvq-rollback.part").c_str());
+  EXPECT_FALSE(Exists(file + L".nvq-rollback"));
   transaction.Rollback();
   EXPECT_EQ("old", ReadText(file));
 }

@@ -142,6 +142,11 @@ void DebugSession::OnOutputString(const OUTPUT_DEBUG_STRING_INFO& info) {
   } else {
     report_.Line(L"TRACE_NOLF", text);
   }
+  if (!killAt_.empty() && text.find(killAt_) != std::wstring::npos) {
+    report_.Line(L"KILLED", text);
+    killAt_.clear();
+    TerminateProcess(process_.Get(), 0xDEAD);
+  }
 }
 
 DWORD DebugSession::OnException(const EXCEPTION_DEBUG_INFO& info) {

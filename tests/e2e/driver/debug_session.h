@@ -23,6 +23,10 @@ class DebugSession {
   // exceptions go wrong; the setup's /LOG then gives the trace lines).
   DebugSession(Report& report, bool debug) : report_(report), debug_(debug) {}
 
+  // Ends the setup (TerminateProcess, as a killed task or a power cut would) at the first trace
+  // line that contains `text`, while it is stopped at that line: nothing after it runs.
+  void KillAt(const std::wstring& text) { killAt_ = text; }
+
   // Starts programPath with its folder as the current folder.
   // `arguments` follow the quoted program path on the command line.
   DebuggeeStart Start(const std::wstring& programPath, const std::wstring& arguments);
@@ -44,4 +48,5 @@ class DebugSession {
   bool exited_ = false;
   bool seenFirstBreakpoint_ = false;
   bool seenWow64Breakpoint_ = false;
+  std::wstring killAt_;
 };

@@ -10,6 +10,8 @@
 // without a window ("NOWINDOW"), and its exit code is the report's EXIT line.
 // On the finish page it picks "No, reboot later" unless --reboot keep is given (a reboot ends
 // every process of the prefix).
+// --kill-at <text> ends the setup with TerminateProcess at the first trace line containing the
+// text, while it is stopped there (the report's KILLED line).
 // --debugger off starts the setup without debugging it: the report then has no trace line and no
 // crash, only the exit code.
 // Prints the report lines to standard output as well. With --snap-dir it pauses on each page
@@ -33,6 +35,7 @@ struct Arguments {
   std::wstring report;
   std::wstring setupArguments;
   UiOptions ui;
+  std::wstring killAt;
   DWORD timeoutMs = 300000;
   bool debug = true;
   bool valid = true;
@@ -51,6 +54,8 @@ Arguments Parse(int argc, wchar_t** argv) {
       args.setup = value;
     } else if (name == L"--cancel-at") {
       args.ui.cancelAtProgress = static_cast<int>(wcstol(value.c_str(), nullptr, 10));
+    } else if (name == L"--kill-at") {
+      args.killAt = value;
     } else if (name == L"--args") {
       args.setupArguments = value;
     } else if (name == L"--report") {
@@ -99,6 +104,7 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   DebugSession session(report, args.debug);
+  if (!args.killAt.empty()) session.KillAt(args.killAt);
   DebuggeeStart start = session.Start(args.setup, args.setupArguments);
   if (!start.started) return 2;
 
