@@ -29,7 +29,7 @@ class TransactionUndo : public testing::TestWithParam<bool> {
  protected:
   void RollBack(Transaction& transaction) {
     if (!GetParam()) {
-      RollBack(transaction);
+      transaction.Rollback();
       return;
     }
     std::vector<journal::Entry> kept;
