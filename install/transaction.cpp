@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -554,7 +555,11 @@ void Transaction::BeforeServiceRegistration(const std::wstring& name) {
 void Transaction::Own(const journal::Entry& entry) { Record(entry); }
 
 void Transaction::Keep(const journal::Entry& entry) {
-  if (Record(entry)) records_.push_back(KeepRecord(entry));
+  // Apart from the entries of changes: the audio defaults' key is kept and also changed by the
+  // steps, whose change must still be recorded for a rollback.
+  if (std::find(kept_.begin(), kept_.end(), entry) != kept_.end()) return;
+  kept_.push_back(entry);
+  records_.push_back(KeepRecord(entry));
 }
 
 void Transaction::Rollback(const std::wstring& heldFile) {

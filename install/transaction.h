@@ -63,8 +63,9 @@ class Transaction {
   // Something the installation owns that a rollback leaves alone (the profile copy, the device
   // filter, the remembered language).
   void Own(const journal::Entry& entry);
-  // A change that stays whatever happens to the run (what the wizard writes when shown): owned,
-  // and recorded as kept, so that an uninstaller that finds the run cut off removes it too.
+  // A change that stays whatever happens to the run (what the wizard writes when shown): a
+  // "keep" record of the run journal, so that an uninstaller that finds the run cut off removes
+  // it too. It neither undoes nor stops the recording of a later change of the same key.
   void Keep(const journal::Entry& entry);
 
   // The run-journal records taken since the last call, oldest first.
@@ -103,6 +104,7 @@ class Transaction {
   std::vector<std::unique_ptr<Undo>> undos_;
   std::vector<std::unique_ptr<Undo>> held_;
   std::vector<RunRecord> records_;
+  std::vector<journal::Entry> kept_;  // recorded as kept once each
 };
 
 }  // namespace install

@@ -100,6 +100,8 @@ TEST_P(TransactionUndo, RestoresAnOwnedKeyAndASharedValue) {
   SetDword(shared, L"Ours", 4);
 
   Transaction transaction;
+  // As the audio defaults' key: kept when the wizard is shown, changed again by a step.
+  transaction.Keep(install::KeyEntry(owned, kSetupSoftwareView));
   transaction.BeforeKeyChange(owned, kSetupSoftwareView);
   transaction.BeforeKeyChange(absent, kSetupSoftwareView);
   transaction.BeforeValueChange(shared, kSetupSoftwareView, L"Ours");
