@@ -6,16 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "base/handles.h"
 #include "base/product_names.h"
-#include "system/paths.h"
 
 namespace journal {
 
 namespace {
-
-// A journal is a few hundred lines; a file near this size is not one.
-constexpr LONGLONG kLargestJournalBytes = 16 << 20;
 
 struct KindInfo {
   Kind kind;
@@ -209,11 +204,13 @@ bool IsShortcutName(const std::wstring& path) {
   return IsSingleName(name) && EndsWithText(name, L".lnk") && name.size() > 4;
 }
 
-// The install folder, when it is one the setup installs to: a single name below Program Files.
+// The install folder, when it is one the setup installs to: a folder at any depth strictly
+// below Program Files (the configuration may name a nested folder), never Program Files itself.
 std::wstring InstallFolderOf(const Places& places) {
   const std::wstring install = CanonicalPath(places.installFolder);
   const std::wstring programFiles = CanonicalPath(places.programFilesFolder);
-  if (install.empty() || programFiles.empty() || !SameText(ParentFolder(install), programFiles)) {
+  if (install.empty() || programFiles.empty() || install.back() != L'\\' ||
+      !IsBelow(install, programFiles, false)) {
     return std::wstring();
   }
   return install;
@@ -235,9 +232,11 @@ std::wstring Outside(const Entry& entry, const Places& places,
       if (IsBelow(path, install, false) || IsSystemFile(path, places.systemFolder)) {
         return std::wstring();
       }
-      // The temporary file of a write, beside the file it replaces (a run journal lists it).
+      // The temporary file of a write, beside the file it replaces (a run journal lists it):
+      // also the profile copy's, seeded below the user's application data.
       if (IsTemporaryName(path) &&
           (IsShortcutFolder(ParentFolder(path), places) ||
+           IsBelow(ParentFolder(path), CanonicalPath(places.appDataFolder), false) ||
            SameText(ParentFolder(path), CanonicalPath(places.systemFolder)) ||
            SameText(ParentFolder(path), CanonicalPath(places.systemFolder) + L"drivers\\") ||
            std::any_of(places.desktopFolders.begin(), places.desktopFolders.end(),
@@ -322,28 +321,6 @@ Problem ParseEntryLine(const std::wstring& text, size_t line, Entry& entry) {
 bool operator==(const Entry& a, const Entry& b) {
   return a.kind == b.kind && a.view == b.view && a.target == b.target &&
          a.valueName == b.valueName;
-}
-
-FileState ReadJournalFile(const std::wstring& path, std::string& bytes) {
-  FileHandle file(CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) {
-    const DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileState::kMissing
-                                                                          : FileState::kUnreadable;
-  }
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart > kLargestJournalBytes) {
-    return FileState::kUnreadable;
-  }
-  bytes.assign(static_cast<size_t>(size.QuadPart), '\0');
-  DWORD read = 0;
-  if (!bytes.empty() && (!ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()),
-                                   &read, nullptr) ||
-                         read != bytes.size())) {
-    return FileState::kUnreadable;
-  }
-  return FileState::kRead;
 }
 
 ParseResult ParseJournal(const std::string& bytes) {

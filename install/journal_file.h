@@ -74,8 +74,11 @@ std::string WideToUtf8(const std::wstring& text);
 // The places of this computer that entries may point at. Folder paths end in a backslash.
 struct Places {
   // The folder that holds the journal. Entries may point into it only while it is a folder
-  // directly below `programFilesFolder`, where the setup installs.
+  // strictly below `programFilesFolder` (at any depth: the configuration may name a nested
+  // folder), where the setup installs.
   std::wstring installFolder;
+  // Program Files as this process sees it: "Program Files (x86)" for the 32-bit setup and
+  // uninstaller on 64-bit Windows, the one the setup installed into.
   std::wstring programFilesFolder;
   std::vector<std::wstring> startMenuProgramFolders;  // common and the user's
   std::vector<std::wstring> desktopFolders;           // common and the user's

@@ -9,6 +9,7 @@
 #include "base/trace.h"
 #include "install/journal_places.h"
 #include "install/run_journal.h"
+#include "system/paths.h"
 
 namespace install {
 
@@ -41,6 +42,18 @@ std::vector<journal::Entry> AsEntries(const std::vector<RunRecord>& records) {
     entries.push_back(entry);
   }
   return entries;
+}
+
+// The first recorded path that passes through a link, asked of each of its names on the machine
+// as the uninstaller asks: undoing it would remove or restore something elsewhere.
+const journal::Entry* PathThroughLink(const std::vector<journal::Entry>& entries, bool wow64) {
+  for (const journal::Entry& entry : entries) {
+    const bool path = entry.kind == journal::Kind::kFile ||
+                      entry.kind == journal::Kind::kFolder ||
+                      entry.kind == journal::Kind::kProfile;
+    if (path && !PassesNoLink(entry.target, wow64 && entry.view == 64)) return &entry;
+  }
+  return nullptr;
 }
 
 // The run had committed: its install journal is there, sealed with its id.
@@ -110,6 +123,15 @@ Recovery RecoverInterruptedRun(const MachineFacts& machine, const std::wstring& 
     recovery.refused = true;
     TraceRefused(path, L"line " + std::to_wstring(outside.line) + L" (" + outside.lineText +
                            L"): " + outside.reason);
+    return recovery;
+  }
+
+  if (const journal::Entry* linked = PathThroughLink(entries, machine.IsWow64 != 0)) {
+    recovery.refused = true;
+    TraceRefused(path, L"line " + std::to_wstring(linked->line) + L" (" +
+                           journal::EntryText(*linked) +
+                           L"): the path passes through a link (a symbolic link, junction or "
+                           L"mount point) and would change something elsewhere");
     return recovery;
   }
 

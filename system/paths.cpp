@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/handles.h"
+#include "system/install_mgr.h"
 
 namespace {
 
@@ -101,4 +102,9 @@ PathLinks FindLinks(const std::wstring& path) {
     next = end;
   }
   return PathLinks::kNone;
+}
+
+bool PassesNoLink(const std::wstring& path, bool redirectionOff) {
+  INSTALL_MGR::FsRedirectionSwitch redirection = INSTALL_MGR::SwitchOffFsRedirection(redirectionOff);
+  return FindLinks(path) != PathLinks::kThrough;
 }

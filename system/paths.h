@@ -25,3 +25,9 @@ std::vector<std::wstring> SubfolderNames(const std::wstring& folder);
 // link, not its target.
 enum class PathLinks { kNone, kIsLink, kThrough };
 PathLinks FindLinks(const std::wstring& path);
+
+// Whether a recorded path may be removed: none of its folders is a link (the last name may be
+// one; the link itself is then what goes). `redirectionOff`: a path of view 64 asked by a
+// 32-bit process on 64-bit Windows, which must see System32 as written. The uninstaller and
+// the recovery of a cut-off run both ask this of every path before they remove anything.
+bool PassesNoLink(const std::wstring& path, bool redirectionOff);

@@ -58,20 +58,14 @@ std::wstring RunValueData(int view, const std::wstring& name) {
 
 }  // namespace
 
-bool PassesNoLink(const std::wstring& path) { return FindLinks(path) != PathLinks::kThrough; }
-
 journal::Problem CheckOnMachine(const std::vector<Entry>& entries,
                                 const std::wstring& installFolder, bool wow64) {
   for (const Entry& entry : entries) {
     const bool path = entry.kind == Kind::kFile || entry.kind == Kind::kFolder ||
                       entry.kind == Kind::kProfile;
-    if (path) {
-      INSTALL_MGR::FsRedirectionSwitch redirection =
-          INSTALL_MGR::SwitchOffFsRedirection(wow64 && entry.view == 64);
-      if (!PassesNoLink(entry.target)) {
-        return Refuse(entry, L"the path passes through a link (a symbolic link, junction or "
-                             L"mount point) and would remove something elsewhere");
-      }
+    if (path && !PassesNoLink(entry.target, wow64 && entry.view == 64)) {
+      return Refuse(entry, L"the path passes through a link (a symbolic link, junction or "
+                           L"mount point) and would remove something elsewhere");
     }
     if (entry.kind == Kind::kFile && EndsWithLnk(entry.target) &&
         !StartsWithText(entry.target, installFolder) &&

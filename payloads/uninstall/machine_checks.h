@@ -15,6 +15,3 @@
 journal::Problem CheckOnMachine(const std::vector<journal::Entry>& entries,
                                 const std::wstring& installFolder, bool wow64);
 
-// Whether `path` may be removed now: it does not pass through a link (checked again right
-// before the removal).
-bool PassesNoLink(const std::wstring& path);

@@ -11,6 +11,7 @@
 #include "system/app_exit.h"
 #include "system/files.h"
 #include "system/install_mgr.h"
+#include "system/paths.h"
 #include "system/removal.h"
 #include "payloads/uninstall/machine_checks.h"
 
@@ -143,7 +144,7 @@ class Run {
     // Checked before the run, and again now: a link made since would send the removal elsewhere.
     const bool path = entry.kind == Kind::kFile || entry.kind == Kind::kFolder ||
                       (entry.kind == Kind::kProfile && settings_.removeProfile);
-    if (path && !PassesNoLink(entry.target)) {
+    if (path && !PassesNoLink(entry.target, false)) {
       ++outcome_.failed;
       observer_.Note(L"FAILED to remove " + entry.target + L": the path passes through a link");
       return;

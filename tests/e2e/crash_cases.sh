@@ -35,8 +35,10 @@ switch_prefix() {  # <folder>: works in that prefix from now on (its server star
 
 run_kill_table() {  # <points array name>
   local -n points=$1
-  local reference=$work/prefix-reference
-  # Once per case: the prefix before any installation, and a clean installation to compare with.
+  local reference=$work/prefix-reference mark=$work/mark
+  # Once per case: the prefix before any installation, and a clean installation to compare with;
+  # every file written after the mark is compared by its bytes.
+  touch "$mark"
   use_fresh_prefix "$reference"
   set_case_paths
   make_dist "$dist"
@@ -44,7 +46,7 @@ run_kill_table() {  # <points array name>
   prefix_snapshot "$work/before.txt"
   run_silent clean /S
   check "clean installation: exit code 0" [ "$(exit_code)" = 0 ]
-  prefix_snapshot "$work/clean.txt"
+  prefix_snapshot "$work/clean.txt" "$mark"
   cp "$inst/NvqUninstall.exe" "$work/NvqUninstall.exe"
 
   local point name marker killed
@@ -68,7 +70,7 @@ run_kill_table() {  # <points array name>
     run_silent "$name-next" /S
     check "$name: next setup exit code 0" [ "$(exit_code)" = 0 ]
     check "$name: next setup recovered first" setup_log_has '##### Recovery: a run was cut off'
-    prefix_snapshot "$work/$name-next.txt"
+    prefix_snapshot "$work/$name-next.txt" "$mark"
     expect_equal_installations "$work/clean.txt" "$work/$name-next.txt" "$name, then setup"
 
     # (b) The uninstaller instead, from the install folder when the cut-off run had put it there:
@@ -90,6 +92,9 @@ run_kill_table() {  # <points array name>
     [ "$from_tools" = 1 ] && rm -rf "$drive_c/tools"
     prefix_snapshot "$work/$name-uninstalled.txt"
     expect_snapshot "$work/before.txt" "$work/$name-uninstalled.txt" "$name, then uninstaller"
+    # Its server goes first: one left running in a removed prefix cannot be found to be ended.
+    wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || true
+    unset WINEPREFIX
     rm -rf "$killed"
   done
 }

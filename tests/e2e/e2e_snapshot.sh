@@ -43,7 +43,7 @@ snapshot_exclusions=(
   "s ^file .*/InstallJournal\\.txt "
   # The stand-in payloads' own logs: the service's beside its program, the application's
   # beside itself once it ran (Finish starts it after a wizard installation).
-  "rus ^file windows/system32/Velmorix\\.log "
+  "rus ^(file|hash) windows/system32/Velmorix\\.log "
   "us ^(file|hash) .*/NvqAudioCenter\\.log "
   # The uninstaller's log, and its temporary copy, which goes at the next restart.
   "u ^file uninstall\\.log "

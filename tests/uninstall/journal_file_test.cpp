@@ -204,6 +204,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "file\t32\tC:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\NVQ\\x.exe", false},
         PlaceCase{"temporary file beside the driver",
                   "file\t64\tC:\\Windows\\System32\\drivers\\~setup-1f-2.tmp", true},
+        PlaceCase{"temporary file of the profile copy",
+                  "file\t32\tC:\\users\\me\\AppData\\Roaming\\NVQ 7.1 USB Audio\\~setup-1f-1.tmp", true},
+        PlaceCase{"other file of the profile copy",
+                  "file\t32\tC:\\users\\me\\AppData\\Roaming\\NVQ 7.1 USB Audio\\AudioConfig.cfg", false},
+        PlaceCase{"temporary file in application data itself",
+                  "file\t32\tC:\\users\\me\\AppData\\Roaming\\~setup-1f-1.tmp", false},
         PlaceCase{"subkey of an owned key", "key\t64\tHKLM\\SYSTEM\\CurrentControlSet\\Services\\Tolvex\\Enum", true},
         PlaceCase{"system file elsewhere", "file\t64\tC:\\Windows\\win.ini", false},
         PlaceCase{"other file in the system folder", "file\t64\tC:\\Windows\\System32\\drivers\\null.sys", false},
@@ -241,6 +247,32 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"application data itself", "profile\t-\tC:\\users\\me\\AppData\\Roaming\\", false},
         PlaceCase{"language that is a path", "language\t-\t..\\..\\Windows", false}),
     [](const testing::TestParamInfo<PlaceCase>& row) { return TestName(row.param.what); });
+
+// The install folder the configuration names may be nested at any depth below Program Files;
+// Program Files itself, or a folder beside it, gives no install folder at all.
+TEST(JournalFile, InstallFolderIsAnyFolderStrictlyBelowProgramFiles) {
+  struct Case {
+    const wchar_t* installFolder;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {L"C:\\Program Files (x86)\\Vendor\\Audio\\NVQ\\", true},
+      {L"C:\\Program Files (x86)\\NVQ 7.1 USB Audio\\", true},
+      {L"C:\\Program Files (x86)\\", false},
+      {L"C:\\Program Files (x86)\\Vendor\\..\\", false},
+      {L"C:\\Program Files (x86) Extra\\NVQ\\", false},
+      {L"C:\\Windows\\NVQ\\", false},
+  };
+  for (const Case& c : cases) {
+    journal::Places places = TestPlaces();
+    places.installFolder = c.installFolder;
+    const std::string folder = journal::WideToUtf8(c.installFolder);
+    journal::ParseResult parsed =
+        journal::ParseJournal(kHeader + "file\t32\t" + folder + "Skin\\a.bmp\r\n");
+    ASSERT_FALSE(parsed.problem.Found()) << folder;
+    EXPECT_EQ(!journal::CheckPlaces(parsed.entries, places).Found(), c.accepted) << folder;
+  }
+}
 
 struct CanonicalCase {
   const wchar_t* path;
