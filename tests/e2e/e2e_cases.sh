@@ -39,6 +39,8 @@ source "$here/unattended_cases.sh"
 source "$here/rollback_cases.sh"
 # shellcheck source=tests/e2e/crash_cases.sh
 source "$here/crash_cases.sh"
+# shellcheck source=tests/e2e/guard_cases.sh
+source "$here/guard_cases.sh"
 
 # ---- checks shared by the cases ----
 

@@ -27,6 +27,14 @@ class DebugSession {
   // line that contains `text`, while it is stopped at that line: nothing after it runs.
   void KillAt(const std::wstring& text) { killAt_ = text; }
 
+  // Holds the setup stopped at the first trace line that contains `text` (the report's HELD
+  // line) until the file `release` exists, at most 120 s: a second program can then be started
+  // while the setup is certainly in the middle of its run.
+  void HoldAt(const std::wstring& text, const std::wstring& release) {
+    holdAt_ = text;
+    release_ = release;
+  }
+
   // Starts programPath with its folder as the current folder.
   // `arguments` follow the quoted program path on the command line.
   DebuggeeStart Start(const std::wstring& programPath, const std::wstring& arguments);
@@ -49,4 +57,6 @@ class DebugSession {
   bool seenFirstBreakpoint_ = false;
   bool seenWow64Breakpoint_ = false;
   std::wstring killAt_;
+  std::wstring holdAt_;
+  std::wstring release_;
 };

@@ -12,6 +12,8 @@
 // every process of the prefix).
 // --kill-at <text> ends the setup with TerminateProcess at the first trace line containing the
 // text, while it is stopped there (the report's KILLED line).
+// --hold-at <text> --release <file> keeps the setup stopped at the first trace line containing
+// the text (the report's HELD line) until the file exists, at most 120 s.
 // --debugger off starts the setup without debugging it: the report then has no trace line and no
 // crash, only the exit code.
 // Prints the report lines to standard output as well. With --snap-dir it pauses on each page
@@ -36,6 +38,8 @@ struct Arguments {
   std::wstring setupArguments;
   UiOptions ui;
   std::wstring killAt;
+  std::wstring holdAt;
+  std::wstring release;
   DWORD timeoutMs = 300000;
   bool debug = true;
   bool valid = true;
@@ -56,6 +60,10 @@ Arguments Parse(int argc, wchar_t** argv) {
       args.ui.cancelAtProgress = static_cast<int>(wcstol(value.c_str(), nullptr, 10));
     } else if (name == L"--kill-at") {
       args.killAt = value;
+    } else if (name == L"--hold-at") {
+      args.holdAt = value;
+    } else if (name == L"--release") {
+      args.release = value;
     } else if (name == L"--args") {
       args.setupArguments = value;
     } else if (name == L"--report") {
@@ -79,7 +87,9 @@ Arguments Parse(int argc, wchar_t** argv) {
       args.valid = false;
     }
   }
-  if (args.setup.empty() || args.timeoutMs == 0) args.valid = false;
+  if (args.setup.empty() || args.timeoutMs == 0 || args.holdAt.empty() != args.release.empty()) {
+    args.valid = false;
+  }
   // The UI waits end before the debug loop gives up on the setup.
   if (args.ui.installTimeoutMs + 60000 > args.timeoutMs && args.timeoutMs > 60000) {
     args.ui.installTimeoutMs = args.timeoutMs - 60000;
@@ -105,6 +115,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   DebugSession session(report, args.debug);
   if (!args.killAt.empty()) session.KillAt(args.killAt);
+  if (!args.holdAt.empty()) session.HoldAt(args.holdAt, args.release);
   DebuggeeStart start = session.Start(args.setup, args.setupArguments);
   if (!start.started) return 2;
 
