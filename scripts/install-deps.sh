@@ -4,13 +4,16 @@
 # 64-bit prefix), Xvfb for windows without a display, GoogleTest sources and ImageMagick for
 # screenshots, Python for the benchmark table and NSIS for its peer installer, and qemu's i386
 # user emulation with Wine's prelinked 32-bit loader for kernels that cannot run 32-bit
-# processes themselves (scripts/i386-run.sh). Does nothing that is already in place.
+# processes themselves (scripts/i386-run.sh), and the host's clang with libFuzzer and OpenSSL's
+# headers for the journal readers' fuzz target (tests/fuzz). Does nothing that is already in
+# place.
 set -euo pipefail
 
 packages=(
   cmake make g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools
   googletest xvfb x11-utils imagemagick xauth openssl python3
   wine wine32:i386 wine64 nsis qemu-user-static wine32-preloader:i386
+  clang libclang-rt-14-dev libssl-dev
 )
 
 missing=()
