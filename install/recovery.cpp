@@ -64,10 +64,17 @@ bool Committed(const std::wstring& installJournal, const std::wstring& runId) {
   return !parsed.problem.Found() && parsed.runId == runId;
 }
 
-void TraceRefused(const std::wstring& path, const std::wstring& why) {
-  Trace(L"***** Recovery: the run journal %ls is refused: %ls. Nothing was undone; it stays for "
-        L"support *****\n",
+// The reason first and the record on a line of its own: a trace line has a bounded length, and a
+// long path must not cut off why.
+void TraceRefused(const std::wstring& path, const std::wstring& why, size_t line = 0,
+                  const std::wstring& lineText = std::wstring()) {
+  Trace(L"***** Recovery: the run journal %ls is refused, nothing was undone and it stays for "
+        L"support: %ls *****\n",
         path.c_str(), why.c_str());
+  if (line != 0) {
+    Trace(L"***** Recovery: the refused record, line %u: %ls *****\n", static_cast<unsigned>(line),
+          lineText.c_str());
+  }
 }
 
 }  // namespace
@@ -121,17 +128,16 @@ Recovery RecoverInterruptedRun(const MachineFacts& machine, const std::wstring& 
       journal::CheckPlaces(entries, QueryJournalPlaces(installFolder, machine));
   if (outside.Found()) {
     recovery.refused = true;
-    TraceRefused(path, L"line " + std::to_wstring(outside.line) + L" (" + outside.lineText +
-                           L"): " + outside.reason);
+    TraceRefused(path, outside.reason, outside.line, outside.lineText);
     return recovery;
   }
 
   if (const journal::Entry* linked = PathThroughLink(entries, machine.IsWow64 != 0)) {
     recovery.refused = true;
-    TraceRefused(path, L"line " + std::to_wstring(linked->line) + L" (" +
-                           journal::EntryText(*linked) +
-                           L"): the path passes through a link (a symbolic link, junction or "
-                           L"mount point) and would change something elsewhere");
+    TraceRefused(path,
+                 L"the path passes through a link (a symbolic link, junction or mount point) "
+                 L"and would change something elsewhere",
+                 linked->line, journal::EntryText(*linked));
     return recovery;
   }
 

@@ -11,25 +11,12 @@
 #include "base/trace.h"
 #include "install/journal_file.h"
 #include "system/files.h"
+#include "system/paths.h"
 
 namespace install {
 
-namespace {
-
-std::wstring ShellFolder(int id) {
-  std::vector<wchar_t> path(MAX_PATH);  // SHGetFolderPathW writes at most MAX_PATH characters
-  if (FAILED(SHGetFolderPathW(nullptr, id, nullptr, SHGFP_TYPE_CURRENT, path.data()))) {
-    return std::wstring();
-  }
-  std::wstring folder(path.data());
-  if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
-  return folder;
-}
-
-}  // namespace
-
 std::wstring RecordsFolder() {
-  const std::wstring common = ShellFolder(CSIDL_COMMON_APPDATA);
+  const std::wstring common = ShellFolderPath(CSIDL_COMMON_APPDATA);
   return common.empty() ? std::wstring() : common + product::kRecordsFolderName + L"\\";
 }
 

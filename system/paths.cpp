@@ -1,6 +1,7 @@
 #include "system/paths.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <cwchar>
@@ -107,4 +108,14 @@ PathLinks FindLinks(const std::wstring& path) {
 bool PassesNoLink(const std::wstring& path, bool redirectionOff) {
   INSTALL_MGR::FsRedirectionSwitch redirection = INSTALL_MGR::SwitchOffFsRedirection(redirectionOff);
   return FindLinks(path) != PathLinks::kThrough;
+}
+
+std::wstring ShellFolderPath(int csidl) {
+  std::vector<wchar_t> path(MAX_PATH);  // SHGetFolderPathW writes at most MAX_PATH characters
+  if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path.data()))) {
+    return std::wstring();
+  }
+  std::wstring folder(path.data());
+  if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+  return folder;
 }

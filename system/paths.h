@@ -10,6 +10,9 @@
 // extended-length prefix "\\?\" ("\\?\UNC\" for a share); shorter ones come back unchanged.
 std::wstring ExtendedLengthPath(const std::wstring& path);
 
+// A shell folder (CSIDL_...) with its trailing backslash; empty when Windows cannot tell.
+std::wstring ShellFolderPath(int csidl);
+
 // Whether a file or folder exists at `path` (any length).
 bool PathExists(const std::wstring& path);
 

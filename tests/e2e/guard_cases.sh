@@ -96,6 +96,24 @@ case_uninstall_hostile() {
     expect_snapshot "$work/installed.txt" "$work/$name.txt" "$name: nothing removed"
   done
 
+  # A run journal is trusted no more than an install journal: a re-install cut off, then a link
+  # put into the install folder, and the next setup refuses to undo through it.
+  echo "---- run journal: a re-install cut off, then a link in the install folder ----"
+  run_setup "$dist/Setup.exe" reinstall-killed --args /S --kill-at "===== Install STEP9 ====="
+  check "re-install killed at STEP9" has_match "^KILLED "
+  prefix_snapshot "$work/reinstall-killed.txt"
+  damage_link_in_install_folder
+  run_silent recovery-refused /S
+  check "recovery through a link: exit code 1603" [ "$(exit_code)" = 1603 ]
+  check "recovery through a link: the log says why" setup_log_has ".*the path passes through a link"
+  repair_link_in_install_folder
+  prefix_snapshot "$work/recovery-refused.txt"
+  expect_snapshot "$work/reinstall-killed.txt" "$work/recovery-refused.txt" "recovery through a link: nothing undone"
+  run_silent recovered /S
+  check "without the link: recovered, exit code 0" [ "$(exit_code)" = 0 ]
+  check "without the link: recovered first" setup_log_has "##### Recovery: run .* had not committed"
+  uninstall_helper end-apps NvqAudioStandInApp
+
   echo "---- journal: as the setup wrote it ----"
   rm -f "$drive_c/uninstall.log"
   run_uninstaller /S /REMOVEPROFILE "/LOG=$uninstall_log_win"

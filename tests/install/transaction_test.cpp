@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <optional>
 #include <vector>
 #include <string>
 
 #include "base/handles.h"
+#include "base/product_names.h"
 #include "base/registry_view.h"
+#include "install/run_journal.h"
 #include "install/transaction.h"
 #include "tests/install/install_test_support.h"
 
@@ -166,5 +169,54 @@ TEST(Transaction, ACopyAsideThatFailsLeavesNoPartAndTheFileUntouched) {
   transaction.Rollback();
   EXPECT_EQ("old", ReadText(file));
 }
+
+// The run journal of a cut-off run read as far as it can be: a last line without its CR LF is
+// the append the run was cut off in; a line that cannot be read ends what is used, and the
+// records before it are still undone.
+struct RunJournalCase {
+  const char* what;
+  std::string bytes;
+  size_t records;      // read before the end or the damage
+  size_t damagedLine;  // 0: none
+  bool cutAtEnd;
+};
+
+class RunJournalReading : public testing::TestWithParam<RunJournalCase> {};
+
+const std::string kRunHead = std::string(product::kRunJournalHeader) +
+                             "\r\nrun\tr1\tC:\\Program Files\\NVQ 7.1 USB Audio\\InstallJournal.txt\r\n";
+const std::string kTwoRecords =
+    "folder\t32\tC:\\Program Files\\NVQ 7.1 USB Audio\\\r\n"
+    "temp\t32\tC:\\Program Files\\NVQ 7.1 USB Audio\\~setup-1-1.tmp\r\n";
+
+TEST_P(RunJournalReading, ReadsAsFarAsItCan) {
+  const install::RunJournalText text = install::ParseRunJournal(GetParam().bytes);
+  EXPECT_EQ(text.records.size(), GetParam().records);
+  EXPECT_EQ(text.damagedLine, GetParam().damagedLine);
+  EXPECT_EQ(text.damage.empty(), GetParam().damagedLine == 0);
+  EXPECT_EQ(text.cutAtEnd, GetParam().cutAtEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RunJournalReading,
+    testing::Values(
+        RunJournalCase{"whole", kRunHead + kTwoRecords, 2, 0, false},
+        RunJournalCase{"last append cut", kRunHead + kTwoRecords + "file\t32\tC:\\Prog", 2, 0, true},
+        RunJournalCase{"unknown record in the middle",
+                       kRunHead + kTwoRecords + "registry\t32\tx\r\n" + kTwoRecords, 2, 5, false},
+        RunJournalCase{"wrong number of fields", kRunHead + "folder\t32\r\n" + kTwoRecords, 0, 3, false},
+        RunJournalCase{"not UTF-8", kRunHead + kTwoRecords + "temp\t32\tC:\\\xFF\r\n", 2, 5, false},
+        RunJournalCase{"LF alone", kRunHead + "folder\t32\tC:\\a\\\n", 0, 3, false},
+        RunJournalCase{"empty field", kRunHead + "folder\t32\t\r\n", 0, 3, false},
+        RunJournalCase{"a line of 1 MB",
+                       kRunHead + "temp\t32\tC:\\" + std::string(1 << 20, 'a') + "\r\n", 0, 3, false},
+        RunJournalCase{"another header", "NVQ73xx run journal 9\r\n" + kTwoRecords, 0, 1, false},
+        RunJournalCase{"header only", std::string(product::kRunJournalHeader) + "\r\n", 0, 2, false},
+        RunJournalCase{"empty", "", 0, 1, false}),
+    [](const testing::TestParamInfo<RunJournalCase>& row) {
+      std::string name;
+      for (const char* c = row.param.what; *c != '\0'; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      return name;
+    });
 
 }  // namespace
