@@ -3,20 +3,24 @@
 # uninstaller, run on what it left. Each kill point runs in a fresh prefix; the prefix after the
 # kill is copied, so that both the next setup and the uninstaller start from the same state.
 
-# The kill points, each "<name>|<text of the trace line at which the setup is killed>". The
-# setup is killed while it is stopped at that line, before anything after it runs.
+# The kill points, each "<name>|<back|forward>|<text of the trace line at which the setup is
+# killed>". The setup is killed while it is stopped at that line, before anything after it runs.
+# back: the run had not committed and recovery undoes it; forward: its sealed install journal had
+# taken its place, and recovery finishes it (the commit's move lies between the last two).
 kill_points_early=(
-  "before_step1|===== Install STEP1 ====="
-  "driver_temporary|Temporary file = C:\\windows\\system32\\drivers\\~setup-"
-  "service_registered|$inst_win\\NvqAudioCenter.exe"
-  "during_step3|Temporary file = $inst_win\\~setup-"
+  "before_step1|back|===== Install STEP1 ====="
+  "driver_temporary|back|Temporary file = C:\\windows\\system32\\drivers\\~setup-"
+  "service_registered|back|$inst_win\\NvqAudioCenter.exe"
+  "during_step3|back|Temporary file = $inst_win\\~setup-"
 )
 kill_points_late=(
-  "data_tree|Create Directory = $inst_win\\Skin\\1366x768"
-  "step9|===== Install STEP9 ====="
-  "journal_written|Install journal $inst_win\\InstallJournal.txt written, committing"
-  "after_commit|##### Committed run "
+  "data_tree|back|Create Directory = $inst_win\\Skin\\1366x768"
+  "step9|back|===== Install STEP9 ====="
+  "journal_written|back|Install journal $inst_win\\InstallJournal.txt written, committing"
+  "after_commit|forward|##### Committed run "
 )
+# What recovery says it does, by direction.
+declare -A recovery_says=([back]="had not committed: undoing" [forward]="had committed to")
 
 # Stops the prefix's server, so that its registry is on the disk, and copies the prefix.
 copy_prefix_at_rest() {  # <to>
@@ -49,10 +53,9 @@ run_kill_table() {  # <points array name>
   prefix_snapshot "$work/clean.txt" "$mark"
   cp "$inst/NvqUninstall.exe" "$work/NvqUninstall.exe"
 
-  local point name marker killed
+  local point name direction marker killed
   for point in "${points[@]}"; do
-    name=${point%%|*}
-    marker=${point#*|}
+    IFS='|' read -r name direction marker <<< "$point"
     echo "---- killed at $name ($marker) ----"
     use_fresh_prefix "$work/prefix-$name"
     set_case_paths
@@ -70,6 +73,7 @@ run_kill_table() {  # <points array name>
     run_silent "$name-next" /S
     check "$name: next setup exit code 0" [ "$(exit_code)" = 0 ]
     check "$name: next setup recovered first" setup_log_has '##### Recovery: a run was cut off'
+    check "$name: next setup's recovery went $direction" setup_log_has "##### Recovery: run .* ${recovery_says[$direction]}"
     prefix_snapshot "$work/$name-next.txt" "$mark"
     expect_equal_installations "$work/clean.txt" "$work/$name-next.txt" "$name, then setup"
 
@@ -89,6 +93,7 @@ run_kill_table() {  # <points array name>
     check "$name: uninstaller exit code 0" [ "$uninstall_status" -eq 0 ]
     check "$name: the copy ended" wait_for_copy_end
     check "$name: uninstaller recovered first" log_has '##### Recovery: a run was cut off'
+    check "$name: uninstaller's recovery went $direction" log_has "${recovery_says[$direction]}"
     [ "$from_tools" = 1 ] && rm -rf "$drive_c/tools"
     prefix_snapshot "$work/$name-uninstalled.txt"
     expect_snapshot "$work/before.txt" "$work/$name-uninstalled.txt" "$name, then uninstaller"
