@@ -85,6 +85,55 @@ DWORD OwnAttributes(const std::wstring& path) {
   return attributes;
 }
 
+// Whether the whole path, opened without following a link at its end, resolves to another path:
+// a link that no attribute shows leads elsewhere. Under Wine a Linux symbolic link to a file has
+// no reparse-point attribute, and deleting it deletes the file it points at; the handle's final
+// path names that file. On Windows the handle is the link's own, whose path is the same. Another
+// spelling of the same path (a short 8.3 name) counts as elsewhere too: refusing it is safe.
+bool ResolvesElsewhere(const std::wstring& path) {
+  FileHandle handle(CreateFileW(ExtendedLengthPath(path).c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                nullptr));
+  if (!handle) return false;
+  std::vector<wchar_t> buffer(32768);
+  const DWORD length =
+      GetFinalPathNameByHandleW(handle.Get(), buffer.data(), static_cast<DWORD>(buffer.size()),
+                                FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (length == 0 || length >= buffer.size()) return false;
+  std::wstring resolved(buffer.data(), length);
+  if (StartsWith(resolved, L"\\\\?\\UNC\\")) {
+    resolved = L"\\" + resolved.substr(7);
+  } else if (StartsWith(resolved, L"\\\\?\\")) {
+    resolved = resolved.substr(4);
+  }
+  const auto same = [](std::wstring a, std::wstring b) {
+    while (a.size() > 3 && a.back() == L'\\') a.pop_back();
+    while (b.size() > 3 && b.back() == L'\\') b.pop_back();
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+  };
+  if (same(resolved, path)) return false;
+  // A 32-bit program on 64-bit Windows with the redirection on: System32 is SysWOW64, where the
+  // 32-bit setup's files of the system folder are (the update package, recorded in view 32).
+  wchar_t system[MAX_PATH] = {};
+  wchar_t wow64[MAX_PATH] = {};
+  const UINT systemLength = GetSystemDirectoryW(system, MAX_PATH);
+  const UINT wow64Length = GetSystemWow64DirectoryW(wow64, MAX_PATH);
+  if (systemLength == 0 || systemLength >= MAX_PATH || wow64Length == 0 || wow64Length >= MAX_PATH) {
+    return true;
+  }
+  const std::wstring systemFolder = std::wstring(system, systemLength) + L"\\";
+  if (path.size() < systemFolder.size() ||
+      CompareStringOrdinal(path.c_str(), static_cast<int>(systemFolder.size()),
+                           systemFolder.c_str(), static_cast<int>(systemFolder.size()),
+                           TRUE) != CSTR_EQUAL) {
+    return true;
+  }
+  return !same(resolved, std::wstring(wow64, wow64Length) + L"\\" + path.substr(systemFolder.size()));
+}
+
 }  // namespace
 
 PathLinks FindLinks(const std::wstring& path) {
@@ -102,7 +151,7 @@ PathLinks FindLinks(const std::wstring& path) {
     }
     next = end;
   }
-  return PathLinks::kNone;
+  return ResolvesElsewhere(path) ? PathLinks::kThrough : PathLinks::kNone;
 }
 
 bool PassesNoLink(const std::wstring& path, bool redirectionOff) {

@@ -22,10 +22,11 @@ std::vector<std::wstring> SubfolderNames(const std::wstring& folder);
 
 // Where a full path meets a symbolic link, a junction or a mount point (anything with the
 // reparse-point attribute), asked of each of its names in turn without following any: kThrough
-// when one of its folders is one, so that the path names something elsewhere; kIsLink when only
-// the last name is one; kNone otherwise, also when nothing is there. Under Wine a Linux symbolic
-// link to a folder has the attribute too; one to a file has none, but deleting it removes the
-// link, not its target.
+// when one of its folders is one, so that the path names something elsewhere, and also when the
+// whole path, opened without following a link at its end, resolves to another path (a link no
+// attribute shows); kIsLink when only the last name is one; kNone otherwise, also when nothing is
+// there. Under Wine a Linux symbolic link to a folder has the attribute too; one to a file has
+// none, and deleting it deletes the file it points at: it is found by where it resolves.
 enum class PathLinks { kNone, kIsLink, kThrough };
 PathLinks FindLinks(const std::wstring& path);
 

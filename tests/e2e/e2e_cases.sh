@@ -735,5 +735,12 @@ case_uninstall_guarded() {
   expect_no_path "$programs/NVQ"
 }
 
+# A case that is not there (a misspelt name, or a sourced file that did not parse) fails: it
+# must never pass by checking nothing.
+if ! declare -F "case_$case_name" > /dev/null; then
+  fail "no case named $case_name"
+  finish_checks
+  exit 1
+fi
 "case_$case_name"
 finish_checks

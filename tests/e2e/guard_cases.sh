@@ -23,6 +23,14 @@ damage_link_in_install_folder() {  # a Linux symbolic link in the prefix: a junc
 }
 repair_link_in_install_folder() { rm "$inst/Skin"; mv "$drive_c/elsewhere" "$inst/Skin"; }
 
+# A file the journal names, swapped for a link to a file elsewhere. Under Wine such a link has no
+# reparse-point attribute, and deleting it would delete the file it points at.
+damage_file_link_in_install_folder() {
+  mv "$inst/bee.wav" "$drive_c/elsewhere.wav"
+  ln -s "$drive_c/elsewhere.wav" "$inst/bee.wav"
+}
+repair_file_link_in_install_folder() { rm "$inst/bee.wav"; mv "$drive_c/elsewhere.wav" "$inst/bee.wav"; }
+
 damage_other_vendors_shortcut() {
   mkdir -p "$programs/Other Vendor"
   check "another vendor's shortcut made" [ "$(probe mklnk "$(win_path "$programs/Other Vendor/Other Tool.lnk")" 'C:\windows\notepad.exe')" = MADE ]
@@ -58,6 +66,7 @@ damage_a_line_of_1_MB() {
 # removed; the unchanged journal after them removes the installation whole.
 hostile_journals=(
   "link_in_install_folder|the path passes through a link"
+  "file_link_in_install_folder|the path passes through a link"
   "other_vendors_shortcut|not into the install folder: it is not this product's"
   "other_programs_run_value|not a program in the install folder: it is not this product's"
   "cut_at_a_line_end|the journal is not sealed"
