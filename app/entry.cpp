@@ -18,6 +18,7 @@
 #include "base/handles.h"
 #include "base/product_names.h"
 #include "base/trace.h"
+#include "install/recovery.h"
 #include "system/safe_loading.h"
 #include "ui/application.h"
 #include "ui/error.h"
@@ -37,6 +38,9 @@ constexpr size_t kMaxProgramPathChars = 180;
 constexpr const wchar_t* kAlreadyRunningText =
     L"Another setup of this software is running. Wait until it has ended, then start this one "
     L"again.";
+constexpr const wchar_t* kRecoveryRefusedText =
+    L"An earlier setup of this software was cut off, and its record cannot be used to undo it. "
+    L"Nothing was changed; the log names the record and the reason.";
 
 // "%TEMP%\NVQ73xxSetup_20261215_084014.log": where a silent run without /LOG= logs.
 std::wstring DefaultLogPath() {
@@ -119,6 +123,12 @@ int RunSetup(const CommandLine& arguments) {
       // Nothing else is created: no window, no trace of the configuration.
       return EndEarly(arguments, L"TLPD - Too Long Path Detector", L"ERROR", MB_ICONERROR,
                       exit_code::kPathTooLong);
+    }
+    // Before anything else, with the lock held: a run that was cut off is finished first, so
+    // that this run starts from a machine whose every change is accounted for.
+    if (install::RecoverInterruptedRun(ReadMachineFacts()).refused) {
+      return EndEarly(arguments, kRecoveryRefusedText, L"Install", MB_ICONERROR,
+                      exit_code::kFailed);
     }
     return arguments.silent ? RunUnattended(arguments, programPath)
                             : RunWizard(arguments, programPath);

@@ -15,6 +15,24 @@ std::wstring LogTimeStamp() {
   return text;
 }
 
+std::wstring OneLogLine(const std::wstring& text) {
+  std::wstring line;
+  for (size_t at = 0; at < text.size(); ++at) {
+    const wchar_t c = text[at];
+    if (c == L'\r' && at + 1 < text.size() && text[at + 1] == L'\n') continue;
+    if (c == L'\n' || c == L'\r') {
+      line += L' ';
+    } else if (c < 0x20 || c == 0x7F) {
+      wchar_t escaped[8] = {};
+      wsprintfW(escaped, L"\\x%02X", static_cast<unsigned>(c));
+      line += escaped;
+    } else {
+      line += c;
+    }
+  }
+  return line;
+}
+
 std::string Utf8Line(const std::wstring& line) {
   std::string bytes;
   if (!line.empty()) {

@@ -8,6 +8,11 @@
 // "2026-12-15 08:40:14.123 ": the local date and time, the way an administrator reads a log.
 std::wstring LogTimeStamp();
 
+// The text as one line of a log: line breaks become spaces, and every other control character
+// (a NUL read from a damaged file, say) is written as \xNN, so that nothing read from outside can
+// break a log line or hide in it.
+std::wstring OneLogLine(const std::wstring& text);
+
 // `line` and CR LF in UTF-8: what one write adds to a log.
 std::string Utf8Line(const std::wstring& line);
 

@@ -72,6 +72,18 @@ constexpr const wchar_t* kDefaultProfileFileName = L"DefaultProfile.ini";
 constexpr const wchar_t* kUpdatePackageFileName = L"Windows6.1-KB3033929-x64.msu";
 // The install journal in the install folder (docs/install-journal.md).
 constexpr const wchar_t* kJournalFileName = L"InstallJournal.txt";
-constexpr const char* kJournalHeader = "NVQ73xx install journal 1";
+// The header of the journal this setup writes (sealed: its last line checks all before it), and
+// that of the first format, which has no seal and is still read.
+constexpr const char* kJournalHeader = "NVQ73xx install journal 2";
+constexpr const char* kJournalHeaderVersion1 = "NVQ73xx install journal 1";
+
+// The record of a run while it is in progress (docs/install-journal.md): a folder of the setup's
+// own below the common application-data folder, where the next setup and the uninstaller find it
+// whatever the install folder is. Only administrators may write there.
+constexpr const wchar_t* kRecordsFolderName = L"NVQ 73xx Setup";
+constexpr const wchar_t* kRunJournalFileName = L"RunJournal.txt";
+constexpr const char* kRunJournalHeader = "NVQ73xx run journal 1";
+// A run journal that could not be read whole is kept under this name for support.
+constexpr const wchar_t* kDamagedRunJournalFileName = L"RunJournal-damaged.txt";
 
 }  // namespace product

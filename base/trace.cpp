@@ -19,7 +19,7 @@ void WriteLogLine(const wchar_t* line) {
   if (traceLog == INVALID_HANDLE_VALUE) return;
   std::wstring text(line);
   while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r')) text.pop_back();
-  const std::string bytes = Utf8Line(LogTimeStamp() + text);
+  const std::string bytes = Utf8Line(LogTimeStamp() + OneLogLine(text));
   DWORD written = 0;
   WriteFile(traceLog, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }

@@ -34,6 +34,8 @@ constexpr DWORD kLowerFiltersProperty = 18;  // SPDRP_LOWERFILTERS
 // after a failed step, since an installation that cannot be uninstalled is not one to keep.
 constexpr DWORD kJournalStepCode = 0x80000009;
 constexpr DWORD kJournalNotWritten = 0x80000901;
+// Nor does a run start that cannot keep its record on the disk as it goes.
+constexpr DWORD kRunNotRecorded = 0x80000902;
 
 void TraceStep(const wchar_t* name) { Trace(L"===== Install %ls =====\n", name); }
 
@@ -143,7 +145,9 @@ DWORD InstallEngine::Commit() {
 
 InstallResult InstallEngine::Install() {
   TraceEnter(L"TMainForm::Install");
-  InstallResult result = InstallSteps();
+  InstallResult result = recorder_.Begin(state_.Config.InstallPath + product::kJournalFileName)
+                             ? InstallSteps()
+                             : StepFailed(L"journal", kJournalStepCode, kRunNotRecorded);
   if (result.outcome == Outcome::Completed) {
     const DWORD committed = Commit();
     if (committed != 0) result = StepFailed(L"journal", kJournalStepCode, committed);

@@ -6,16 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "base/handles.h"
 #include "base/product_names.h"
-#include "system/paths.h"
 
 namespace journal {
 
 namespace {
-
-// A journal is a few hundred lines; a file near this size is not one.
-constexpr LONGLONG kLargestJournalBytes = 16 << 20;
 
 struct KindInfo {
   Kind kind;
@@ -54,31 +49,6 @@ std::vector<std::wstring> Split(const std::wstring& text, wchar_t separator) {
     if (end == std::wstring::npos) return parts;
     start = end + 1;
   }
-}
-
-// Strict: bytes that are not UTF-8 make the text unreadable (false), not a replacement character.
-bool Utf8ToWide(const std::string& bytes, std::wstring& text) {
-  text.clear();
-  if (bytes.empty()) return true;
-  const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
-                                         static_cast<int>(bytes.size()), nullptr, 0);
-  if (length <= 0) return false;
-  text.resize(static_cast<size_t>(length));
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
-                      static_cast<int>(bytes.size()), &text[0], length);
-  return true;
-}
-
-std::string WideToUtf8(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  std::string bytes(static_cast<size_t>(std::max(length, 0)), '\0');
-  if (length > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0],
-                        length, nullptr, nullptr);
-  }
-  return bytes;
 }
 
 Problem Refuse(size_t line, const std::wstring& lineText, const std::wstring& reason) {
@@ -146,12 +116,6 @@ bool IsBelow(const std::wstring& path, const std::wstring& folder, bool allowSam
   return path.size() > folder.size() || allowSame;
 }
 
-bool IsInAny(const std::wstring& path, const std::vector<std::wstring>& folders, bool allowSame) {
-  return std::any_of(folders.begin(), folders.end(), [&](const std::wstring& folder) {
-    return IsBelow(path, CanonicalPath(folder), allowSame);
-  });
-}
-
 std::wstring ParentFolder(const std::wstring& path) {
   const size_t slash = path.find_last_of(L'\\', path.size() - 2);
   return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
@@ -209,28 +173,84 @@ bool IsSystemFile(const std::wstring& path, const std::wstring& systemFolder) {
   return false;
 }
 
-// Why the entry, whose path is canonical already, points outside `places`; empty when inside.
-std::wstring Outside(const Entry& entry, const Places& places) {
+// The number of names `path` has below `folder` (both canonical, `path` below `folder`).
+size_t DepthBelow(const std::wstring& path, const std::wstring& folder) {
+  const std::wstring rest = path.substr(folder.size());
+  return static_cast<size_t>(std::count(rest.begin(), rest.end(), L'\\')) +
+         (rest.empty() || rest.back() == L'\\' ? 0 : 1);
+}
+
+// A folder one or two names below a Start-menu Programs folder (the shortcut folder and its
+// optional upper folder), each a single plain name.
+bool IsShortcutFolder(const std::wstring& folder, const Places& places) {
+  return std::any_of(places.startMenuProgramFolders.begin(), places.startMenuProgramFolders.end(),
+                     [&](const std::wstring& programs) {
+                       const std::wstring root = CanonicalPath(programs);
+                       if (!IsBelow(folder, root, false)) return false;
+                       const size_t depth = DepthBelow(folder, root);
+                       return depth >= 1 && depth <= 2;
+                     });
+}
+
+// "~setup-<process>-<count>.tmp", the name the system layer gives a replacement's temporary file.
+bool IsTemporaryName(const std::wstring& path) {
+  const std::wstring name = path.substr(path.find_last_of(L'\\') + 1);
+  return IsSingleName(name) && name.size() > 11 && SameText(name, 0, L"~setup-") &&
+         EndsWithText(name, L".tmp");
+}
+
+bool IsShortcutName(const std::wstring& path) {
+  const std::wstring name = path.substr(path.find_last_of(L'\\') + 1);
+  return IsSingleName(name) && EndsWithText(name, L".lnk") && name.size() > 4;
+}
+
+// The install folder, when it is one the setup installs to: a folder at any depth strictly
+// below Program Files (the configuration may name a nested folder), never Program Files itself.
+std::wstring InstallFolderOf(const Places& places) {
   const std::wstring install = CanonicalPath(places.installFolder);
+  const std::wstring programFiles = CanonicalPath(places.programFilesFolder);
+  if (install.empty() || programFiles.empty() || install.back() != L'\\' ||
+      !IsBelow(install, programFiles, false)) {
+    return std::wstring();
+  }
+  return install;
+}
+
+// Why the entry, whose path is canonical already, points outside `places`; empty when inside.
+// `programs`: the names of the program files the journal lists directly in the install folder.
+std::wstring Outside(const Entry& entry, const Places& places,
+                     const std::vector<std::wstring>& programs) {
+  const std::wstring install = InstallFolderOf(places);
   const std::wstring& path = entry.target;
   switch (entry.kind) {
     case Kind::kFolder:
       if (path.back() != L'\\') return L"a folder path must end in a backslash";
-      if (IsBelow(path, install, true) || IsInAny(path, places.startMenuProgramFolders, false)) {
-        return std::wstring();
-      }
-      return L"the folder is neither in the install folder nor in a Start-menu Programs folder";
+      if (IsBelow(path, install, true) || IsShortcutFolder(path, places)) return std::wstring();
+      return L"the folder is neither in the install folder nor a shortcut folder of the Start menu";
     case Kind::kFile:
       if (path.back() == L'\\') return L"a file path must not end in a backslash";
-      if (IsBelow(path, install, false) || IsInAny(path, places.startMenuProgramFolders, false) ||
-          IsSystemFile(path, places.systemFolder)) {
+      if (IsBelow(path, install, false) || IsSystemFile(path, places.systemFolder)) {
         return std::wstring();
       }
-      if (EndsWithText(path, L".lnk") &&
-          std::any_of(places.desktopFolders.begin(), places.desktopFolders.end(),
-                      [&](const std::wstring& desktop) {
-                        return SameText(ParentFolder(path), CanonicalPath(desktop));
-                      })) {
+      // The temporary file of a write, beside the file it replaces (a run journal lists it):
+      // also the profile copy's, seeded below the user's application data.
+      if (IsTemporaryName(path) &&
+          (IsShortcutFolder(ParentFolder(path), places) ||
+           IsBelow(ParentFolder(path), CanonicalPath(places.appDataFolder), false) ||
+           SameText(ParentFolder(path), CanonicalPath(places.systemFolder)) ||
+           SameText(ParentFolder(path), CanonicalPath(places.systemFolder) + L"drivers\\") ||
+           std::any_of(places.desktopFolders.begin(), places.desktopFolders.end(),
+                       [&](const std::wstring& desktop) {
+                         return SameText(ParentFolder(path), CanonicalPath(desktop));
+                       }))) {
+        return std::wstring();
+      }
+      if (IsShortcutName(path) &&
+          (IsShortcutFolder(ParentFolder(path), places) ||
+           std::any_of(places.desktopFolders.begin(), places.desktopFolders.end(),
+                       [&](const std::wstring& desktop) {
+                         return SameText(ParentFolder(path), CanonicalPath(desktop));
+                       }))) {
         return std::wstring();
       }
       return L"the file is not one that the setup writes";
@@ -238,10 +258,14 @@ std::wstring Outside(const Entry& entry, const Places& places) {
       return IsOwnedKey(path) ? std::wstring() : L"the key is not one that the setup owns";
     case Kind::kValue:
       if (entry.valueName.empty()) return L"a value needs a name";
-      if (SameText(path, std::wstring(L"HKLM\\") + product::kRunKeyPath) || IsOwnedKey(path)) {
+      if (IsOwnedKey(path)) return std::wstring();
+      if (SameText(path, std::wstring(L"HKLM\\") + product::kRunKeyPath) &&
+          std::any_of(programs.begin(), programs.end(),
+                      [&](const std::wstring& name) { return SameText(name, entry.valueName); })) {
         return std::wstring();
       }
-      return L"the value is not in a key that the setup writes to";
+      return L"the value is neither in a key that the setup owns nor the Run value of a program "
+             L"it installed";
     case Kind::kService:
       return SameText(path, product::kDeviceServiceName) ? std::wstring()
                                                           : L"not the device service";
@@ -258,43 +282,45 @@ std::wstring Outside(const Entry& entry, const Places& places) {
   return L"unknown kind of entry";
 }
 
-std::wstring WideFromHeader() {
-  std::wstring header;
-  Utf8ToWide(product::kJournalHeader, header);
-  return header;
-}
-
 bool IsPathKind(Kind kind) {
   return kind == Kind::kFolder || kind == Kind::kFile || kind == Kind::kProfile;
 }
 
 }  // namespace
 
+bool Utf8ToWide(const std::string& bytes, std::wstring& text) {
+  text.clear();
+  if (bytes.empty()) return true;
+  const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
+                                         static_cast<int>(bytes.size()), nullptr, 0);
+  if (length <= 0) return false;
+  text.resize(static_cast<size_t>(length));
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
+                      static_cast<int>(bytes.size()), &text[0], length);
+  return true;
+}
+
+std::string WideToUtf8(const std::wstring& text) {
+  if (text.empty()) return std::string();
+  const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<size_t>(std::max(length, 0)), '\0');
+  if (length > 0) {
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0],
+                        length, nullptr, nullptr);
+  }
+  return bytes;
+}
+
+std::vector<std::wstring> SplitFields(const std::wstring& line) { return Split(line, L'\t'); }
+
+Problem ParseEntryLine(const std::wstring& text, size_t line, Entry& entry) {
+  return ParseEntry(text, line, entry);
+}
+
 bool operator==(const Entry& a, const Entry& b) {
   return a.kind == b.kind && a.view == b.view && a.target == b.target &&
          a.valueName == b.valueName;
-}
-
-FileState ReadJournalFile(const std::wstring& path, std::string& bytes) {
-  FileHandle file(CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) {
-    const DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileState::kMissing
-                                                                          : FileState::kUnreadable;
-  }
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart > kLargestJournalBytes) {
-    return FileState::kUnreadable;
-  }
-  bytes.assign(static_cast<size_t>(size.QuadPart), '\0');
-  DWORD read = 0;
-  if (!bytes.empty() && (!ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()),
-                                   &read, nullptr) ||
-                         read != bytes.size())) {
-    return FileState::kUnreadable;
-  }
-  return FileState::kRead;
 }
 
 ParseResult ParseJournal(const std::string& bytes) {
@@ -309,32 +335,79 @@ ParseResult ParseJournal(const std::string& bytes) {
   if (lines.size() > 1 && lines.back().empty()) lines.pop_back();
   for (size_t index = 0; index < lines.size(); ++index) {
     std::wstring& line = lines[index];
+    if (line.size() > kLongestJournalLine) {
+      result.problem = Refuse(index + 1, line.substr(0, 80) + L"...",
+                              L"the line is longer than any entry can be (" +
+                                  std::to_wstring(line.size()) + L" characters)");
+      return result;
+    }
     // Only the last line may lack its line break (a file cut after its last entry).
     const bool unterminatedLast = index + 1 == lines.size() && (text.empty() || text.back() != L'\n');
     if (!line.empty() && line.back() == L'\r') {
       line.pop_back();
     } else if (!unterminatedLast) {
       result.problem = Refuse(index + 1, line, L"the line does not end in CR LF");
-      result.entries.clear();
       return result;
     }
     if (line.find(L'\r') != std::wstring::npos) {
       result.problem = Refuse(index + 1, line, L"a CR inside the line");
-      result.entries.clear();
       return result;
     }
   }
-  if (lines.empty() || lines[0] != WideFromHeader()) {
+  std::wstring header;
+  std::wstring firstVersion;
+  Utf8ToWide(product::kJournalHeader, header);
+  Utf8ToWide(product::kJournalHeaderVersion1, firstVersion);
+  if (!lines.empty() && lines[0] == header) {
+    result.version = 2;
+  } else if (!lines.empty() && lines[0] == firstVersion) {
+    result.version = 1;
+  } else {
     result.problem = Refuse(1, lines.empty() ? std::wstring() : lines[0],
                             L"not an install journal of this format (first line)");
     return result;
   }
-  for (size_t index = 1; index < lines.size(); ++index) {
+  size_t end = lines.size();
+  if (result.version == 2) {
+    // The seal: the last line, "seal", the number of entries, the run, the checksum of every
+    // byte before the line. Anything cut off, added or changed shows here.
+    const std::vector<std::wstring> seal = Split(lines.back(), L'\t');
+    if (lines.size() < 2 || seal[0] != L"seal") {
+      result.problem = Refuse(lines.size(), lines.back(),
+                              L"the journal is not sealed: it was cut short or never completed");
+      return result;
+    }
+    const size_t sealStart = bytes.rfind("\nseal\t");
+    size_t entryLines = 0;
+    for (size_t index = 1; index + 1 < lines.size(); ++index) {
+      if (!lines[index].empty()) ++entryLines;
+    }
+    const bool sealWhole = seal.size() == 4 && text.back() == L'\n';
+    if (!sealWhole || sealStart == std::string::npos || seal[1] != std::to_wstring(entryLines) ||
+        seal[2].empty()) {
+      result.problem = Refuse(lines.size(), lines.back(),
+                              L"the seal does not match the journal: it was cut or changed");
+      return result;
+    }
+    std::wstring checksum;
+    Utf8ToWide(Sha256Hex(bytes.substr(0, sealStart + 1)), checksum);
+    if (checksum.empty() || checksum != seal[3]) {
+      result.problem = Refuse(lines.size(), lines.back(),
+                              checksum.empty() ? L"the checksum cannot be computed here"
+                                               : L"the checksum does not match: the journal was "
+                                                 L"changed after it was written");
+      return result;
+    }
+    result.runId = seal[2];
+    end = lines.size() - 1;
+  }
+  for (size_t index = 1; index < end; ++index) {
     if (lines[index].empty()) continue;
     Entry entry;
     result.problem = ParseEntry(lines[index], index + 1, entry);
     if (result.problem.Found()) {
       result.entries.clear();
+      result.runId.clear();
       return result;
     }
     if (std::find(result.entries.begin(), result.entries.end(), entry) == result.entries.end()) {
@@ -353,7 +426,7 @@ std::wstring EntryText(const Entry& entry) {
   return text;
 }
 
-std::string FormatJournal(const std::vector<Entry>& entries) {
+std::string FormatJournal(const std::vector<Entry>& entries, const std::wstring& runId) {
   std::string text = std::string(product::kJournalHeader) + "\r\n";
   std::vector<Entry> written;
   for (const Entry& entry : entries) {
@@ -361,7 +434,10 @@ std::string FormatJournal(const std::vector<Entry>& entries) {
     written.push_back(entry);
     text += WideToUtf8(EntryText(entry)) + "\r\n";
   }
-  return text;
+  const std::string checksum = Sha256Hex(text);
+  if (checksum.empty()) return std::string();
+  return text + "seal\t" + std::to_string(written.size()) + "\t" + WideToUtf8(runId) + "\t" +
+         checksum + "\r\n";
 }
 
 std::wstring CanonicalPath(const std::wstring& path) {
@@ -426,8 +502,21 @@ Problem CheckPlaces(std::vector<Entry>& entries, const Places& places) {
       if (canonical.empty()) return Refuse(entry.line, asWritten, L"not a key below HKLM");
       entry.target = canonical;
     }
-    const std::wstring why = Outside(entry, places);
-    if (!why.empty()) return Refuse(entry.line, asWritten, why);
+  }
+  // The Run value a program may have is named as its file, which lies directly in the install
+  // folder (the setup writes "<install folder><name>.exe" and the value <name>).
+  std::vector<std::wstring> programs;
+  const std::wstring install = InstallFolderOf(places);
+  for (const Entry& entry : checked) {
+    if (entry.kind == Kind::kFile && !install.empty() && IsBelow(entry.target, install, false) &&
+        DepthBelow(entry.target, install) == 1 && EndsWithText(entry.target, L".exe")) {
+      const std::wstring file = entry.target.substr(install.size());
+      programs.push_back(file.substr(0, file.size() - 4));
+    }
+  }
+  for (const Entry& entry : checked) {
+    const std::wstring why = Outside(entry, places, programs);
+    if (!why.empty()) return Refuse(entry.line, EntryText(entry), why);
   }
   entries = checked;
   return Problem();

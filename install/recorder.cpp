@@ -7,6 +7,7 @@
 
 #include "base/product_names.h"
 #include "base/registry_view.h"
+#include "base/trace.h"
 #include "config/profile.h"
 #include "system/files.h"
 #include "system/install_mgr.h"
@@ -26,41 +27,73 @@ std::wstring OwnedSoftwareKey(const std::wstring& subkey) {
 
 }  // namespace
 
-void Recorder::BeforeChange(const journal::Entry&) {}
+namespace {
+
+// Unique among the runs of this computer: the start time and the process.
+std::wstring NewRunId() {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  wchar_t text[48] = {};
+  wsprintfW(text, L"%08lx%08lx-%lx", now.dwHighDateTime, now.dwLowDateTime,
+            GetCurrentProcessId());
+  return text;
+}
+
+}  // namespace
+
+bool Recorder::BeforeChange() {
+  if (!runJournal_.Active()) return true;
+  return runJournal_.Append(transaction_.TakeRecords());
+}
+
+std::function<bool(const std::wstring&)> Recorder::Temporaries(bool native) {
+  return [this, native](const std::wstring& path) {
+    transaction_.BeforeTemporaryFile(path, native);
+    return BeforeChange();
+  };
+}
+
+bool Recorder::Begin(const std::wstring& journalPath) {
+  runId_ = NewRunId();
+  return runJournal_.Begin(runId_, journalPath) && BeforeChange();
+}
 
 void Recorder::Keep(const journal::Entry& change) {
-  BeforeChange(change);
+  transaction_.Keep(change);
+  BeforeChange();
   kept_.push_back(change);
 }
 
 // ---- files and folders ----
 
 int Recorder::WriteFile(const std::wstring& path, const void* bytes, size_t size, bool native) {
-  if (!transaction_.BeforeFileWrite(path, native)) return kNotRecorded;
-  BeforeChange(FileEntry(path, native));
+  if (!transaction_.BeforeFileWrite(path, native) || !BeforeChange()) return kNotRecorded;
   INSTALL_MGR::FsRedirectionSwitch redirection = INSTALL_MGR::SwitchOffFsRedirection(native);
-  return WriteBufferToFile(path, bytes, size);
+  return WriteBufferToFile(path, bytes, size, Temporaries(native));
 }
 
 int Recorder::CopyFile(const std::wstring& source, const std::wstring& destination) {
-  if (!transaction_.BeforeFileWrite(destination, false)) return kNotRecorded;
-  BeforeChange(FileEntry(destination, false));
-  const bool copied = CopyFileOverwrite(source, destination) != FALSE;
+  if (!transaction_.BeforeFileWrite(destination, false) || !BeforeChange()) return kNotRecorded;
+  const bool copied = CopyFileOverwrite(source, destination, Temporaries(false)) != FALSE;
   SetFileAttributesW(ExtendedLengthPath(destination).c_str(), FILE_ATTRIBUTE_NORMAL);
   return copied ? 0 : 1;
 }
 
 int Recorder::CopyTree(const std::wstring& source, const std::wstring& destination) {
   const int copied =
-      CopyDirectory(source, destination, [this](const std::wstring& target, bool isFolder) {
-        if (isFolder) {
-          transaction_.BeforeFolders(target + L"\\", false);
-          BeforeChange(FolderEntry(target + L"\\", false));
-          return true;
+      CopyDirectory(source, destination, [this](const std::wstring& target, CopyItem item) {
+        switch (item) {
+          case CopyItem::kFolder:
+            transaction_.BeforeFolders(target + L"\\", false);
+            break;
+          case CopyItem::kFile:
+            if (!transaction_.BeforeFileWrite(target, false)) return false;
+            break;
+          case CopyItem::kTemporary:
+            transaction_.BeforeTemporaryFile(target, false);
+            break;
         }
-        if (!transaction_.BeforeFileWrite(target, false)) return false;
-        BeforeChange(FileEntry(target, false));
-        return true;
+        return BeforeChange();
       });
   SetFileAttributesW(ExtendedLengthPath(destination).c_str(), FILE_ATTRIBUTE_NORMAL);
   return copied == 2 ? 2 : 0;
@@ -68,17 +101,14 @@ int Recorder::CopyTree(const std::wstring& source, const std::wstring& destinati
 
 void Recorder::MakeFolders(const std::wstring& path) {
   transaction_.BeforeFolders(path, false);
-  BeforeChange(FolderEntry(path.substr(0, path.rfind(L'\\') + 1), false));
-  CreateDirectoryPath(path);
+  if (BeforeChange()) CreateDirectoryPath(path);
 }
 
 void Recorder::MakeShortcut(const ShortcutPlace& place, const std::wstring& targetPath) {
   for (const std::wstring& folder : place.folders) {
     transaction_.BeforeFolders(folder + L"\\", false);
-    BeforeChange(FolderEntry(folder + L"\\", false));
   }
-  if (!transaction_.BeforeFileWrite(place.linkPath, false)) return;
-  BeforeChange(FileEntry(place.linkPath, false));
+  if (!transaction_.BeforeFileWrite(place.linkPath, false) || !BeforeChange()) return;
   CreateShortcut(place, targetPath);
 }
 
@@ -105,7 +135,7 @@ int Recorder::WriteDriverServiceKey(const std::wstring& driverName) {
   transaction_.BeforeKeyChange(key, KEY_WOW64_64KEY);
   // The installed driver puts itself into the devices' lower-filter lists.
   transaction_.Own(NamedEntry(journal::Kind::kFilter, driverName));
-  BeforeChange(KeyEntry(key, KEY_WOW64_64KEY));
+  if (!BeforeChange()) return kNotRecorded;
   return ::WriteDriverServiceKey(driverName);
 }
 
@@ -113,19 +143,19 @@ int Recorder::WriteSoftwareString(const std::wstring& subkey, const std::wstring
                                   const std::wstring& data) {
   const std::wstring key = OwnedSoftwareKey(subkey);
   transaction_.BeforeKeyChange(key, kSetupSoftwareView);
-  BeforeChange(KeyEntry(key, kSetupSoftwareView));
+  if (!BeforeChange()) return kNotRecorded;
   return ::WriteSoftwareString(subkey, name, data);
 }
 
 int Recorder::AddRunEntry(const std::wstring& name, const std::wstring& commandLine) {
   transaction_.BeforeValueChange(product::kRunKeyPath, kSetupSoftwareView, name);
-  BeforeChange(ValueEntry(product::kRunKeyPath, kSetupSoftwareView, name));
+  if (!BeforeChange()) return kNotRecorded;
   return ::AddRunEntry(name, commandLine);
 }
 
 int Recorder::WriteUninstallEntry(const INSTALL_MGR::_REG_UNINSTALL_INFO& info) {
   transaction_.BeforeKeyChange(info.KeyPath, kSetupSoftwareView);
-  BeforeChange(KeyEntry(info.KeyPath, kSetupSoftwareView));
+  if (!BeforeChange()) return kNotRecorded;
   return ::WriteUninstallEntry(info) ? 0 : 1;
 }
 
@@ -137,14 +167,14 @@ int Recorder::ControlService(const std::wstring& name, DWORD control) {
     transaction_.BeforeServiceChange(name);
     controlledServices_.push_back(name);
   }
-  BeforeChange(NamedEntry(journal::Kind::kService, name));
+  if (!BeforeChange()) return kNotRecorded;
   return ControlNamedService(name, control);
 }
 
 int Recorder::RegisterService(const std::wstring& name, const std::wstring& programPath,
                               bool native, DWORD timeoutMs) {
   transaction_.BeforeServiceRegistration(name);
-  BeforeChange(NamedEntry(journal::Kind::kService, name));
+  if (!BeforeChange()) return kNotRecorded;
   INSTALL_MGR::FsRedirectionSwitch redirection = INSTALL_MGR::SwitchOffFsRedirection(native);
   const int result = RunServiceInstallation(programPath, timeoutMs);
   // The caller's failure trace reads the system's reason after redirection is back on.
@@ -159,7 +189,7 @@ int Recorder::RegisterService(const std::wstring& name, const std::wstring& prog
 void Recorder::DetachFilterAndRestartDevices(const GUID& classGuid, DWORD hardwareIdLength,
                                              const DEVICEID_MGR::CDeviceIdMgr& probe,
                                              const std::wstring& filterName, DWORD property) {
-  BeforeChange(NamedEntry(journal::Kind::kFilter, filterName));
+  if (!BeforeChange()) return;
   INSTALL_MGR::CInstallMgr(machine_).DetachFilterAndRestartDevices(
       classGuid, hardwareIdLength,
       [&probe](const std::wstring& hardwareId) { return probe.IsMatch(hardwareId); },
@@ -167,7 +197,7 @@ void Recorder::DetachFilterAndRestartDevices(const GUID& classGuid, DWORD hardwa
 }
 
 int Recorder::InstallWindowsUpdate(bool* installerRan) {
-  BeforeChange(FileEntry(machine_.SystemFolder + product::kUpdatePackageFileName, true));
+  if (!BeforeChange()) return kNotRecorded;
   return INSTALL_MGR::CInstallMgr(machine_).InstallWindowsUpdate(installerRan);
 }
 
@@ -193,13 +223,12 @@ void Recorder::SeedProfile(const std::wstring& profileFolder, const std::wstring
   CreateDirectoryPath(profileFolder);
   for (const std::wstring& name : fileNames) {
     const std::wstring target = profileFolder + name;
-    CopyFileOverwrite(sourceFolder + name, target);
+    CopyFileOverwrite(sourceFolder + name, target, Temporaries(false));
     SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
   }
 }
 
 int Recorder::RememberLanguage(const std::wstring& profileConfig, const std::wstring& language) {
-  BeforeChange(NamedEntry(journal::Kind::kLanguage, language));
   return WriteProfileString(profileConfig, L"Language", L"DefaultLanguage", language);
 }
 
@@ -207,12 +236,36 @@ int Recorder::RememberLanguage(const std::wstring& profileConfig, const std::wst
 
 void Recorder::Own(const journal::Entry& entry) { kept_.push_back(entry); }
 
-void Recorder::Rollback() { transaction_.Rollback(); }
+void Recorder::Rollback() {
+  transaction_.Rollback();
+  runJournal_.End();
+}
 
 int Recorder::Commit(const std::wstring& journalPath) {
   for (const journal::Entry& entry : kept_) transaction_.Own(entry);
   kept_.clear();
-  return transaction_.Commit(journalPath);
+  const std::string text = transaction_.JournalText(journalPath, runId_);
+  if (text.empty()) {
+    Trace(L"***** Seal %ls FAIL!, %lu *****\n", journalPath.c_str(), GetLastError());
+    return 4;
+  }
+  ReplacementFile journal(journalPath, Temporaries(false));
+  if (!journal.Created()) return 1;
+  DWORD written = 0;
+  if (!::WriteFile(journal.Handle(), text.data(), static_cast<DWORD>(text.size()), &written,
+                   nullptr) ||
+      written != text.size()) {
+    return 2;
+  }
+  Trace(L"##### Install journal %ls written, committing run %ls #####\n", journalPath.c_str(),
+        runId_.c_str());
+  // The one step after which the run is installed: the journal sealed with this run's id is
+  // there, and a recovery rolls the run forward instead of back.
+  if (!journal.Commit()) return 3;
+  Trace(L"##### Committed run %ls #####\n", runId_.c_str());
+  transaction_.Drop();
+  runJournal_.End();
+  return 0;
 }
 
 }  // namespace install

@@ -15,11 +15,13 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "config/device_id_mgr.h"
 #include "install/journal_file.h"
+#include "install/run_journal.h"
 #include "install/transaction.h"
 #include "system/machine_facts.h"
 #include "system/uninstall_entry.h"
@@ -33,7 +35,8 @@ constexpr int kNotRecorded = -1;
 class Recorder {
  public:
   // The facts must outlive the recorder.
-  explicit Recorder(const MachineFacts& machine) : machine_(machine) {}
+  explicit Recorder(const MachineFacts& machine)
+      : machine_(machine), transaction_([this] { return BeforeChange(); }) {}
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
 
@@ -108,29 +111,41 @@ class Recorder {
   // The language choice in the profile copy at `profileConfig`. WriteProfileString's results.
   int RememberLanguage(const std::wstring& profileConfig, const std::wstring& language);
 
-  // ---- the end of the run ----
+  // ---- the run on the disk, and its end ----
 
+  // Starts the run journal, which names `journalPath` as the install journal the run commits
+  // to, with what was recorded so far. false (traced) when it cannot be written: no change may
+  // then be made.
+  bool Begin(const std::wstring& journalPath);
   // Something the installation owns without having changed it in this run (the language).
   void Own(const journal::Entry& entry);
-  // Undoes every recorded change, newest first; what the wizard wrote when shown stays.
+  // Undoes every recorded change, newest first; what the wizard wrote when shown stays. The run
+  // journal goes.
   void Rollback();
-  // Writes the journal at `journalPath`: its earlier entries, this run's changes, then what was
-  // written when the wizard was shown and what Own added. 0, or WriteBufferToFile's result:
-  // nothing is dropped then, so that a Rollback can still undo the run.
+  // Writes the journal at `journalPath`, sealed with this run's id: its earlier entries, this
+  // run's changes, then what was written when the wizard was shown and what Own added. The
+  // journal's temporary file taking the journal's place is the moment the run commits; then
+  // what was kept aside and the run journal go. 0, or WriteBufferToFile's results (4: it cannot
+  // be sealed): nothing is dropped then, so that a Rollback can still undo the run.
   int Commit(const std::wstring& journalPath);
 
  private:
   // Every change passes here: after the transaction has recorded what it needs to undo it, and
-  // before the change is made. A write-ahead journal for crash safety hooks in here: append
-  // `change` to the journal on disk and flush it before returning, so that a run cut off by a
-  // crash or a power cut can be undone from the disk.
-  void BeforeChange(const journal::Entry& change);
+  // before the change is made. What was recorded is appended to the run journal and flushed to
+  // the disk before this returns, so that a run cut off by a crash or a power cut can be undone
+  // from the disk. false: it is not on the disk, and the change must not be made. Before Begin
+  // (what the wizard writes when shown) the records wait for Begin.
+  bool BeforeChange();
+  // Records a temporary file before the system layer creates it.
+  std::function<bool(const std::wstring&)> Temporaries(bool native);
   // A change that stays whatever happens to the run, listed at commit.
   void Keep(const journal::Entry& change);
   // The shortcut at `place`, its folders and its link recorded first.
   void MakeShortcut(const ShortcutPlace& place, const std::wstring& targetPath);
 
   const MachineFacts& machine_;
+  RunJournal runJournal_;
+  std::wstring runId_;
   Transaction transaction_;
   std::vector<journal::Entry> kept_;
   std::vector<std::wstring> controlledServices_;

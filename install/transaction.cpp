@@ -2,8 +2,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
+
+#include "install/run_journal.h"
 
 #include "base/handles.h"
 #include "base/product_names.h"
@@ -23,10 +26,42 @@ namespace {
 constexpr int kFolderRemovalTries = 20;
 constexpr DWORD kFolderRemovalPauseMs = 100;
 
-// Beside the file it keeps, so that putting it back is one rename on the same volume.
-constexpr const wchar_t* kKeptAsideSuffix = L".nvq-rollback";
-
 int ViewNumber(REGSAM view) { return view == KEY_WOW64_64KEY ? 64 : 32; }
+std::wstring ViewField(REGSAM view) { return std::to_wstring(ViewNumber(view)); }
+std::wstring NativeField(bool native) { return native ? L"64" : L"32"; }
+
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+  return a.size() == b.size() &&
+         CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+std::wstring Hex(const std::vector<BYTE>& bytes) {
+  static constexpr wchar_t kDigits[] = L"0123456789abcdef";
+  std::wstring text;
+  for (BYTE byte : bytes) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 15];
+  }
+  // An empty field is no field: no bytes are written as "-".
+  return text.empty() ? L"-" : text;
+}
+
+bool FromHex(const std::wstring& text, std::vector<BYTE>& bytes) {
+  bytes.clear();
+  if (text == L"-") return true;
+  if (text.size() % 2 != 0) return false;
+  const auto digit = [](wchar_t c) {
+    return c >= L'0' && c <= L'9' ? c - L'0' : c >= L'a' && c <= L'f' ? c - L'a' + 10 : -1;
+  };
+  for (size_t at = 0; at < text.size(); at += 2) {
+    const int high = digit(text[at]);
+    const int low = digit(text[at + 1]);
+    if (high < 0 || low < 0) return false;
+    bytes.push_back(static_cast<BYTE>(high * 16 + low));
+  }
+  return true;
+}
 
 journal::Entry Entry(journal::Kind kind, int view, const std::wstring& target,
                      const std::wstring& valueName = std::wstring()) {
@@ -54,10 +89,13 @@ struct RegistryValue {
   std::vector<BYTE> data;
 };
 
-struct KeyContent {
+// A key and its subkeys, each by its path below HKEY_LOCAL_MACHINE with its values: the key
+// itself first, then each subkey before its own subkeys.
+struct KeyPart {
+  std::wstring path;
   std::vector<RegistryValue> values;
-  std::vector<std::pair<std::wstring, KeyContent>> subkeys;
 };
+using KeyContent = std::vector<KeyPart>;
 
 RegKey OpenKey(HKEY parent, const std::wstring& name, REGSAM access) {
   RegKey key;
@@ -67,13 +105,13 @@ RegKey OpenKey(HKEY parent, const std::wstring& name, REGSAM access) {
   return key;
 }
 
-KeyContent ReadContent(HKEY key, REGSAM view) {
-  KeyContent content;
+void ReadContent(HKEY key, const std::wstring& path, REGSAM view, KeyContent& content) {
+  content.push_back(KeyPart{path, {}});
   DWORD subkeyCount = 0, longestSubkey = 0, valueCount = 0, longestName = 0, longestData = 0;
   if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeyCount, &longestSubkey, nullptr,
                        &valueCount, &longestName, &longestData, nullptr, nullptr) !=
       ERROR_SUCCESS) {
-    return content;
+    return;
   }
   for (DWORD index = 0; index < valueCount; ++index) {
     std::vector<wchar_t> name(longestName + 1);
@@ -87,7 +125,7 @@ KeyContent ReadContent(HKEY key, REGSAM view) {
     }
     value.name.assign(name.data(), nameLength);
     value.data.resize(dataSize);
-    content.values.push_back(std::move(value));
+    content.back().values.push_back(std::move(value));
   }
   for (DWORD index = 0; index < subkeyCount; ++index) {
     std::vector<wchar_t> name(longestSubkey + 1);
@@ -98,24 +136,24 @@ KeyContent ReadContent(HKEY key, REGSAM view) {
     }
     const std::wstring subkeyName(name.data(), nameLength);
     RegKey subkey = OpenKey(key, subkeyName, KEY_READ | view);
-    if (subkey) content.subkeys.emplace_back(subkeyName, ReadContent(subkey.Get(), view));
+    if (subkey) ReadContent(subkey.Get(), path + L"\\" + subkeyName, view, content);
   }
-  return content;
 }
 
-bool WriteContent(HKEY parent, const std::wstring& name, const KeyContent& content, REGSAM view) {
-  RegKey key;
-  if (RegCreateKeyExW(parent, name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                      KEY_WRITE | view, nullptr, key.Receive(), nullptr) != ERROR_SUCCESS) {
-    return false;
-  }
+bool WriteContent(const KeyContent& content, REGSAM view) {
   bool whole = true;
-  for (const RegistryValue& value : content.values) {
-    whole &= RegSetValueExW(key.Get(), value.name.c_str(), 0, value.type, value.data.data(),
-                            static_cast<DWORD>(value.data.size())) == ERROR_SUCCESS;
-  }
-  for (const auto& [subkeyName, subkey] : content.subkeys) {
-    whole &= WriteContent(key.Get(), subkeyName, subkey, view);
+  for (const KeyPart& part : content) {
+    RegKey key;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, part.path.c_str(), 0, nullptr,
+                        REG_OPTION_NON_VOLATILE, KEY_WRITE | view, nullptr, key.Receive(),
+                        nullptr) != ERROR_SUCCESS) {
+      whole = false;
+      continue;
+    }
+    for (const RegistryValue& value : part.values) {
+      whole &= RegSetValueExW(key.Get(), value.name.c_str(), 0, value.type, value.data.data(),
+                              static_cast<DWORD>(value.data.size())) == ERROR_SUCCESS;
+    }
   }
   return whole;
 }
@@ -159,6 +197,10 @@ struct Transaction::Undo {
   virtual void Apply() = 0;
   // The run committed: what was kept aside goes.
   virtual void Drop() {}
+  // Its lines in the run journal, from which FromRecords builds it again.
+  virtual std::vector<RunRecord> Records() const = 0;
+  // It changes `heldFile` or a folder that holds it.
+  virtual bool Touches(const std::wstring&) const { return false; }
 };
 
 namespace {
@@ -175,24 +217,34 @@ bool WhileShared(const Change& change) {
   return true;
 }
 
+bool RemoveFile(const std::wstring& path) {
+  const std::wstring target = ExtendedLengthPath(path);
+  SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+  return WhileShared([&] { return DeleteFileW(target.c_str()) != FALSE; });
+}
+
 class FileUndo final : public Transaction::Undo {
  public:
   FileUndo(std::wstring path, bool native, bool keptAside)
       : path_(std::move(path)), native_(native), keptAside_(keptAside) {}
 
+  // A file kept aside is put back when its copy is whole (the copy is made under another name
+  // and renamed when complete); without the copy the file was never touched. A file the run
+  // made goes.
   void Apply() override {
     INSTALL_MGR::FsRedirectionSwitch redirection = INSTALL_MGR::SwitchOffFsRedirection(native_);
-    const std::wstring target = ExtendedLengthPath(path_);
     if (keptAside_) {
       const std::wstring aside = ExtendedLengthPath(KeptAside());
-      if (!WhileShared([&] {
-            return MoveFileExW(aside.c_str(), target.c_str(),
+      if (Exists(KeptAside()) &&
+          !WhileShared([&] {
+            return MoveFileExW(aside.c_str(), ExtendedLengthPath(path_).c_str(),
                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
           })) {
         TraceUndoFailed(L"restore", path_);
       }
-    } else if (Exists(path_) &&
-               !WhileShared([&] { return DeleteFileW(target.c_str()) != FALSE; })) {
+      const std::wstring part = KeptAside() + kCopyAsidePartSuffix;
+      if (Exists(part)) RemoveFile(part);
+    } else if (Exists(path_) && !RemoveFile(path_)) {
       TraceUndoFailed(L"remove", path_);
     }
   }
@@ -201,7 +253,13 @@ class FileUndo final : public Transaction::Undo {
     if (!keptAside_) return;
     INSTALL_MGR::FsRedirectionSwitch redirection = INSTALL_MGR::SwitchOffFsRedirection(native_);
     DeleteFileW(ExtendedLengthPath(KeptAside()).c_str());
+    DeleteFileW(ExtendedLengthPath(KeptAside() + kCopyAsidePartSuffix).c_str());
   }
+
+  std::vector<RunRecord> Records() const override {
+    return {{L"file", {NativeField(native_), path_, keptAside_ ? L"kept" : L"new"}}};
+  }
+  bool Touches(const std::wstring& heldFile) const override { return SamePath(path_, heldFile); }
 
   std::wstring KeptAside() const { return path_ + kKeptAsideSuffix; }
 
@@ -209,6 +267,24 @@ class FileUndo final : public Transaction::Undo {
   std::wstring path_;
   bool native_;
   bool keptAside_;
+};
+
+class TemporaryUndo final : public Transaction::Undo {
+ public:
+  TemporaryUndo(std::wstring path, bool native) : path_(std::move(path)), native_(native) {}
+  void Apply() override {
+    INSTALL_MGR::FsRedirectionSwitch redirection = INSTALL_MGR::SwitchOffFsRedirection(native_);
+    if (Exists(path_) && !RemoveFile(path_)) TraceUndoFailed(L"remove", path_);
+  }
+  // A temporary file left over by a run that committed is no use to anyone.
+  void Drop() override { Apply(); }
+  std::vector<RunRecord> Records() const override {
+    return {{L"temp", {NativeField(native_), path_}}};
+  }
+
+ private:
+  std::wstring path_;
+  bool native_;
 };
 
 class FolderUndo final : public Transaction::Undo {
@@ -230,6 +306,12 @@ class FolderUndo final : public Transaction::Undo {
       Sleep(kFolderRemovalPauseMs);
     }
   }
+  std::vector<RunRecord> Records() const override {
+    return {{L"folder", {NativeField(native_), path_}}};
+  }
+  bool Touches(const std::wstring& heldFile) const override {
+    return heldFile.size() > path_.size() && SamePath(heldFile.substr(0, path_.size()), path_);
+  }
 
  private:
   std::wstring path_;
@@ -240,13 +322,31 @@ class KeyUndo final : public Transaction::Undo {
  public:
   KeyUndo(std::wstring key, REGSAM view) : key_(std::move(key)), view_(view) {
     RegKey present = OpenKey(HKEY_LOCAL_MACHINE, key_, KEY_READ | view_);
-    if (present) content_ = ReadContent(present.Get(), view_);
+    if (!present) return;
+    content_.emplace();
+    ReadContent(present.Get(), key_, view_, *content_);
   }
+  KeyUndo(std::wstring key, REGSAM view, std::optional<KeyContent> content)
+      : key_(std::move(key)), view_(view), content_(std::move(content)) {}
   void Apply() override {
     DeleteRegistryKeyTree(view_, key_);
-    if (content_ && !WriteContent(HKEY_LOCAL_MACHINE, key_, *content_, view_)) {
-      TraceUndoFailed(L"restore key", key_);
+    if (content_ && !WriteContent(*content_, view_)) TraceUndoFailed(L"restore key", key_);
+  }
+  // The content being rebuilt from the run journal.
+  KeyContent* Content() { return content_ ? &*content_ : nullptr; }
+  std::vector<RunRecord> Records() const override {
+    std::vector<RunRecord> records = {
+        {L"key", {ViewField(view_), key_, content_ ? L"kept" : L"new"}}};
+    if (!content_) return records;
+    for (const KeyPart& part : *content_) {
+      records.push_back({L"keypart", {ViewField(view_), part.path}});
+      for (const RegistryValue& value : part.values) {
+        records.push_back({L"keyvalue",
+                           {ViewField(view_), part.path, EscapeField(value.name),
+                            std::to_wstring(value.type), Hex(value.data)}});
+      }
     }
+    return records;
   }
 
  private:
@@ -261,10 +361,14 @@ class ValueUndo final : public Transaction::Undo {
       : key_(std::move(key)), view_(view), name_(std::move(name)) {
     RegKey present = OpenKey(HKEY_LOCAL_MACHINE, key_, KEY_READ | view_);
     if (!present) return;
-    for (RegistryValue& value : ReadContent(present.Get(), view_).values) {
+    KeyContent content;
+    ReadContent(present.Get(), key_, view_, content);
+    for (RegistryValue& value : content.front().values) {
       if (_wcsicmp(value.name.c_str(), name_.c_str()) == 0) old_ = std::move(value);
     }
   }
+  ValueUndo(std::wstring key, REGSAM view, std::wstring name, std::optional<RegistryValue> old)
+      : key_(std::move(key)), view_(view), name_(std::move(name)), old_(std::move(old)) {}
   void Apply() override {
     if (!old_) {
       if (DeleteRegistryValue(view_, key_, name_) == Removal::kFailed) {
@@ -277,6 +381,11 @@ class ValueUndo final : public Transaction::Undo {
                                static_cast<DWORD>(old_->data.size())) != ERROR_SUCCESS) {
       TraceUndoFailed(L"restore value", key_ + L"\\" + name_);
     }
+  }
+  std::vector<RunRecord> Records() const override {
+    return {{L"value",
+             {ViewField(view_), key_, EscapeField(name_),
+              old_ ? std::to_wstring(old_->type) : L"-", old_ ? Hex(old_->data) : L"-"}}};
   }
 
  private:
@@ -292,12 +401,17 @@ class ServiceStateUndo final : public Transaction::Undo {
   explicit ServiceStateUndo(std::wstring name) : name_(std::move(name)) {
     ServiceState(name_, wasRunning_);
   }
+  ServiceStateUndo(std::wstring name, bool wasRunning)
+      : name_(std::move(name)), wasRunning_(wasRunning) {}
   void Apply() override {
     bool running = false;
     if (!wasRunning_ || !ServiceState(name_, running) || running) return;
     if (ControlNamedService(name_, product::kServiceStart) != 0) {
       TraceUndoFailed(L"start service", name_);
     }
+  }
+  std::vector<RunRecord> Records() const override {
+    return {{L"running", {L"-", name_, wasRunning_ ? L"yes" : L"no"}}};
   }
 
  private:
@@ -312,6 +426,8 @@ class ServiceRegistrationUndo final : public Transaction::Undo {
     bool running = false;
     existed_ = ServiceState(name_, running);
   }
+  ServiceRegistrationUndo(std::wstring name, bool existed)
+      : name_(std::move(name)), existed_(existed) {}
   void Apply() override {
     if (!existed_) {
       if (StopAndDeleteService(name_) == Removal::kFailed) {
@@ -324,18 +440,33 @@ class ServiceRegistrationUndo final : public Transaction::Undo {
       ControlNamedService(name_, product::kServiceStop);
     }
   }
+  std::vector<RunRecord> Records() const override {
+    return {{L"service", {L"-", name_, existed_ ? L"existed" : L"new"}}};
+  }
 
  private:
   std::wstring name_;
   bool existed_ = false;
 };
 
+bool ViewOf(const std::wstring& field, REGSAM& view) {
+  if (field != L"32" && field != L"64") return false;
+  view = field == L"64" ? KEY_WOW64_64KEY : KEY_WOW64_32KEY;
+  return true;
+}
+
+RunRecord KeepRecord(const journal::Entry& entry) {
+  const std::vector<std::wstring> fields = journal::SplitFields(journal::EntryText(entry));
+  return {L"keep", fields};
+}
+
 }  // namespace
 
-Transaction::Transaction() = default;
+Transaction::Transaction(std::function<bool()> writeAhead) : writeAhead_(std::move(writeAhead)) {}
 
 // A transaction that was neither committed nor rolled back (the program is ending under a
-// running step) leaves the system as it is: undoing from a destructor could race the step.
+// running step) leaves the system as it is: undoing from a destructor could race the step. The
+// run journal on the disk still says what the next run must undo.
 Transaction::~Transaction() = default;
 
 bool Transaction::Record(journal::Entry entry) {
@@ -346,26 +477,40 @@ bool Transaction::Record(journal::Entry entry) {
   return true;
 }
 
+void Transaction::Add(std::unique_ptr<Undo> undo) {
+  for (RunRecord& record : undo->Records()) records_.push_back(std::move(record));
+  undos_.push_back(std::move(undo));
+}
+
+std::vector<RunRecord> Transaction::TakeRecords() { return std::exchange(records_, {}); }
+
 bool Transaction::BeforeFileWrite(const std::wstring& path, bool native) {
   // Kept aside once: a second write in the same run replaces this run's own file.
   for (const journal::Entry& known : entries_) {
     if (known.kind == journal::Kind::kFile && known.target == path) return true;
   }
-  bool keptAside = false;
+  bool present = false;
   {
     INSTALL_MGR::FsRedirectionSwitch redirection = INSTALL_MGR::SwitchOffFsRedirection(native);
-    if (Exists(path)) {
-      const std::wstring aside = path + kKeptAsideSuffix;
-      if (!CopyFileW(ExtendedLengthPath(path).c_str(), ExtendedLengthPath(aside).c_str(), FALSE)) {
-        Trace(L"***** Keep %ls aside FAIL!, %lu *****\n", path.c_str(), GetLastError());
-        return false;
-      }
-      keptAside = true;
-    }
+    present = Exists(path);
   }
-  undos_.push_back(std::make_unique<FileUndo>(path, native, keptAside));
+  auto undo = std::make_unique<FileUndo>(path, native, present);
+  const std::wstring aside = undo->KeptAside();
+  Add(std::move(undo));
   Record(FileEntry(path, native));
+  if (!present) return true;
+  // On the disk before the copy exists: a run cut off during the copy still removes its part.
+  if (writeAhead_ && !writeAhead_()) return false;
+  INSTALL_MGR::FsRedirectionSwitch redirection = INSTALL_MGR::SwitchOffFsRedirection(native);
+  if (!CopyAside(path, aside)) {
+    Trace(L"***** Keep %ls aside FAIL!, %lu *****\n", path.c_str(), GetLastError());
+    return false;
+  }
   return true;
+}
+
+void Transaction::BeforeTemporaryFile(const std::wstring& path, bool native) {
+  Add(std::make_unique<TemporaryUndo>(path, native));
 }
 
 void Transaction::BeforeFolders(const std::wstring& path, bool native) {
@@ -380,49 +525,70 @@ void Transaction::BeforeFolders(const std::wstring& path, bool native) {
   }
   for (; at != std::wstring::npos; at = path.find(L'\\', at + 1)) {
     const std::wstring folder = path.substr(0, at + 1);
+    // A folder that is there was not made by this run; one this run recorded is there now.
     if (Exists(folder)) continue;
-    undos_.push_back(std::make_unique<FolderUndo>(folder, native));
-    Record(FolderEntry(folder, native));
+    if (Record(FolderEntry(folder, native))) Add(std::make_unique<FolderUndo>(folder, native));
   }
 }
 
 void Transaction::BeforeKeyChange(const std::wstring& key, REGSAM view) {
-  if (Record(KeyEntry(key, view))) {
-    undos_.push_back(std::make_unique<KeyUndo>(key, view));
-  }
+  if (Record(KeyEntry(key, view))) Add(std::make_unique<KeyUndo>(key, view));
 }
 
 void Transaction::BeforeValueChange(const std::wstring& key, REGSAM view,
                                     const std::wstring& name) {
-  if (Record(ValueEntry(key, view, name))) {
-    undos_.push_back(std::make_unique<ValueUndo>(key, view, name));
-  }
+  if (Record(ValueEntry(key, view, name))) Add(std::make_unique<ValueUndo>(key, view, name));
 }
 
 void Transaction::BeforeServiceChange(const std::wstring& name) {
-  undos_.push_back(std::make_unique<ServiceStateUndo>(name));
+  Add(std::make_unique<ServiceStateUndo>(name));
 }
 
 void Transaction::BeforeServiceRegistration(const std::wstring& name) {
   // After the program's file in the journal: an uninstall stops and deletes the service before
   // it removes the program.
   if (Record(NamedEntry(journal::Kind::kService, name))) {
-    undos_.push_back(std::make_unique<ServiceRegistrationUndo>(name));
+    Add(std::make_unique<ServiceRegistrationUndo>(name));
   }
 }
 
 void Transaction::Own(const journal::Entry& entry) { Record(entry); }
 
-void Transaction::Rollback() {
+void Transaction::Keep(const journal::Entry& entry) {
+  // Apart from the entries of changes: the audio defaults' key is kept and also changed by the
+  // steps, whose change must still be recorded for a rollback.
+  if (std::find(kept_.begin(), kept_.end(), entry) != kept_.end()) return;
+  kept_.push_back(entry);
+  records_.push_back(KeepRecord(entry));
+}
+
+void Transaction::Rollback(const std::wstring& heldFile) {
   Trace(L"##### Rollback: %d changes #####\n", static_cast<int>(undos_.size()));
-  for (auto undo = undos_.rbegin(); undo != undos_.rend(); ++undo) (*undo)->Apply();
+  for (auto undo = undos_.rbegin(); undo != undos_.rend(); ++undo) {
+    if (!heldFile.empty() && (*undo)->Touches(heldFile)) {
+      held_.push_back(std::move(*undo));
+    } else {
+      (*undo)->Apply();
+    }
+  }
   undos_.clear();
 }
 
-int Transaction::Commit(const std::wstring& journalPath) {
+void Transaction::RollbackHeld() {
+  for (const std::unique_ptr<Undo>& undo : held_) undo->Apply();
+  held_.clear();
+}
+
+void Transaction::Drop() {
+  for (const std::unique_ptr<Undo>& undo : undos_) undo->Drop();
+  undos_.clear();
+}
+
+std::string Transaction::JournalText(const std::wstring& journalPath,
+                                     const std::wstring& runId) const {
   std::vector<journal::Entry> all;
   // An earlier journal that cannot be read, or is not ours, or is damaged: this run's entries
-  // start it anew.
+  // start it anew. One of the first format is read and written again sealed.
   std::string bytes;
   if (journal::ReadJournalFile(journalPath, bytes) == journal::FileState::kRead) {
     journal::ParseResult earlier = journal::ParseJournal(bytes);
@@ -435,14 +601,98 @@ int Transaction::Commit(const std::wstring& journalPath) {
   }
   // FormatJournal leaves out what the earlier installations recorded already.
   all.insert(all.end(), entries_.begin(), entries_.end());
-  const std::string text = journal::FormatJournal(all);
-  const int written = WriteBufferToFile(journalPath, text.data(), text.size());
-  // Without its journal the installation cannot be taken off again: the caller rolls it back,
-  // for which everything kept aside must still be there.
-  if (written != 0) return written;
-  for (const std::unique_ptr<Undo>& undo : undos_) undo->Drop();
-  undos_.clear();
-  return 0;
+  return journal::FormatJournal(all, runId);
+}
+
+std::unique_ptr<Transaction> Transaction::FromRecords(const std::vector<RunRecord>& records,
+                                                      std::vector<journal::Entry>& kept,
+                                                      std::wstring& problem) {
+  auto transaction = std::make_unique<Transaction>();
+  const auto refuse = [&](const RunRecord& record, const wchar_t* why) {
+    problem = L"line " + std::to_wstring(record.line) + L" (" + record.kind + L"): " + why;
+    return nullptr;
+  };
+  KeyContent* content = nullptr;  // of the key whose parts follow
+  for (const RunRecord& record : records) {
+    const std::vector<std::wstring>& f = record.fields;
+    REGSAM view = 0;
+    if (record.kind == L"keypart" || record.kind == L"keyvalue") {
+      if (content == nullptr || !ViewOf(f[0], view)) return refuse(record, L"no key before it");
+      if (record.kind == L"keypart") {
+        content->push_back(KeyPart{f[1], {}});
+        continue;
+      }
+      RegistryValue value;
+      wchar_t* end = nullptr;
+      value.type = static_cast<DWORD>(wcstoul(f[3].c_str(), &end, 10));
+      if (content->empty() || !SamePath(content->back().path, f[1]) ||
+          !UnescapeField(f[2], value.name) || *end != L'\0' || !FromHex(f[4], value.data)) {
+        return refuse(record, L"not a value of the key part before it");
+      }
+      content->back().values.push_back(std::move(value));
+      continue;
+    }
+    content = nullptr;
+    if (record.kind == L"keep") {
+      std::wstring text = f[0];
+      for (size_t at = 1; at < f.size(); ++at) text += L"\t" + f[at];
+      journal::Entry entry;
+      if (journal::ParseEntryLine(text, record.line, entry).Found()) {
+        return refuse(record, L"not an entry of the install journal");
+      }
+      kept.push_back(entry);
+      transaction->Record(entry);
+    } else if (record.kind == L"temp" || record.kind == L"file" || record.kind == L"folder") {
+      if (f[0] != L"32" && f[0] != L"64") return refuse(record, L"the view must be 32 or 64");
+      const bool native = f[0] == L"64";
+      if (record.kind == L"temp") {
+        transaction->undos_.push_back(std::make_unique<TemporaryUndo>(f[1], native));
+      } else if (record.kind == L"folder") {
+        transaction->undos_.push_back(std::make_unique<FolderUndo>(f[1], native));
+      } else {
+        if (f[2] != L"new" && f[2] != L"kept") return refuse(record, L"neither new nor kept");
+        transaction->undos_.push_back(std::make_unique<FileUndo>(f[1], native, f[2] == L"kept"));
+      }
+    } else if (record.kind == L"key") {
+      if (!ViewOf(f[0], view) || (f[2] != L"new" && f[2] != L"kept")) {
+        return refuse(record, L"not a key record");
+      }
+      auto undo = std::make_unique<KeyUndo>(
+          f[1], view, f[2] == L"kept" ? std::optional<KeyContent>(KeyContent()) : std::nullopt);
+      transaction->undos_.push_back(std::move(undo));
+      if (f[2] == L"kept") {
+        content = static_cast<KeyUndo*>(transaction->undos_.back().get())->Content();
+      }
+    } else if (record.kind == L"value") {
+      std::wstring name;
+      if (!ViewOf(f[0], view) || !UnescapeField(f[2], name)) return refuse(record, L"not a value record");
+      std::optional<RegistryValue> old;
+      if (f[3] != L"-") {
+        old.emplace();
+        old->name = name;
+        wchar_t* end = nullptr;
+        old->type = static_cast<DWORD>(wcstoul(f[3].c_str(), &end, 10));
+        if (*end != L'\0' || !FromHex(f[4], old->data)) return refuse(record, L"not a value record");
+      }
+      transaction->undos_.push_back(std::make_unique<ValueUndo>(f[1], view, name, old));
+    } else if (record.kind == L"service" || record.kind == L"running") {
+      const bool registration = record.kind == L"service";
+      const std::wstring& state = f[2];
+      if (f[0] != L"-" || (registration ? state != L"new" && state != L"existed"
+                                        : state != L"yes" && state != L"no")) {
+        return refuse(record, L"not a service record");
+      }
+      if (registration) {
+        transaction->undos_.push_back(
+            std::make_unique<ServiceRegistrationUndo>(f[1], state == L"existed"));
+      } else {
+        transaction->undos_.push_back(std::make_unique<ServiceStateUndo>(f[1], state == L"yes"));
+      }
+    } else {
+      return refuse(record, L"unknown record");
+    }
+  }
+  return transaction;
 }
 
 }  // namespace install

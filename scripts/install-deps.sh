@@ -5,15 +5,16 @@
 # screenshots, Python for the benchmark table and NSIS for its peer installer, and qemu's i386
 # user emulation with Wine's prelinked 32-bit loader for kernels that cannot run 32-bit
 # processes themselves (scripts/i386-run.sh); the host's compiler and OpenSSL's library for the
-# packager's setup-seal, and osslsigncode for Authenticode signatures. Does nothing that is
-# already in place.
+# packager's setup-seal, osslsigncode for Authenticode signatures, and the host's clang with
+# libFuzzer for the journal readers' fuzz target (tests/fuzz). Does nothing that is already in
+# place.
 set -euo pipefail
 
 packages=(
   cmake make g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools
   googletest xvfb x11-utils imagemagick xauth openssl python3
   wine wine32:i386 wine64 nsis qemu-user-static wine32-preloader:i386
-  g++ libssl-dev osslsigncode
+  g++ libssl-dev osslsigncode clang libclang-rt-14-dev
 )
 
 missing=()

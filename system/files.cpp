@@ -4,6 +4,8 @@
 #include "system/files.h"
 
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -73,7 +75,12 @@ bool DestinationWritable(const std::wstring& path) {
   return existing.Valid() || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
-void TraceCreateDirectory(const std::wstring& folder, BOOL created) {
+// A folder that is there already is no failure: a re-install copies over its own tree.
+void TraceCreateDirectory(const std::wstring& folder, BOOL created, DWORD error) {
+  if (!created && error == ERROR_ALREADY_EXISTS) {
+    Trace(L"##### Directory exists = %ls\n", folder.c_str());
+    return;
+  }
   Trace(L"##### Create Directory = %ls\n", folder.c_str());
   if (!created) Trace(L"***** Create Directory FAIL! *****\n");
 }
@@ -92,14 +99,19 @@ void DeleteTemporaryFile(const wchar_t* path) noexcept {
   DeleteFileW(path);
 }
 
-ReplacementFile::ReplacementFile(const std::wstring& destination) : destination_(destination) {
+ReplacementFile::ReplacementFile(const std::wstring& destination,
+                                 const TemporaryObserver& beforeTemporary)
+    : destination_(destination) {
   const std::wstring folder = FolderPart(destination);
   for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
-    temporary_ = ExtendedLengthPath(folder + TemporaryName());
+    const std::wstring name = folder + TemporaryName();
+    if (beforeTemporary && !beforeTemporary(name)) return;
+    temporary_ = ExtendedLengthPath(name);
     file_.Reset(CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file_) {
       removal_.Reset(temporary_.c_str());
+      Trace(L"##### Temporary file = %ls\n", name.c_str());
       return;
     }
     if (GetLastError() != ERROR_FILE_EXISTS) return;
@@ -122,14 +134,33 @@ bool ReplacementFile::Commit() {
   return true;
 }
 
-BOOL CopyFileOverwrite(const std::wstring& source, const std::wstring& destination) {
-  ReplacementFile replacement(destination);
+BOOL CopyFileOverwrite(const std::wstring& source, const std::wstring& destination,
+                       const TemporaryObserver& beforeTemporary) {
+  ReplacementFile replacement(destination, beforeTemporary);
   if (!replacement.Created()) return FALSE;
   replacement.CloseHandle();
   if (!CopyFileW(ExtendedLengthPath(source).c_str(), replacement.Path().c_str(), FALSE)) {
     return FALSE;
   }
   return replacement.Commit() ? TRUE : FALSE;
+}
+
+bool CopyAside(const std::wstring& path, const std::wstring& asidePath) {
+  const std::wstring part = ExtendedLengthPath(asidePath + kCopyAsidePartSuffix);
+  if (!CopyFileW(ExtendedLengthPath(path).c_str(), part.c_str(), FALSE)) {
+    const DWORD error = GetLastError();
+    DeleteTemporaryFile(part.c_str());
+    SetLastError(error);
+    return false;
+  }
+  if (!MoveFileExW(part.c_str(), ExtendedLengthPath(asidePath).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD error = GetLastError();
+    DeleteTemporaryFile(part.c_str());
+    SetLastError(error);
+    return false;
+  }
+  return true;
 }
 
 int CopyDirectory(const std::wstring& source, const std::wstring& destination,
@@ -142,8 +173,11 @@ int CopyDirectory(const std::wstring& source, const std::wstring& destination,
       sourceName == destinationName ? destination : WithBackslash(destination) + sourceName;
   if (EndsWithBackslash(target)) target.pop_back();
   int result = 1;
-  if (before && !before(target, true)) return 2;
-  TraceCreateDirectory(target, CreateDirectoryW(ExtendedLengthPath(target).c_str(), nullptr));
+  if (before && !before(target, CopyItem::kFolder)) return 2;
+  const BOOL made = CreateDirectoryW(ExtendedLengthPath(target).c_str(), nullptr);
+  const DWORD error = GetLastError();
+  SetFileAttributesW(ExtendedLengthPath(target).c_str(), FILE_ATTRIBUTE_NORMAL);
+  TraceCreateDirectory(target, made, error);
 
   const std::wstring sourceFolder = WithBackslash(source);
   WIN32_FIND_DATAW entry{};
@@ -156,30 +190,29 @@ int CopyDirectory(const std::wstring& source, const std::wstring& destination,
     const std::wstring from = sourceFolder + name;
     const std::wstring to = target + L'\\' + name;
     if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      if (before && !before(to, true)) {
-        result = 2;
-        continue;
-      }
-      const std::wstring folder = ExtendedLengthPath(to);
-      BOOL created = CreateDirectoryW(folder.c_str(), nullptr);
-      SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
-      TraceCreateDirectory(to, created);
+      // The names agree, so the call copies into the folder, which it makes (and traces) itself.
       if (CopyDirectory(from, to, before) == 2) result = 2;
     } else {
-      if (before && !before(to, false)) {
+      if (before && !before(to, CopyItem::kFile)) {
         result = 2;
         continue;
       }
-      if (!CopyFileOverwrite(from, to)) result = 2;
+      const TemporaryObserver temporary =
+          before ? TemporaryObserver([&before](const std::wstring& path) {
+            return before(path, CopyItem::kTemporary);
+          })
+                 : TemporaryObserver();
+      if (!CopyFileOverwrite(from, to, temporary)) result = 2;
       SetFileAttributesW(ExtendedLengthPath(to).c_str(), FILE_ATTRIBUTE_NORMAL);
     }
   } while (FindNextFileW(listing.Get(), &entry));
   return result;
 }
 
-int WriteBufferToFile(const std::wstring& path, const void* bytes, size_t size) {
+int WriteBufferToFile(const std::wstring& path, const void* bytes, size_t size,
+                      const TemporaryObserver& beforeTemporary) {
   if (!DestinationWritable(ExtendedLengthPath(path))) return WriteFailed(1, path);
-  ReplacementFile file(path);
+  ReplacementFile file(path, beforeTemporary);
   if (!file.Created()) return WriteFailed(1, path);
   // WriteFile takes at most a DWORD per call.
   const auto* next = static_cast<const BYTE*>(bytes);
@@ -195,4 +228,40 @@ int WriteBufferToFile(const std::wstring& path, const void* bytes, size_t size) 
   }
   if (!file.Commit()) return WriteFailed(3, path);
   return 0;
+}
+
+bool MakeProtectedFolder(const std::wstring& folder) {
+  if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    Trace(L"***** Create Directory %ls FAIL!, %lu *****\n", folder.c_str(), GetLastError());
+    return false;
+  }
+  if (FindLinks(folder) != PathLinks::kNone) {
+    Trace(L"***** %ls is a link: not used *****\n", folder.c_str());
+    return false;
+  }
+  // Owner Administrators; the list not inherited from above, inherited by what is made inside.
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
+          L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FRFX;;;BU)", SDDL_REVISION_1,
+          &descriptor, nullptr)) {
+    Trace(L"***** Access list FAIL!, %lu *****\n", GetLastError());
+    return false;
+  }
+  const LocalMemory owned(descriptor);
+  PSID owner = nullptr;
+  PACL access = nullptr;
+  BOOL defaulted = FALSE;
+  BOOL present = FALSE;
+  GetSecurityDescriptorOwner(descriptor, &owner, &defaulted);
+  GetSecurityDescriptorDacl(descriptor, &present, &access, &defaulted);
+  std::wstring name = folder;
+  const DWORD set = SetNamedSecurityInfoW(
+      name.data(), SE_FILE_OBJECT,
+      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+      owner, nullptr, access, nullptr);
+  if (set != ERROR_SUCCESS) {
+    Trace(L"***** Protect %ls FAIL!, %lu *****\n", folder.c_str(), set);
+    return false;
+  }
+  return true;
 }

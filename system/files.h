@@ -18,14 +18,21 @@ void CreateDirectoryPath(const std::wstring& path);
 // A copy of a read-only source is read-only too, and DeleteFileW refuses read-only files.
 void DeleteTemporaryFile(const wchar_t* path) noexcept;
 
+// Asked with the full path of a temporary file before it is created, so that a caller can
+// record it first (a run that is cut off then still knows to remove it); false: the file is not
+// created, and the operation fails as if it could not be.
+using TemporaryObserver = std::function<bool(const std::wstring& temporaryPath)>;
+
 // New content for a file without a moment in which the file is half written: the content goes
 // to a temporary file in the destination's folder, which then takes the destination's place in
 // one rename (MoveFileExW, replacing, write-through). Until then the old file is untouched; if
 // the object goes without a successful Commit, the temporary file is removed.
 class ReplacementFile {
  public:
-  // Creates the empty temporary file, open for writing without sharing. Check Created().
-  explicit ReplacementFile(const std::wstring& destination);
+  // Creates the empty temporary file, open for writing without sharing, and traces its name.
+  // Check Created().
+  explicit ReplacementFile(const std::wstring& destination,
+                           const TemporaryObserver& beforeTemporary = nullptr);
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
@@ -50,15 +57,26 @@ class ReplacementFile {
 // Copies `source` over `destination` through a ReplacementFile: a copy that fails part way
 // leaves the old destination whole and no temporary file. CopyFileW's attributes come along.
 // TRUE copied; FALSE (GetLastError tells why) nothing changed.
-BOOL CopyFileOverwrite(const std::wstring& source, const std::wstring& destination);
+BOOL CopyFileOverwrite(const std::wstring& source, const std::wstring& destination,
+                       const TemporaryObserver& beforeTemporary = nullptr);
 
-// Asked before CopyDirectory creates a folder (`isFolder`) or copies a file at `target`; false
-// leaves that entry out, and the copy then reports a failure.
-using CopyObserver = std::function<bool(const std::wstring& target, bool isFolder)>;
+// Keeps a copy of `path` at `asidePath` for a rollback: copied to `asidePath` + ".part" first and
+// renamed when whole, so that a file at `asidePath` is always a whole copy. A copy that fails
+// (a full disk) leaves no part behind. false (GetLastError tells why) when no copy was made.
+bool CopyAside(const std::wstring& path, const std::wstring& asidePath);
+constexpr const wchar_t* kCopyAsidePartSuffix = L".part";
+
+// What CopyDirectory is about to make at a path: a folder, a file, or the temporary file a copy
+// goes through.
+enum class CopyItem { kFolder, kFile, kTemporary };
+// Asked before CopyDirectory makes each item; false leaves that entry out, and the copy then
+// reports a failure.
+using CopyObserver = std::function<bool(const std::wstring& target, CopyItem item)>;
 
 // Copies the tree of `source` into `destination`, or into a subfolder of `destination` named
 // like the source when the last names of the two paths differ. Each file is copied as by
-// CopyFileOverwrite. Copies and created folders get normal attributes. 1 when the copy ran, 0
+// CopyFileOverwrite. Copies and created folders get normal attributes. Each folder is traced as
+// made, or as there already. 1 when the copy ran, 0
 // when a path holds no usable backslash, 2 when a file could not be copied or `before` left one
 // out (the rest is copied all the same).
 int CopyDirectory(const std::wstring& source, const std::wstring& destination,
@@ -75,4 +93,11 @@ int CopyDirectory(const std::wstring& source, const std::wstring& destination,
 //     read-only on Windows): the old file as it was.
 // After 1, 2 and 3 no temporary file is left. The new file has normal attributes; the old
 // file's attributes are not carried over.
-int WriteBufferToFile(const std::wstring& path, const void* bytes, size_t size);
+int WriteBufferToFile(const std::wstring& path, const void* bytes, size_t size,
+                      const TemporaryObserver& beforeTemporary = nullptr);
+
+// The folder of the setup's own records: made when missing, then, on every call, given the
+// Administrators group as its owner and a protected access list (SYSTEM and Administrators
+// full control, Users read), since anyone may have made it before. false, with the reason
+// traced, when it cannot be made, is a link, or its access cannot be set.
+bool MakeProtectedFolder(const std::wstring& folder);

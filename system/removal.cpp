@@ -17,6 +17,19 @@ bool IsMissing(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+bool IsInUse(const std::wstring& longPath) {
+  // A running program's file refuses deletion with ERROR_ACCESS_DENIED, as a file without the
+  // right to delete it does; only the program's file also refuses being opened for writing, with
+  // a sharing violation. A file another program holds open without delete sharing says so at
+  // once.
+  FileHandle probe(CreateFileW(longPath.c_str(), GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const DWORD error = GetLastError();
+  return !probe && (error == ERROR_SHARING_VIOLATION || error == ERROR_USER_MAPPED_FILE ||
+                    error == ERROR_LOCK_VIOLATION);
+}
+
 }  // namespace
 
 Removal RemoveAtRestart(const std::wstring& path) {
@@ -28,12 +41,20 @@ Removal RemoveAtRestart(const std::wstring& path) {
 Removal DeleteFileNowOrAtRestart(const std::wstring& path) {
   const std::wstring longPath = ExtendedLengthPath(path);
   if (DeleteFileW(longPath.c_str())) return Removal::kRemoved;
-  const DWORD error = GetLastError();
+  DWORD error = GetLastError();
   if (IsMissing(error)) return Removal::kAbsent;
   // A read-only file refuses deletion until the attribute is cleared.
-  if (error == ERROR_ACCESS_DENIED && SetFileAttributesW(longPath.c_str(), FILE_ATTRIBUTE_NORMAL) &&
-      DeleteFileW(longPath.c_str())) {
-    return Removal::kRemoved;
+  if (error == ERROR_ACCESS_DENIED && SetFileAttributesW(longPath.c_str(), FILE_ATTRIBUTE_NORMAL)) {
+    if (DeleteFileW(longPath.c_str())) return Removal::kRemoved;
+    error = GetLastError();
+  }
+  // Only a file in use waits for the restart; any other refusal (no right, a bad or over-long
+  // name) is a failure to report now.
+  const bool inUse = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+                     (error == ERROR_ACCESS_DENIED && IsInUse(longPath));
+  if (!inUse) {
+    SetLastError(error);
+    return Removal::kFailed;
   }
   return RemoveAtRestart(path);
 }

@@ -16,8 +16,9 @@ enum class Removal {
   kFailed,
 };
 
-// Deletes the file; a file in use (or otherwise refused) is scheduled for deletion at the next
-// restart (MoveFileEx with MOVEFILE_DELAY_UNTIL_REBOOT).
+// Deletes the file; a file in use (held open by another program, or a running program's file)
+// is scheduled for deletion at the next restart (MoveFileEx with MOVEFILE_DELAY_UNTIL_REBOOT).
+// Any other refusal is kFailed, with GetLastError telling why.
 Removal DeleteFileNowOrAtRestart(const std::wstring& path);
 
 // Removes the folder when it is empty.

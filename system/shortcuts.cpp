@@ -81,6 +81,29 @@ void CreateShortcut(const ShortcutPlace& place, const std::wstring& targetPath) 
   file.Get()->Save(place.linkPath.c_str(), TRUE);
 }
 
+bool ReadShortcutTarget(const std::wstring& linkPath, std::wstring& target) {
+  ComApartment com = InitializeComApartment();
+  ComPtr<IShellLinkW> link;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                              reinterpret_cast<void**>(link.Receive())))) {
+    return false;
+  }
+  ComPtr<IPersistFile> file;
+  if (FAILED(link.Get()->QueryInterface(IID_IPersistFile,
+                                        reinterpret_cast<void**>(file.Receive()))) ||
+      FAILED(file.Get()->Load(linkPath.c_str(), STGM_READ))) {
+    return false;
+  }
+  // A shortcut's target is a classic path: IShellLinkW holds no longer one.
+  std::vector<wchar_t> path(MAX_PATH + 1);
+  if (FAILED(link.Get()->GetPath(path.data(), static_cast<int>(path.size()), nullptr,
+                                 SLGP_RAWPATH))) {
+    return false;
+  }
+  target = path.data();
+  return true;
+}
+
 void CreateStartMenuShortcut(const std::wstring& folderName, const std::wstring& targetPath,
                              const std::wstring& shortcutName) {
   CreateNestedStartMenuShortcut(folderName, targetPath, shortcutName, std::wstring());

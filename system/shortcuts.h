@@ -22,6 +22,9 @@ bool DesktopShortcutPlace(const std::wstring& shortcutName, ShortcutPlace& place
 // longer) gets no link.
 void CreateShortcut(const ShortcutPlace& place, const std::wstring& targetPath);
 
+// The path the shortcut at `linkPath` points at; false when it cannot be read.
+bool ReadShortcutTarget(const std::wstring& linkPath, std::wstring& target);
+
 // Programs\folder\name.lnk in the all-users Start menu, creating the folder.
 void CreateStartMenuShortcut(const std::wstring& folderName, const std::wstring& targetPath,
                              const std::wstring& shortcutName);

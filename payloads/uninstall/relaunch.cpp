@@ -42,7 +42,7 @@ HANDLE HandleFromText(const std::wstring& text) {
 }  // namespace
 
 int RunFromTemporaryCopy(const std::wstring& programPath, const std::wstring& arguments,
-                         bool silent, const UninstallLog& log) {
+                         bool silent, HANDLE lock, const UninstallLog& log) {
   const std::wstring folder = TemporaryFolder();
   if (folder.empty()) return Fail(log, L"no temporary folder");
   const std::wstring copyPath =
@@ -71,7 +71,7 @@ int RunFromTemporaryCopy(const std::wstring& programPath, const std::wstring& ar
                                    programPath + L"\" /" + kReportSwitch + L"=" +
                                    HandleText(writeEnd.Get()) + L"," +
                                    HandleText(reported.Get()) + L"," + HandleText(self.Get()) +
-                                   arguments;
+                                   L"," + HandleText(lock) + arguments;
   std::vector<wchar_t> commandLine(commandText.begin(), commandText.end());
   commandLine.push_back(L'\0');
   STARTUPINFOW startup{};
@@ -107,10 +107,12 @@ int RunFromTemporaryCopy(const std::wstring& programPath, const std::wstring& ar
 ResultReport::ResultReport(const std::wstring& text) {
   const size_t first = text.find(L',');
   const size_t second = first == std::wstring::npos ? first : text.find(L',', first + 1);
-  if (second == std::wstring::npos) return;
+  const size_t third = second == std::wstring::npos ? second : text.find(L',', second + 1);
+  if (third == std::wstring::npos) return;
   pipe_.Reset(HandleFromText(text.substr(0, first)));
   event_.Reset(HandleFromText(text.substr(first + 1, second - first - 1)));
-  firstProcess_.Reset(HandleFromText(text.substr(second + 1)));
+  firstProcess_.Reset(HandleFromText(text.substr(second + 1, third - second - 1)));
+  lock_.Reset(HandleFromText(text.substr(third + 1)));
 }
 
 void ResultReport::Send(int exitCode) {

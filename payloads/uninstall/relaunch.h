@@ -18,8 +18,11 @@ class UninstallLog;
 // `arguments` (already quoted as a command line), and returns what the copy reports. 1603 when
 // the copy cannot be made or started, or reports nothing within the bound (`silent` sets the
 // bound: an interactive run may wait for its user much longer).
+// `lock` is the setup's single-instance lock, taken by the first process with an inheritable
+// handle: the copy inherits it and holds it until it ends, so that no setup and no other
+// uninstaller starts while either process runs.
 int RunFromTemporaryCopy(const std::wstring& programPath, const std::wstring& arguments,
-                         bool silent, const UninstallLog& log);
+                         bool silent, HANDLE lock, const UninstallLog& log);
 
 // The copy's side: the handles it inherited, named by its /REPORT= argument.
 class ResultReport {
@@ -31,11 +34,14 @@ class ResultReport {
   void Send(int exitCode);
   // Waits (bounded) for the first process to end; true when it has.
   bool WaitForFirstProcess();
+  // The lock the first process passed on; false for a copy started without one.
+  bool HoldsLock() const { return lock_.Valid(); }
 
  private:
   FileHandle pipe_;
   KernelHandle event_;
   KernelHandle firstProcess_;
+  KernelHandle lock_;  // held until this process ends
 };
 
 // The switch that carries the handles, and the one that names the original program, each with

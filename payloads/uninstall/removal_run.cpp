@@ -11,7 +11,9 @@
 #include "system/app_exit.h"
 #include "system/files.h"
 #include "system/install_mgr.h"
+#include "system/paths.h"
 #include "system/removal.h"
+#include "payloads/uninstall/machine_checks.h"
 
 namespace {
 
@@ -139,6 +141,14 @@ class Run {
     // Paths written with the redirection off are removed with it off.
     INSTALL_MGR::FsRedirectionSwitch redirection =
         INSTALL_MGR::SwitchOffFsRedirection(settings_.wow64 && entry.view == 64);
+    // Checked before the run, and again now: a link made since would send the removal elsewhere.
+    const bool path = entry.kind == Kind::kFile || entry.kind == Kind::kFolder ||
+                      (entry.kind == Kind::kProfile && settings_.removeProfile);
+    if (path && !PassesNoLink(entry.target, false)) {
+      ++outcome_.failed;
+      observer_.Note(L"FAILED to remove " + entry.target + L": the path passes through a link");
+      return;
+    }
     switch (entry.kind) {
       case Kind::kFile:
         RemoveFile(entry.target);

@@ -10,7 +10,9 @@
 // restart, 1602 cancelled, 1603 failed or the journal refused.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <exception>
 #include <string>
 #include <vector>
@@ -19,9 +21,12 @@
 #include "base/exit_codes.h"
 #include "base/handles.h"
 #include "base/product_names.h"
+#include "base/trace.h"
 #include "install/journal_file.h"
+#include "install/journal_places.h"
+#include "install/recovery.h"
 #include "payloads/common/run_log.h"
-#include "payloads/uninstall/journal_places.h"
+#include "payloads/uninstall/machine_checks.h"
 #include "payloads/uninstall/relaunch.h"
 #include "payloads/uninstall/removal_run.h"
 #include "payloads/uninstall/uninstall_log.h"
@@ -39,6 +44,9 @@ namespace {
 
 // The copy's last log line: after it, the run has changed all it will.
 constexpr const wchar_t* kCopyEndsLine = L"the temporary copy ends";
+constexpr const wchar_t* kAlreadyRunningText =
+    L"A setup or another uninstaller of this software is running: nothing was changed. Wait "
+    L"until it has ended, then start this one again.";
 
 struct Arguments {
   bool silent = false;
@@ -153,7 +161,32 @@ struct CopyRun {
   bool removeOriginal = false;
   RemovalOutcome outcome;
   RemovalSettings settings;
+  // What the recovery of a cut-off run held back because it touches this program's file.
+  std::unique_ptr<install::Transaction> held;
 };
+
+// What shows that the product is installed even without a journal: its uninstall entry or its
+// device service. Empty when neither is there.
+std::wstring InstalledTraces() {
+  RegKey entry;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, product::kUninstallKeyPath, 0,
+                    KEY_QUERY_VALUE | KEY_WOW64_32KEY, entry.Receive()) == ERROR_SUCCESS) {
+    return std::wstring(L"the uninstall entry HKLM\\") + product::kUninstallKeyPath;
+  }
+  ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+  ServiceHandle service(manager ? OpenServiceW(manager.Get(), product::kDeviceServiceName,
+                                               SERVICE_QUERY_STATUS)
+                                : nullptr);
+  if (service) return std::wstring(L"the service ") + product::kDeviceServiceName;
+  return std::wstring();
+}
+
+// Adds what a recovered run kept (its show-time writes) to the journal's entries, once each.
+void AddKept(std::vector<journal::Entry>& entries, const std::vector<journal::Entry>& kept) {
+  for (const journal::Entry& entry : kept) {
+    if (std::find(entries.begin(), entries.end(), entry) == entries.end()) entries.push_back(entry);
+  }
+}
 
 // Shows a message in the window, or only logs it in a silent run.
 int Tell(const Arguments& args, const UninstallLog& log, const UninstallTexts& texts,
@@ -179,24 +212,58 @@ CopyRun Uninstall(const Arguments& args, const UninstallLog& log) {
   settings.wow64 = machine.IsWow64 != 0;
   UninstallTexts texts;
 
+  // First of all: a setup that was cut off is finished, forward or back.
+  install::Recovery recovery = install::RecoverInterruptedRun(machine, settings.uninstallerPath);
+  run.held = std::move(recovery.held);
+  if (recovery.refused) {
+    run.exitCode = Tell(args, log, texts,
+                        L"The record of an interrupted setup in " + install::RecordsFolder() +
+                            L" cannot be used (the log says why). Nothing was removed.",
+                        exit_code::kFailed);
+    return run;
+  }
+
   std::string bytes;
+  journal::ParseResult parsed;
   switch (journal::ReadJournalFile(settings.journalPath, bytes)) {
     case journal::FileState::kMissing:
-      run.exitCode = Tell(args, log, texts, texts.Get(UiText::kNothingToDo) + L" (" +
-                                                settings.journalPath + L")", exit_code::kSuccess);
-      return run;
+      break;
     case journal::FileState::kUnreadable:
       run.exitCode = Tell(args, log, texts, L"The install journal " + settings.journalPath +
                                                 L" cannot be read. Nothing was removed.", exit_code::kFailed);
       return run;
     case journal::FileState::kRead:
+      parsed = journal::ParseJournal(bytes);
       break;
   }
-  journal::ParseResult parsed = journal::ParseJournal(bytes);
   journal::Problem problem = parsed.problem;
+  if (!problem.Found() && parsed.entries.empty()) {
+    // No journal, or one that lists nothing: either nothing is installed, or the product is
+    // there and this uninstaller cannot know what to remove.
+    const std::wstring traces = InstalledTraces();
+    if (!traces.empty() && recovery.kept.empty()) {
+      run.exitCode = Tell(args, log, texts,
+                          L"The install journal " + settings.journalPath +
+                              (bytes.empty() ? L" is missing" : L" lists nothing") +
+                              L", but the product is installed (" + traces +
+                              L" exists). Nothing was removed; run the setup again to repair "
+                              L"the installation, then uninstall it.",
+                          exit_code::kFailed);
+      return run;
+    }
+    if (recovery.kept.empty()) {
+      run.exitCode = Tell(args, log, texts, texts.Get(UiText::kNothingToDo) + L" (" +
+                                                settings.journalPath + L")", exit_code::kSuccess);
+      return run;
+    }
+  }
   if (!problem.Found()) {
+    AddKept(parsed.entries, recovery.kept);
     problem = journal::CheckPlaces(parsed.entries,
                                   QueryJournalPlaces(settings.installFolder, machine));
+  }
+  if (!problem.Found()) {
+    problem = CheckOnMachine(parsed.entries, settings.installFolder, settings.wow64);
   }
   if (problem.Found()) {
     run.exitCode = Tell(args, log, texts,
@@ -236,12 +303,26 @@ CopyRun Uninstall(const Arguments& args, const UninstallLog& log) {
       return run;
     }
   }
-  run.removeOriginal = run.outcome.failed == 0;
+  // With no journal, only what a cut-off run kept was removed: this program is not one that
+  // installation placed.
+  run.removeOriginal = run.outcome.failed == 0 && !bytes.empty();
   return run;
 }
 
 int RunCopy(const Arguments& args, const UninstallLog& log) {
   ResultReport report(args.report);
+  // A copy started without the first process's lock takes it itself.
+  KernelHandle lock;
+  if (!report.HoldsLock()) {
+    lock.Reset(CreateMutexW(nullptr, FALSE, product::kSetupRunningMutexName));
+    if (lock && GetLastError() == ERROR_ALREADY_EXISTS) {
+      log.Line(kAlreadyRunningText);
+      report.Send(exit_code::kAlreadyRunning);
+      return exit_code::kAlreadyRunning;
+    }
+  }
+  // The recovery's trace lines join this log.
+  if (!args.logPath.empty()) OpenTraceLog(args.logPath);
   CopyRun run;
   try {
     run = Uninstall(args, log);
@@ -253,9 +334,14 @@ int RunCopy(const Arguments& args, const UninstallLog& log) {
   }
   log.Line(L"exit code " + std::to_wstring(run.exitCode));
   report.Send(run.exitCode);
+  const bool firstEnded = (run.removeOriginal || run.held) && report.WaitForFirstProcess();
+  if (run.held) {
+    // What the recovery held back: the first process's file, and the folders that held it.
+    run.held->RollbackHeld();
+  }
   if (run.removeOriginal) {
     LogObserver observer(log);
-    if (report.WaitForFirstProcess()) {
+    if (firstEnded) {
       RemoveAfterExit(run.outcome, run.settings, observer);
     } else {
       log.Line(L"the first process did not end in time: " + run.settings.uninstallerPath +
@@ -279,7 +365,21 @@ int RunFirst(const Arguments& args, const UninstallLog& log) {
   }
   const std::wstring program = OwnModulePath();
   log.Line(L"uninstaller " + program + L" started" + (args.silent ? L" (silent)" : L""));
-  const int code = RunFromTemporaryCopy(program, ForwardedArguments(args), args.silent, log);
+  // The setup's lock: no setup and no other uninstaller while this one (and its copy, which
+  // inherits the handle) runs. Taken before the copy is made, so that a refused run leaves
+  // nothing behind.
+  SECURITY_ATTRIBUTES inherited{};
+  inherited.nLength = sizeof(inherited);
+  inherited.bInheritHandle = TRUE;
+  const KernelHandle lock(CreateMutexW(&inherited, FALSE, product::kSetupRunningMutexName));
+  if (lock && GetLastError() == ERROR_ALREADY_EXISTS) {
+    log.Line(kAlreadyRunningText);
+    if (!args.silent) MessageBoxW(nullptr, kAlreadyRunningText, L"Uninstall", MB_OK | MB_ICONWARNING);
+    log.Line(L"uninstaller ends with exit code " + std::to_wstring(exit_code::kAlreadyRunning));
+    return exit_code::kAlreadyRunning;
+  }
+  const int code =
+      RunFromTemporaryCopy(program, ForwardedArguments(args), args.silent, lock.Get(), log);
   log.Line(L"uninstaller ends with exit code " + std::to_wstring(code));
   return code;
 }

@@ -39,6 +39,10 @@ source "$here/unattended_cases.sh"
 source "$here/rollback_cases.sh"
 # shellcheck source=tests/e2e/integrity_cases.sh
 source "$here/integrity_cases.sh"
+# shellcheck source=tests/e2e/crash_cases.sh
+source "$here/crash_cases.sh"
+# shellcheck source=tests/e2e/guard_cases.sh
+source "$here/guard_cases.sh"
 
 # ---- checks shared by the cases ----
 
@@ -740,5 +744,12 @@ case_uninstall_guarded() {
   expect_no_path "$programs/NVQ"
 }
 
+# A case that is not there (a misspelt name, or a sourced file that did not parse) fails: it
+# must never pass by checking nothing.
+if ! declare -F "case_$case_name" > /dev/null; then
+  fail "no case named $case_name"
+  finish_checks
+  exit 1
+fi
 "case_$case_name"
 finish_checks

@@ -38,9 +38,12 @@ snapshot_exclusions=(
   # made in, so the silent comparison takes them by their hash, with the prefix's path replaced.
   "rs ^file .*\\.desktop "
   "u ^file users/[^/]+/Desktop/NVQ Audio Center\\.desktop "
+  # The install journal's seal names the run that wrote it, so two installations' journals
+  # differ in size; its hash line leaves the run out.
+  "s ^file .*/InstallJournal\\.txt "
   # The stand-in payloads' own logs: the service's beside its program, the application's
   # beside itself once it ran (Finish starts it after a wizard installation).
-  "ru ^file windows/system32/Velmorix\\.log "
+  "rus ^(file|hash) windows/system32/Velmorix\\.log "
   "us ^(file|hash) .*/NvqAudioCenter\\.log "
   # The uninstaller's log, and its temporary copy, which goes at the next restart.
   "u ^file uninstall\\.log "
@@ -91,6 +94,8 @@ prefix_snapshot() {  # <out file> [mark file]
         case $file in
           *.lnk) echo "hash $file $(probe lnk "$(win_path "$drive_c/$file")")" ;;
           *.desktop) echo "hash $file $(sed "s|$WINEPREFIX|<prefix>|g" "$drive_c/$file" | md5sum | cut -c1-32)" ;;
+          # Its seal names the run that wrote it: hashed with the number of entries only.
+          */InstallJournal.txt) echo "hash $file $(sed -E 's/^(seal\t[0-9]+)\t.*$/\1/' "$drive_c/$file" | md5sum | cut -c1-32)" ;;
           *) echo "hash $file $(md5sum < "$drive_c/$file" | cut -c1-32)" ;;
         esac
       done

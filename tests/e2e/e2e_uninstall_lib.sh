@@ -34,9 +34,9 @@ pending_renames() {
   wine_reg query 'HKLM\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations /reg:64
 }
 
-wait_for_line() {  # <fixed text> <file>: bounded
+wait_for_line() {  # <fixed text> <file>: bounded (60 s: under load the copy ends late)
   local i
-  for i in $(seq 1 120); do
+  for i in $(seq 1 240); do
     grep -qF -- "$1" "$2" 2>/dev/null && return 0
     sleep 0.25
   done

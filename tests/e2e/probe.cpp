@@ -8,6 +8,8 @@
 //                          views, written by the Wine server in its own text format
 //                          (RegSaveKey); prints "SAVED" or "NOT SAVED". One request, where reg
 //                          export reads key by key (HKLM\\Software: half a minute and more).
+//   e2e_probe mklnk <file.lnk> <target>: makes a shell link, as another program's setup would;
+//                          prints "MADE" or "NOT MADE".
 //   e2e_probe record <out> <path>: a program the shell starts (a stand-in handler of a file
 //                          type) writes to <out> what it was given and what it finds there:
 //                          "STARTED <path>", the probe's bitness, and the ATTR answer for <path>.
@@ -48,6 +50,18 @@ std::wstring LinkTarget(const std::wstring& path) {
   wchar_t target[MAX_PATH] = {};
   if (FAILED(link.Get()->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH))) return L"-";
   return target;
+}
+
+bool MakeLink(const std::wstring& path, const std::wstring& target) {
+  ComApartment apartment = InitializeComApartment();
+  ComPtr<IShellLinkW> link;
+  ComPtr<IPersistFile> file;
+  return SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                    reinterpret_cast<void**>(link.Receive()))) &&
+         SUCCEEDED(link.Get()->SetPath(target.c_str())) &&
+         SUCCEEDED(link.Get()->QueryInterface(IID_IPersistFile,
+                                              reinterpret_cast<void**>(file.Receive()))) &&
+         SUCCEEDED(file.Get()->Save(path.c_str(), TRUE));
 }
 
 std::wstring ServiceState(const std::wstring& name) {
@@ -115,6 +129,12 @@ int wmain(int argc, wchar_t** argv) {
     Print(saved ? L"SAVED" : L"NOT SAVED");
     std::fflush(stdout);
     return saved ? 0 : 1;
+  }
+  if (argc == 4 && std::wstring(argv[1]) == L"mklnk") {
+    const bool made = MakeLink(argv[2], argv[3]);
+    Print(made ? L"MADE" : L"NOT MADE");
+    std::fflush(stdout);
+    return made ? 0 : 1;
   }
   if (argc == 4 && std::wstring(argv[1]) == L"record") {
     const std::string text = ToUtf8(L"STARTED " + std::wstring(argv[3]) + L"\r\nBITS " +

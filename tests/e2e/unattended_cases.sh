@@ -11,7 +11,8 @@ run_silent() {  # <name> <arguments...>
 }
 
 # Every log line carries a time stamp; this looks for <text> after it.
-setup_log_has() { printf '%s\n' "$log" | grep -qE "^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:.]{12} $1"; }
+# A here-string, not a pipe: grep -q ending early would fail the pipe under pipefail.
+setup_log_has() { grep -qE "^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:.]{12} $1" <<< "$log"; }
 
 check_silent_ended() {  # <exit code>
   check "ended by itself" [ "$driver_status" -eq 0 ]

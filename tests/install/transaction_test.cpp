@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <memory>
 #include <optional>
+#include <vector>
 #include <string>
 
 #include "base/handles.h"
+#include "base/product_names.h"
 #include "base/registry_view.h"
+#include "install/run_journal.h"
 #include "install/transaction.h"
 #include "tests/install/install_test_support.h"
 
@@ -21,6 +26,29 @@ using install_test::ReadText;
 using install_test::ScratchFolder;
 using install_test::WriteText;
 
+// The undo a run makes in its own process, or the same undo rebuilt from the records the run
+// journal holds, as a recovery after a killed run makes it: the two must bring back the same.
+class TransactionUndo : public testing::TestWithParam<bool> {
+ protected:
+  void RollBack(Transaction& transaction) {
+    if (!GetParam()) {
+      transaction.Rollback();
+      return;
+    }
+    std::vector<journal::Entry> kept;
+    std::wstring problem;
+    std::unique_ptr<Transaction> rebuilt =
+        Transaction::FromRecords(Numbered(transaction.TakeRecords()), kept, problem);
+    ASSERT_TRUE(rebuilt) << std::string(problem.begin(), problem.end());
+    rebuilt->Rollback();
+  }
+  // As ParseRunJournal numbers them after the header and the run line.
+  static std::vector<install::RunRecord> Numbered(std::vector<install::RunRecord> records) {
+    for (size_t index = 0; index < records.size(); ++index) records[index].line = index + 3;
+    return records;
+  }
+};
+
 void SetDword(const std::wstring& key, const std::wstring& name, DWORD value) {
   RegKey opened;
   if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_WRITE | kSetupSoftwareView,
@@ -30,7 +58,7 @@ void SetDword(const std::wstring& key, const std::wstring& name, DWORD value) {
   }
 }
 
-TEST(Transaction, RollbackBringsBackFilesAndRemovesWhatTheRunCreated) {
+TEST_P(TransactionUndo, BringsBackFilesAndRemovesWhatTheRunCreated) {
   ScratchFolder scratch(L"transaction files");
   const std::wstring old = scratch.Path() + L"old.exe";
   const std::wstring folder = scratch.Path() + L"new folder\\inner\\";
@@ -46,14 +74,14 @@ TEST(Transaction, RollbackBringsBackFilesAndRemovesWhatTheRunCreated) {
   ASSERT_TRUE(transaction.BeforeFileWrite(created, false));
   WriteText(created, "created");
 
-  transaction.Rollback();
+  RollBack(transaction);
   EXPECT_EQ("old bytes", ReadText(old));
   EXPECT_FALSE(Exists(created));
   EXPECT_FALSE(Exists(scratch.Path() + L"new folder"));
   EXPECT_FALSE(Exists(old + L".nvq-rollback"));
 }
 
-TEST(Transaction, RollbackKeepsAFolderThatHoldsSomethingElse) {
+TEST_P(TransactionUndo, KeepsAFolderThatHoldsSomethingElse) {
   ScratchFolder scratch(L"transaction keep");
   const std::wstring folder = scratch.Path() + L"made\\";
   Transaction transaction;
@@ -61,11 +89,11 @@ TEST(Transaction, RollbackKeepsAFolderThatHoldsSomethingElse) {
   CreateDirectoryW(folder.c_str(), nullptr);
   WriteText(folder + L"user.txt", "the user's");
 
-  transaction.Rollback();
+  RollBack(transaction);
   EXPECT_EQ("the user's", ReadText(folder + L"user.txt"));
 }
 
-TEST(Transaction, RollbackRestoresAnOwnedKeyAndASharedValue) {
+TEST_P(TransactionUndo, RestoresAnOwnedKeyAndASharedValue) {
   const std::wstring owned = L"SOFTWARE\\" + install_test::UniqueName(L"Owned");
   const std::wstring absent = L"SOFTWARE\\" + install_test::UniqueName(L"Absent");
   const std::wstring shared = L"SOFTWARE\\" + install_test::UniqueName(L"Shared");
@@ -75,6 +103,8 @@ TEST(Transaction, RollbackRestoresAnOwnedKeyAndASharedValue) {
   SetDword(shared, L"Ours", 4);
 
   Transaction transaction;
+  // As the audio defaults' key: kept when the wizard is shown, changed again by a step.
+  transaction.Keep(install::KeyEntry(owned, kSetupSoftwareView));
   transaction.BeforeKeyChange(owned, kSetupSoftwareView);
   transaction.BeforeKeyChange(absent, kSetupSoftwareView);
   transaction.BeforeValueChange(shared, kSetupSoftwareView, L"Ours");
@@ -86,7 +116,7 @@ TEST(Transaction, RollbackRestoresAnOwnedKeyAndASharedValue) {
   SetDword(shared, L"Ours", 9);
   SetDword(shared, L"New", 9);
 
-  transaction.Rollback();
+  RollBack(transaction);
   EXPECT_EQ(std::optional<DWORD>(1), ReadDword(owned, L"Kept", kSetupSoftwareView));
   EXPECT_EQ(std::nullopt, ReadDword(owned, L"Added", kSetupSoftwareView));
   EXPECT_EQ(std::optional<DWORD>(2), ReadDword(owned + L"\\Sub", L"Deep", kSetupSoftwareView));
@@ -99,7 +129,9 @@ TEST(Transaction, RollbackRestoresAnOwnedKeyAndASharedValue) {
   }
 }
 
-TEST(Transaction, CommitDropsWhatWasKeptAsideAndAddsToTheJournalOnce) {
+INSTANTIATE_TEST_SUITE_P(InProcessAndFromTheRunJournal, TransactionUndo, testing::Bool());
+
+TEST(Transaction, TheJournalKeepsEarlierLinesOnceIsSealedAndTheCommitDropsWhatWasKeptAside) {
   ScratchFolder scratch(L"transaction commit");
   const std::wstring file = scratch.Path() + L"app.exe";
   const std::wstring journal = scratch.Path() + L"InstallJournal.txt";
@@ -109,31 +141,82 @@ TEST(Transaction, CommitDropsWhatWasKeptAsideAndAddsToTheJournalOnce) {
 
   Transaction transaction;
   ASSERT_TRUE(transaction.BeforeFileWrite(file, false));
+  EXPECT_EQ("old", ReadText(file + L".nvq-rollback"));
   WriteText(file, "new");
   journal::Entry language;
   language.kind = journal::Kind::kLanguage;
   language.target = L"Deutsch";
   transaction.Own(language);
-  ASSERT_EQ(0, transaction.Commit(journal));
-
+  const std::string text = transaction.JournalText(journal, L"run-1");
+  const std::string body = "NVQ73xx install journal 2\r\nfile\t32\tC:\\earlier.exe\r\nfile\t32\t" +
+                           std::string(file.begin(), file.end()) + "\r\nlanguage\t-\tDeutsch\r\n";
+  EXPECT_EQ(body + "seal\t3\trun-1\t" + journal::Sha256Hex(body) + "\r\n", text);
+  transaction.Drop();
   EXPECT_FALSE(Exists(file + L".nvq-rollback"));
   EXPECT_EQ("new", ReadText(file));
-  EXPECT_EQ("NVQ73xx install journal 1\r\nfile\t32\tC:\\earlier.exe\r\nfile\t32\t" +
-                std::string(file.begin(), file.end()) + "\r\nlanguage\t-\tDeutsch\r\n",
-            ReadText(journal));
 }
 
-TEST(Transaction, ACommitThatCannotWriteTheJournalLeavesTheRunToRollBack) {
-  ScratchFolder scratch(L"transaction no journal");
+TEST(Transaction, ACopyAsideThatFailsLeavesNoPartAndTheFileUntouched) {
+  ScratchFolder scratch(L"transaction aside");
   const std::wstring file = scratch.Path() + L"app.exe";
   WriteText(file, "old");
+  // A folder where the copy's part would go: the copy fails as on a full disk.
+  CreateDirectoryW((file + L".nvq-rollback.part").c_str(), nullptr);
   Transaction transaction;
-  ASSERT_TRUE(transaction.BeforeFileWrite(file, false));
-  WriteText(file, "new");
-
-  EXPECT_NE(0, transaction.Commit(scratch.Path() + L"no such folder\\InstallJournal.txt"));
+  EXPECT_FALSE(transaction.BeforeFileWrite(file, false));
+  RemoveDirectoryW((file + L".nvq-rollback.part").c_str());
+  EXPECT_FALSE(Exists(file + L".nvq-rollback"));
   transaction.Rollback();
   EXPECT_EQ("old", ReadText(file));
 }
+
+// The run journal of a cut-off run read as far as it can be: a last line without its CR LF is
+// the append the run was cut off in; a line that cannot be read ends what is used, and the
+// records before it are still undone.
+struct RunJournalCase {
+  const char* what;
+  std::string bytes;
+  size_t records;      // read before the end or the damage
+  size_t damagedLine;  // 0: none
+  bool cutAtEnd;
+};
+
+class RunJournalReading : public testing::TestWithParam<RunJournalCase> {};
+
+const std::string kRunHead = std::string(product::kRunJournalHeader) +
+                             "\r\nrun\tr1\tC:\\Program Files\\NVQ 7.1 USB Audio\\InstallJournal.txt\r\n";
+const std::string kTwoRecords =
+    "folder\t32\tC:\\Program Files\\NVQ 7.1 USB Audio\\\r\n"
+    "temp\t32\tC:\\Program Files\\NVQ 7.1 USB Audio\\~setup-1-1.tmp\r\n";
+
+TEST_P(RunJournalReading, ReadsAsFarAsItCan) {
+  const install::RunJournalText text = install::ParseRunJournal(GetParam().bytes);
+  EXPECT_EQ(text.records.size(), GetParam().records);
+  EXPECT_EQ(text.damagedLine, GetParam().damagedLine);
+  EXPECT_EQ(text.damage.empty(), GetParam().damagedLine == 0);
+  EXPECT_EQ(text.cutAtEnd, GetParam().cutAtEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RunJournalReading,
+    testing::Values(
+        RunJournalCase{"whole", kRunHead + kTwoRecords, 2, 0, false},
+        RunJournalCase{"last append cut", kRunHead + kTwoRecords + "file\t32\tC:\\Prog", 2, 0, true},
+        RunJournalCase{"unknown record in the middle",
+                       kRunHead + kTwoRecords + "registry\t32\tx\r\n" + kTwoRecords, 2, 5, false},
+        RunJournalCase{"wrong number of fields", kRunHead + "folder\t32\r\n" + kTwoRecords, 0, 3, false},
+        RunJournalCase{"not UTF-8", kRunHead + kTwoRecords + "temp\t32\tC:\\\xFF\r\n", 2, 5, false},
+        RunJournalCase{"LF alone", kRunHead + "folder\t32\tC:\\a\\\n", 0, 3, false},
+        RunJournalCase{"empty field", kRunHead + "folder\t32\t\r\n", 0, 3, false},
+        RunJournalCase{"a line of 1 MB",
+                       kRunHead + "temp\t32\tC:\\" + std::string(1 << 20, 'a') + "\r\n", 0, 3, false},
+        RunJournalCase{"another header", "NVQ73xx run journal 9\r\n" + kTwoRecords, 0, 1, false},
+        RunJournalCase{"header only", std::string(product::kRunJournalHeader) + "\r\n", 0, 2, false},
+        RunJournalCase{"empty", "", 0, 1, false}),
+    [](const testing::TestParamInfo<RunJournalCase>& row) {
+      std::string name;
+      for (const char* c = row.param.what; *c != '\0'; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      return name;
+    });
 
 }  // namespace

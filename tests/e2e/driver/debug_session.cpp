@@ -143,6 +143,20 @@ void DebugSession::OnOutputString(const OUTPUT_DEBUG_STRING_INFO& info) {
   } else {
     report_.Line(L"TRACE_NOLF", text);
   }
+  if (!holdAt_.empty() && text.find(holdAt_) != std::wstring::npos) {
+    report_.Line(L"HELD", text);
+    holdAt_.clear();
+    for (int waited = 0; waited < 1200 && GetFileAttributesW(release_.c_str()) == INVALID_FILE_ATTRIBUTES;
+         ++waited) {
+      Sleep(100);
+    }
+    report_.Line(L"RELEASED", text);
+  }
+  if (!killAt_.empty() && text.find(killAt_) != std::wstring::npos) {
+    report_.Line(L"KILLED", text);
+    killAt_.clear();
+    TerminateProcess(process_.Get(), 0xDEAD);
+  }
 }
 
 DWORD DebugSession::OnException(const EXCEPTION_DEBUG_INFO& info) {

@@ -23,6 +23,18 @@ class DebugSession {
   // exceptions go wrong; the setup's /LOG then gives the trace lines).
   DebugSession(Report& report, bool debug) : report_(report), debug_(debug) {}
 
+  // Ends the setup (TerminateProcess, as a killed task or a power cut would) at the first trace
+  // line that contains `text`, while it is stopped at that line: nothing after it runs.
+  void KillAt(const std::wstring& text) { killAt_ = text; }
+
+  // Holds the setup stopped at the first trace line that contains `text` (the report's HELD
+  // line) until the file `release` exists, at most 120 s: a second program can then be started
+  // while the setup is certainly in the middle of its run.
+  void HoldAt(const std::wstring& text, const std::wstring& release) {
+    holdAt_ = text;
+    release_ = release;
+  }
+
   // Starts programPath with its folder as the current folder.
   // `arguments` follow the quoted program path on the command line. Without `output` the program
   // gets no standard handles, as one started from the desktop (under Wine a child otherwise
@@ -47,4 +59,7 @@ class DebugSession {
   bool exited_ = false;
   bool seenFirstBreakpoint_ = false;
   bool seenWow64Breakpoint_ = false;
+  std::wstring killAt_;
+  std::wstring holdAt_;
+  std::wstring release_;
 };

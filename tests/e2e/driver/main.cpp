@@ -11,6 +11,10 @@
 // without a window ("NOWINDOW"), and its exit code is the report's EXIT line.
 // On the finish page it picks "No, reboot later" unless --reboot keep is given (a reboot ends
 // every process of the prefix).
+// --kill-at <text> ends the setup with TerminateProcess at the first trace line containing the
+// text, while it is stopped there (the report's KILLED line).
+// --hold-at <text> --release <file> keeps the setup stopped at the first trace line containing
+// the text (the report's HELD line) until the file exists, at most 120 s.
 // --debugger off starts the setup without debugging it: the report then has no trace line and no
 // crash, only the exit code.
 // --output none starts the setup without standard handles, as the desktop starts a program.
@@ -35,6 +39,9 @@ struct Arguments {
   std::wstring report;
   std::wstring setupArguments;
   UiOptions ui;
+  std::wstring killAt;
+  std::wstring holdAt;
+  std::wstring release;
   DWORD timeoutMs = 300000;
   bool debug = true;
   bool output = true;
@@ -54,6 +61,12 @@ Arguments Parse(int argc, wchar_t** argv) {
       args.setup = value;
     } else if (name == L"--cancel-at") {
       args.ui.cancelAtProgress = static_cast<int>(wcstol(value.c_str(), nullptr, 10));
+    } else if (name == L"--kill-at") {
+      args.killAt = value;
+    } else if (name == L"--hold-at") {
+      args.holdAt = value;
+    } else if (name == L"--release") {
+      args.release = value;
     } else if (name == L"--args") {
       args.setupArguments = value;
     } else if (name == L"--report") {
@@ -79,7 +92,9 @@ Arguments Parse(int argc, wchar_t** argv) {
       args.valid = false;
     }
   }
-  if (args.setup.empty() || args.timeoutMs == 0) args.valid = false;
+  if (args.setup.empty() || args.timeoutMs == 0 || args.holdAt.empty() != args.release.empty()) {
+    args.valid = false;
+  }
   // The UI waits end before the debug loop gives up on the setup.
   if (args.ui.installTimeoutMs + 60000 > args.timeoutMs && args.timeoutMs > 60000) {
     args.ui.installTimeoutMs = args.timeoutMs - 60000;
@@ -104,6 +119,8 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   DebugSession session(report, args.debug);
+  if (!args.killAt.empty()) session.KillAt(args.killAt);
+  if (!args.holdAt.empty()) session.HoldAt(args.holdAt, args.release);
   DebuggeeStart start = session.Start(args.setup, args.setupArguments, args.output);
   if (!start.started) return 2;
 

@@ -71,7 +71,10 @@ TEST(CopyDirectory, CopiesIntoASubfolderUnlessTheLastNamesAgree) {
     ExpectTree(target);
     std::vector<std::wstring> lines = capture.Lines();
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], L"##### Create Directory = " + target + L"\n");
+    // The destination itself was made beforehand when the copy goes into it.
+    const bool into = target == scratch.Path() + L"dst\\" + rule.destination;
+    EXPECT_EQ(lines[0], (into ? L"##### Directory exists = " : L"##### Create Directory = ") +
+                            target + L"\n");
     EXPECT_TRUE(capture.Contains(L"##### Create Directory = " + target + L"\\sub\n"));
     EXPECT_TRUE(capture.Contains(L"##### Create Directory = " + target + L"\\sub\\deeper\n"));
   }
@@ -99,7 +102,8 @@ TEST(CopyDirectory, OverwritesAnExistingTreeAndLeavesWritableCopies) {
   ASSERT_EQ(CopyDirectory(source + L"\\", scratch.Path() + L"App\\"), 1);
   ExpectTree(target);
 
-  // A second run over the existing copies: new contents, creation failures only traced.
+  // A second run over the existing copies: new contents; the folders are there already, which
+  // is no failure.
   for (const wchar_t* file : {L"\\a.txt", L"\\sub\\b.txt", L"\\sub\\deeper\\c.txt"}) {
     SetFileAttributesW(core_test::Long(source + file).c_str(), FILE_ATTRIBUTE_NORMAL);
     WriteText(source + file, ReadText(source + file) + "2");
@@ -108,7 +112,8 @@ TEST(CopyDirectory, OverwritesAnExistingTreeAndLeavesWritableCopies) {
   TraceCapture capture;
   EXPECT_EQ(CopyDirectory(source + L"\\", scratch.Path() + L"App\\"), 1);
   ExpectTree(target, "2");
-  EXPECT_TRUE(capture.Contains(L"***** Create Directory FAIL! *****\n"));
+  EXPECT_TRUE(capture.Contains(L"##### Directory exists = " + target + L"\\sub\n"));
+  EXPECT_FALSE(capture.Contains(L"***** Create Directory FAIL! *****\n"));
 
   for (const wchar_t* path : {L"\\a.txt", L"\\sub\\b.txt", L"\\sub\\deeper\\c.txt"}) {
     EXPECT_EQ(Attributes(target + path) & kRestrictingAttributes, 0u);

@@ -1,0 +1,23 @@
+// The journal's checksum through the setup's one SHA-256 (CryptoAPI). Apart from the reader, so
+// that a build of the reader without Windows (the fuzz target) brings its own.
+#include <string>
+
+#include "install/journal_file.h"
+#include "system/sha256.h"
+
+namespace journal {
+
+std::string Sha256Hex(const std::string& bytes) {
+  Sha256 sha;
+  Sha256Digest digest{};
+  if (!sha.Of(bytes.data(), bytes.size(), digest)) return std::string();
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned char byte : digest) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 15];
+  }
+  return text;
+}
+
+}  // namespace journal

@@ -1,0 +1,166 @@
+#include "install/recovery.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "base/product_names.h"
+#include "base/trace.h"
+#include "install/journal_places.h"
+#include "install/run_journal.h"
+#include "system/paths.h"
+
+namespace install {
+
+namespace {
+
+// The records as install-journal entries, for the same check of places the install journal
+// passes before anything is removed: a run journal is trusted no more than an install journal.
+std::vector<journal::Entry> AsEntries(const std::vector<RunRecord>& records) {
+  std::vector<journal::Entry> entries;
+  for (const RunRecord& record : records) {
+    const std::vector<std::wstring>& f = record.fields;
+    journal::Entry entry;
+    entry.line = record.line;
+    if (record.kind == L"temp" || record.kind == L"file" || record.kind == L"folder") {
+      entry.kind = record.kind == L"folder" ? journal::Kind::kFolder : journal::Kind::kFile;
+      entry.view = f[0] == L"64" ? 64 : 32;
+      entry.target = f[1];
+    } else if (record.kind == L"key" || record.kind == L"keypart" || record.kind == L"keyvalue" ||
+               record.kind == L"value") {
+      entry.kind = record.kind == L"value" ? journal::Kind::kValue : journal::Kind::kKey;
+      entry.view = f[0] == L"64" ? 64 : 32;
+      entry.target = L"HKLM\\" + f[1];
+      if (record.kind == L"value" && !UnescapeField(f[2], entry.valueName)) entry.valueName.clear();
+    } else if (record.kind == L"service" || record.kind == L"running") {
+      entry.kind = journal::Kind::kService;
+      entry.target = f[1];
+    } else {
+      continue;  // "keep": an entry of its own, checked as FromRecords reads it
+    }
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
+// The first recorded path that passes through a link, asked of each of its names on the machine
+// as the uninstaller asks: undoing it would remove or restore something elsewhere.
+const journal::Entry* PathThroughLink(const std::vector<journal::Entry>& entries, bool wow64) {
+  for (const journal::Entry& entry : entries) {
+    const bool path = entry.kind == journal::Kind::kFile ||
+                      entry.kind == journal::Kind::kFolder ||
+                      entry.kind == journal::Kind::kProfile;
+    if (path && !PassesNoLink(entry.target, wow64 && entry.view == 64)) return &entry;
+  }
+  return nullptr;
+}
+
+// The run had committed: its install journal is there, sealed with its id.
+bool Committed(const std::wstring& installJournal, const std::wstring& runId) {
+  std::string bytes;
+  if (journal::ReadJournalFile(installJournal, bytes) != journal::FileState::kRead) return false;
+  const journal::ParseResult parsed = journal::ParseJournal(bytes);
+  return !parsed.problem.Found() && parsed.runId == runId;
+}
+
+// The reason first and the record on a line of its own: a trace line has a bounded length, and a
+// long path must not cut off why.
+void TraceRefused(const std::wstring& path, const std::wstring& why, size_t line = 0,
+                  const std::wstring& lineText = std::wstring()) {
+  Trace(L"***** Recovery: the run journal %ls is refused, nothing was undone and it stays for "
+        L"support: %ls *****\n",
+        path.c_str(), why.c_str());
+  if (line != 0) {
+    Trace(L"***** Recovery: the refused record, line %u: %ls *****\n", static_cast<unsigned>(line),
+          lineText.c_str());
+  }
+}
+
+}  // namespace
+
+Recovery RecoverInterruptedRun(const MachineFacts& machine, const std::wstring& heldFile) {
+  Recovery recovery;
+  const std::wstring path = RunJournalPath();
+  std::string bytes;
+  if (path.empty()) return recovery;
+  switch (journal::ReadJournalFile(path, bytes)) {
+    case journal::FileState::kMissing:
+      return recovery;
+    case journal::FileState::kUnreadable:
+      recovery.found = true;
+      recovery.refused = true;
+      TraceRefused(path, L"it cannot be read");
+      return recovery;
+    case journal::FileState::kRead:
+      break;
+  }
+  recovery.found = true;
+  const RunJournalText text = ParseRunJournal(bytes);
+  Trace(L"##### Recovery: a run was cut off (%ls, run %ls): finishing it first #####\n",
+        path.c_str(), text.runId.empty() ? L"unknown" : text.runId.c_str());
+  if (text.damagedLine != 0) {
+    recovery.damaged = true;
+    Trace(L"***** Recovery: the run journal is damaged at line %u (%ls): the %u records before "
+          L"it are undone *****\n",
+          static_cast<unsigned>(text.damagedLine), text.damage.c_str(),
+          static_cast<unsigned>(text.records.size()));
+  }
+  if (text.cutAtEnd) {
+    Trace(L"##### Recovery: its last record was cut off as it was written; the change it "
+          L"announced was not made #####\n");
+  }
+
+  std::vector<journal::Entry> kept;
+  std::wstring problem;
+  std::unique_ptr<Transaction> transaction = Transaction::FromRecords(text.records, kept, problem);
+  if (!transaction) {
+    recovery.refused = true;
+    TraceRefused(path, problem);
+    return recovery;
+  }
+  std::vector<journal::Entry> entries = AsEntries(text.records);
+  entries.insert(entries.end(), kept.begin(), kept.end());
+  const size_t slash = text.installJournal.find_last_of(L'\\');
+  const std::wstring installFolder =
+      slash == std::wstring::npos ? std::wstring() : text.installJournal.substr(0, slash + 1);
+  const journal::Problem outside =
+      journal::CheckPlaces(entries, QueryJournalPlaces(installFolder, machine));
+  if (outside.Found()) {
+    recovery.refused = true;
+    TraceRefused(path, outside.reason, outside.line, outside.lineText);
+    return recovery;
+  }
+
+  if (const journal::Entry* linked = PathThroughLink(entries, machine.IsWow64 != 0)) {
+    recovery.refused = true;
+    TraceRefused(path,
+                 L"the path passes through a link (a symbolic link, junction or mount point) "
+                 L"and would change something elsewhere",
+                 linked->line, journal::EntryText(*linked));
+    return recovery;
+  }
+
+  if (!text.runId.empty() && Committed(text.installJournal, text.runId)) {
+    Trace(L"##### Recovery: run %ls had committed to %ls: dropping what it kept aside #####\n",
+          text.runId.c_str(), text.installJournal.c_str());
+    transaction->Drop();
+    recovery.rolledForward = true;
+  } else {
+    Trace(L"##### Recovery: run %ls had not committed: undoing its %u records #####\n",
+          text.runId.empty() ? L"unknown" : text.runId.c_str(),
+          static_cast<unsigned>(text.records.size()));
+    transaction->Rollback(heldFile);
+  }
+  RemoveRunJournal(recovery.damaged);
+  if (recovery.damaged) {
+    Trace(L"***** Recovery: the damaged run journal is kept as %ls%ls *****\n",
+          RecordsFolder().c_str(), product::kDamagedRunJournalFileName);
+  }
+  Trace(L"##### Recovery: done #####\n");
+  recovery.kept = std::move(kept);
+  recovery.held = std::move(transaction);
+  return recovery;
+}
+
+}  // namespace install

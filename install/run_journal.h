@@ -1,0 +1,75 @@
+// The run journal: the record of a run while it is in progress, on disk, written ahead of every
+// change (docs/install-journal.md). Each record is appended and flushed before the change it
+// describes is made, so that a run cut off by a crash, a killed process or a power cut leaves
+// what the next setup or uninstaller needs to take it back. It lives in a folder of the setup's
+// own below the common application-data folder, whatever the install folder is; its presence is
+// the mark that a run is in progress.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/handles.h"
+
+namespace install {
+
+// One line: a kind and its fields (no TAB, CR or LF in any field).
+struct RunRecord {
+  std::wstring kind;
+  std::vector<std::wstring> fields;
+  size_t line = 0;  // 1-based, when read
+};
+
+// A field for a name that may hold any character: TAB, CR, LF and "%" as "%09", "%0D", "%0A" and
+// "%25". Unescape gives false for a "%" not followed by two hexadecimal digits.
+std::wstring EscapeField(const std::wstring& text);
+bool UnescapeField(const std::wstring& field, std::wstring& text);
+
+// The folder of the setup's records and the run journal in it; empty when the common
+// application-data folder is unknown.
+std::wstring RecordsFolder();
+std::wstring RunJournalPath();
+
+struct RunJournalText {
+  std::wstring runId;
+  std::wstring installJournal;  // the install journal the run commits to
+  std::vector<RunRecord> records;  // what could be read, in order, the run line excluded
+  // The last line was cut while it was being written: the change it announced was not made.
+  bool cutAtEnd = false;
+  // The first line that could not be read (0: none) and why; nothing after it is used.
+  size_t damagedLine = 0;
+  std::wstring damage;
+};
+
+// Reads as far as the text can be read. A file that does not start with the header and the run
+// line is damaged at line 1 or 2, with no records.
+RunJournalText ParseRunJournal(const std::string& bytes);
+
+// The record as its line, CR LF included, in UTF-8.
+std::string FormatRunRecord(const RunRecord& record);
+
+// The writer of one run's journal.
+class RunJournal {
+ public:
+  RunJournal() = default;
+  RunJournal(const RunJournal&) = delete;
+  RunJournal& operator=(const RunJournal&) = delete;
+
+  // Makes the protected folder and the journal with its header and run line, flushed. false,
+  // traced, when it cannot: the run must then not start.
+  bool Begin(const std::wstring& runId, const std::wstring& installJournal);
+  bool Active() const { return file_.Valid(); }
+  // Appends the records and flushes them to the disk; false when they are not all there.
+  bool Append(const std::vector<RunRecord>& records);
+  // The run is over (committed or undone): the journal goes, and the folder when empty.
+  void End();
+
+ private:
+  FileHandle file_;
+};
+
+// After a recovery: the run journal goes; a damaged one is kept under the damaged name for
+// support. The folder goes when it is empty.
+void RemoveRunJournal(bool keepAsDamaged);
+
+}  // namespace install

@@ -1,0 +1,22 @@
+// The journal's checksum in the fuzz build, from OpenSSL: the CryptoAPI one needs Windows.
+#include <openssl/sha.h>
+
+#include <string>
+
+#include "install/journal_file.h"
+
+namespace journal {
+
+std::string Sha256Hex(const std::string& bytes) {
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned char byte : digest) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 15];
+  }
+  return text;
+}
+
+}  // namespace journal
