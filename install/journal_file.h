@@ -63,6 +63,8 @@ std::string FormatJournal(const std::vector<Entry>& entries, const std::wstring&
 // The SHA-256 checksum of `bytes` as 64 lowercase hexadecimal digits; empty when the system
 // cannot compute it (journal_seal.cpp).
 std::string Sha256Hex(const std::string& bytes);
+// `size` bytes as lowercase hexadecimal digits, two per byte: how the seal writes a checksum.
+std::string LowerHex(const unsigned char* bytes, size_t size);
 
 // The text between the fields of a line and after the last; a line's fields, split.
 std::vector<std::wstring> SplitFields(const std::wstring& line);

@@ -11,13 +11,7 @@ std::string Sha256Hex(const std::string& bytes) {
   Sha256 sha;
   Sha256Digest digest{};
   if (!sha.Of(bytes.data(), bytes.size(), digest)) return std::string();
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned char byte : digest) {
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 15];
-  }
-  return text;
+  return LowerHex(digest.data(), digest.size());
 }
 
 }  // namespace journal
