@@ -16,7 +16,7 @@ constexpr size_t kHeaderEnd = kDigestOffset + kDigestBytes;  // 48
 constexpr size_t kBlockAlignment = 8;  // the certificate table that may follow starts at 8
 constexpr size_t kSmallestEntry = 2 + 1 + 8 + kDigestBytes;
 
-// PE layout (the PE/COFF specification's offsets).
+// PE layout: the offsets of the PE/COFF image format.
 constexpr size_t kDosHeaderBytes = 64;
 constexpr size_t kPeOffsetField = 0x3C;
 constexpr size_t kCoffHeaderBytes = 20;
