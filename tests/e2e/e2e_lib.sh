@@ -140,8 +140,19 @@ run_setup() {  # <setup> <name> [driver options...]
     fi
     options+=(--debugger off)
   fi
-  "$wine64_bin" "$E2E_DRIVER" --setup "$(win_path "$setup")" \
-      --report "Z:${report//\//\\}" --timeout 280 "${options[@]}" > "$work/$name.log" 2>&1 || status=$?
+  local attempt
+  for attempt in 1 2; do
+    status=0
+    "$wine64_bin" "$E2E_DRIVER" --setup "$(win_path "$setup")" \
+        --report "Z:${report//\//\\}" --timeout 280 "${options[@]}" > "$work/$name.log" 2>&1 ||
+        status=$?
+    # Exit 2 without a START line: the driver itself could not run or could not start the
+    # program, which says nothing of the setup. Seen once in CI among thousands of runs; the
+    # reason goes into the case's output, and the run is tried once more.
+    if [ "$status" -ne 2 ] || grep -q '^START ' "$report" 2>/dev/null; then break; fi
+    echo "driver ($name): no program started (attempt $attempt); driver output and report:"
+    cat "$work/$name.log" "$report" 2>/dev/null | head -n 20 | sed 's/^/  | /'
+  done
   if [ -n "$trace_log" ] && [ -f "$trace_log" ]; then
     tr -d '\r' < "$trace_log" | sed -E '1s/^\xEF\xBB\xBF//; s/^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:.]{12} /TRACE /' >> "$report"
   fi

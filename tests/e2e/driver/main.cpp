@@ -1,9 +1,10 @@
 // e2e_driver: runs Setup.exe under a small debugger and drives its wizard as a user would.
 //
 //   e2e_driver --setup <Setup.exe> [--report <file>] [--language <display name>]
-//              [--scenario install|cancel] [--snap-dir <folder>] [--timeout <seconds>]
-//              [--reboot later|keep] [--args "<setup arguments>"] [--debugger on|off]
-//              [--output none]
+//              [--scenario install|cancel|cancel-install] [--snap-dir <folder>]
+//              [--timeout <seconds>] [--reboot later|keep] [--args "<setup arguments>"]
+//              [--debugger on|off] [--output none] [--cancel-at <position>]
+//              [--kill-at <text>] [--hold-at <text> --release <file>]
 //
 // --cancel-at <position> with --scenario cancel-install presses Cancel once the progress bar has
 // reached the position (0: as soon as the install page shows).
@@ -108,8 +109,10 @@ int wmain(int argc, wchar_t** argv) {
   Arguments args = Parse(argc, argv);
   if (!args.valid) {
     std::fputs("usage: e2e_driver --setup <Setup.exe> [--report <file>] [--language <name>] "
-               "[--scenario install|cancel] [--snap-dir <folder>] [--timeout <seconds>] "
-               "[--reboot later|keep] [--args <text>] [--debugger on|off] [--output none]\n",
+               "[--scenario install|cancel|cancel-install] [--snap-dir <folder>] "
+               "[--timeout <seconds>] [--reboot later|keep] [--args <text>] "
+               "[--debugger on|off] [--output none] [--cancel-at <position>] "
+               "[--kill-at <text>] [--hold-at <text> --release <file>]\n",
                stderr);
     return 2;
   }
