@@ -44,7 +44,6 @@ using ModuleHandle = UniqueOwner<NullEmptyTraits<HMODULE, &FreeLibrary>>;
 using LocalMemory = UniqueOwner<NullEmptyTraits<HLOCAL, &LocalFree>>;
 using CryptProvider = UniqueOwner<NullEmptyTraits<HCRYPTPROV, &ReleaseCryptContext>>;
 using CryptKey = UniqueOwner<NullEmptyTraits<HCRYPTKEY, &CryptDestroyKey>>;
-using CryptHash = UniqueOwner<NullEmptyTraits<HCRYPTHASH, &CryptDestroyHash>>;
 template <typename Interface>
 using ComPtr = UniqueOwner<NullEmptyTraits<Interface*, &ReleaseInterface<Interface>>>;
 using ComApartment = UniqueOwner<NullEmptyTraits<bool, &LeaveComApartment>>;

@@ -1,4 +1,4 @@
-// The journal's checksum through the setup's one SHA-256 (CryptoAPI). Apart from the reader, so
+// The journal's checksum through the setup's one SHA-256 (CNG). Apart from the reader, so
 // that a build of the reader without Windows (the fuzz target) brings its own.
 #include <string>
 

@@ -1,36 +1,112 @@
 #include "system/sha256.h"
 
 #include <windows.h>
-#include <wincrypt.h>
+#include <bcrypt.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "system/paths.h"
+#include "system/safe_loading.h"
 
 namespace {
 
 constexpr size_t kReadChunkBytes = 256 * 1024;
-// CryptHashData takes a DWORD count.
+// BCryptHashData takes a ULONG count.
 constexpr size_t kLargestHashCall = 1u << 30;
+
+// BCRYPT.dll is no Known DLL: imported, it would be searched for in the program's folder before
+// the program could say otherwise. It is loaded from the system folder instead, once. CNG rather
+// than CryptoAPI: opening its provider costs next to nothing, where acquiring a CryptoAPI context
+// costs about 10 ms each time under Wine, and the first one 55 ms or more.
+struct CngFunctions {
+  ModuleHandle module = LoadSystemLibrary(L"bcrypt.dll");
+  decltype(&BCryptOpenAlgorithmProvider) openAlgorithm =
+      ModuleFunction<decltype(&BCryptOpenAlgorithmProvider)>(module, "BCryptOpenAlgorithmProvider");
+  decltype(&BCryptCloseAlgorithmProvider) closeAlgorithm =
+      ModuleFunction<decltype(&BCryptCloseAlgorithmProvider)>(module,
+                                                              "BCryptCloseAlgorithmProvider");
+  decltype(&BCryptGetProperty) getProperty =
+      ModuleFunction<decltype(&BCryptGetProperty)>(module, "BCryptGetProperty");
+  decltype(&BCryptCreateHash) createHash =
+      ModuleFunction<decltype(&BCryptCreateHash)>(module, "BCryptCreateHash");
+  decltype(&BCryptHashData) hashData =
+      ModuleFunction<decltype(&BCryptHashData)>(module, "BCryptHashData");
+  decltype(&BCryptFinishHash) finishHash =
+      ModuleFunction<decltype(&BCryptFinishHash)>(module, "BCryptFinishHash");
+  decltype(&BCryptDestroyHash) destroyHash =
+      ModuleFunction<decltype(&BCryptDestroyHash)>(module, "BCryptDestroyHash");
+
+  bool Complete() const noexcept {
+    return openAlgorithm && closeAlgorithm && getProperty && createHash && hashData &&
+           finishHash && destroyHash;
+  }
+};
+
+const CngFunctions& Cng() {
+  static const CngFunctions functions;
+  return functions;
+}
+
+void CloseCngAlgorithm(BCRYPT_ALG_HANDLE algorithm) noexcept {
+  Cng().closeAlgorithm(algorithm, 0);
+}
+using CngAlgorithm = UniqueOwner<NullEmptyTraits<BCRYPT_ALG_HANDLE, &CloseCngAlgorithm>>;
+
+// The SHA256 provider and the size of its hash objects, for the life of the process. Made after
+// Cng(), so ended before it.
+struct Sha256Provider {
+  CngAlgorithm algorithm;
+  ULONG objectBytes = 0;
+
+  Sha256Provider() {
+    if (!Cng().Complete()) return;
+    BCRYPT_ALG_HANDLE opened = nullptr;
+    if (!BCRYPT_SUCCESS(Cng().openAlgorithm(&opened, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) return;
+    algorithm.Reset(opened);
+    ULONG written = 0;
+    if (!BCRYPT_SUCCESS(Cng().getProperty(opened, BCRYPT_OBJECT_LENGTH,
+                                          reinterpret_cast<PUCHAR>(&objectBytes),
+                                          sizeof(objectBytes), &written, 0)) ||
+        written != sizeof(objectBytes)) {
+      objectBytes = 0;
+    }
+  }
+  bool Usable() const noexcept { return algorithm && objectBytes != 0; }
+};
+
+const Sha256Provider& Provider() {
+  static const Sha256Provider provider;
+  return provider;
+}
 
 }  // namespace
 
+void DestroyCngHash(void* hash) noexcept { Cng().destroyHash(hash); }
+
 bool Sha256::Start() {
   hash_.Reset();
-  // The default provider of the type: its name differs between Windows versions.
-  if (!provider_ && !CryptAcquireContextW(provider_.Receive(), nullptr, nullptr, PROV_RSA_AES,
-                                          CRYPT_VERIFYCONTEXT)) {
+  const Sha256Provider& provider = Provider();
+  if (!provider.Usable()) return false;
+  object_.assign(provider.objectBytes, 0);
+  BCRYPT_HASH_HANDLE created = nullptr;
+  if (!BCRYPT_SUCCESS(Cng().createHash(provider.algorithm.Get(), &created, object_.data(),
+                                       static_cast<ULONG>(object_.size()), nullptr, 0, 0))) {
     return false;
   }
-  return CryptCreateHash(provider_.Get(), CALG_SHA_256, 0, 0, hash_.Receive()) != FALSE;
+  hash_.Reset(created);
+  return true;
 }
 
 bool Sha256::Add(const void* bytes, size_t size) {
-  const BYTE* at = static_cast<const BYTE*>(bytes);
+  const UCHAR* at = static_cast<const UCHAR*>(bytes);
   while (size > 0) {
     const size_t part = std::min(size, kLargestHashCall);
-    if (!hash_ || !CryptHashData(hash_.Get(), at, static_cast<DWORD>(part), 0)) return false;
+    // The input is only read; the declaration lacks the const.
+    if (!hash_ || !BCRYPT_SUCCESS(Cng().hashData(hash_.Get(), const_cast<PUCHAR>(at),
+                                                 static_cast<ULONG>(part), 0))) {
+      return false;
+    }
     at += part;
     size -= part;
   }
@@ -38,14 +114,11 @@ bool Sha256::Add(const void* bytes, size_t size) {
 }
 
 bool Sha256::Finish(Sha256Digest& digest) {
-  DWORD length = static_cast<DWORD>(digest.size());
-  const bool done = hash_ &&
-                    CryptGetHashParam(hash_.Get(), HP_HASHVAL, digest.data(), &length, 0) &&
-                    length == digest.size();
+  const bool done = hash_ && BCRYPT_SUCCESS(Cng().finishHash(hash_.Get(), digest.data(),
+                                                            static_cast<ULONG>(digest.size()), 0));
   hash_.Reset();
   return done;
 }
-
 bool Sha256::Of(const void* bytes, size_t size, Sha256Digest& digest) {
   return Start() && Add(bytes, size) && Finish(digest);
 }

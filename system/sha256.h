@@ -1,5 +1,5 @@
-// SHA-256 through CryptoAPI (CALG_SHA_256 of the RSA and AES provider), for the checks of the
-// setup's payloads and of its sealed distribution. Reading only.
+// SHA-256 through CNG (the system's SHA256 algorithm provider), for the checks of the setup's
+// payloads and of its sealed distribution, and for the install journal's checksum. Reading only.
 #pragma once
 
 #include <windows.h>
@@ -8,18 +8,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/handles.h"
+#include "base/unique_owner.h"
 
 constexpr size_t kSha256Bytes = 32;
 using Sha256Digest = std::array<unsigned char, kSha256Bytes>;
 
-// Digests one after the other through one provider context, acquired with the first: acquiring
-// a context loads the provider (about 15 ms under Wine when none is loaded), so a check keeps
-// one for all of its digests. One thread at a time.
+// Ends a CNG hash object (a BCRYPT_HASH_HANDLE) through the provider loaded at run time.
+void DestroyCngHash(void* hash) noexcept;
+using CngHash = UniqueOwner<NullEmptyTraits<void*, &DestroyCngHash>>;
+
+// Digests one after the other, each in a hash object of its own. One thread at a time per
+// object; the algorithm provider behind them is opened once for the process and shared, as CNG
+// allows.
 class Sha256 {
  public:
-  // Begins a digest; false when the provider or the hash cannot be had.
+  // Begins a digest; false when the system's SHA-256 cannot be had.
   bool Start();
   // Adds bytes to the digest begun; false when the provider fails.
   bool Add(const void* bytes, size_t size);
@@ -29,8 +35,9 @@ class Sha256 {
   bool Of(const void* bytes, size_t size, Sha256Digest& digest);
 
  private:
-  CryptProvider provider_;
-  CryptHash hash_;
+  // The hash object's memory, which Windows 7 does not allocate itself; it outlives hash_.
+  std::vector<unsigned char> object_;
+  CngHash hash_;
 };
 
 enum class FileDigest { kDone, kNotOpened, kNotRead, kNoDigest };

@@ -545,22 +545,25 @@ case_bench_smoke() {
 }
 
 case_planted_dll() {
-  # A version.dll and a comctl32.dll beside Setup.exe, with Wine told to take DLLs found on disk
-  # before its own. The setup's code calls no function of either (each would leave
-  # "<dll>.called"), still reads its own version for the title, and its wizard works.
+  # A version.dll, a comctl32.dll and a bcrypt.dll beside Setup.exe, with Wine told to take DLLs
+  # found on disk before its own. The setup's code calls no function of any of them (each would
+  # leave "<dll>.called"), still reads its own version for the title, checks its payloads and its
+  # seal, and its wizard works.
   # comctl32.dll is not even loaded: the manifest binds the common controls before any folder is
-  # searched. version.dll is loaded all the same, by Wine's own user32.dll and setupapi.dll,
-  # which import VERSION.dll (Windows' do not, and they are Known DLLs there); its load mark
-  # therefore proves nothing here, and the setup_imports test checks the import table instead.
+  # searched. version.dll and bcrypt.dll may be loaded all the same by Wine's own DLLs, which
+  # import them (Windows' do not, or are Known DLLs there); their load marks therefore prove
+  # nothing here, and the setup_imports test checks the import table instead.
+  local planted=(version comctl32 bcrypt) dll
   make_dist "$dist"
-  cp "$E2E_PLANTED/version.dll" "$E2E_PLANTED/comctl32.dll" "$dist/"
+  for dll in "${planted[@]}"; do cp "$E2E_PLANTED/$dll.dll" "$dist/"; done
   local overrides=$WINEDLLOVERRIDES
-  export WINEDLLOVERRIDES="$overrides;version,comctl32=n,b"
+  export WINEDLLOVERRIDES="$overrides;version,comctl32,bcrypt=n,b"
   run_setup "$dist/Setup.exe" planted --scenario cancel
   export WINEDLLOVERRIDES=$overrides
   check "driver ran to the end" [ "$driver_status" -eq 0 ]
-  check "no function of the planted version.dll called by the setup" test ! -e "$dist/version.dll.called"
-  check "no function of the planted comctl32.dll called by the setup" test ! -e "$dist/comctl32.dll.called"
+  for dll in "${planted[@]}"; do
+    check "no function of the planted $dll.dll called by the setup" test ! -e "$dist/$dll.dll.called"
+  done
   check "the planted comctl32.dll not loaded" test ! -e "$dist/comctl32.dll.loaded"
   check "own version in the title" has_match '^TITLE .* \(V[0-9]+\.[0-9]+\.[0-9]+\.[0-9]+\)$'
   check "wizard shown" has_line "PAGE language"

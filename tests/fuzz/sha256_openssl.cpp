@@ -1,4 +1,4 @@
-// The journal's checksum in the fuzz build, from OpenSSL: the CryptoAPI one needs Windows.
+// The journal's checksum in the fuzz build, from OpenSSL: the system's one needs Windows.
 #include <openssl/sha.h>
 
 #include <string>
