@@ -119,6 +119,7 @@ bool Sha256::Finish(Sha256Digest& digest) {
   hash_.Reset();
   return done;
 }
+
 bool Sha256::Of(const void* bytes, size_t size, Sha256Digest& digest) {
   return Start() && Add(bytes, size) && Finish(digest);
 }

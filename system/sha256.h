@@ -21,8 +21,7 @@ void DestroyCngHash(void* hash) noexcept;
 using CngHash = UniqueOwner<NullEmptyTraits<void*, &DestroyCngHash>>;
 
 // Digests one after the other, each in a hash object of its own. One thread at a time per
-// object; the algorithm provider behind them is opened once for the process and shared, as CNG
-// allows.
+// object; the algorithm provider behind them is opened once for the process and shared by all.
 class Sha256 {
  public:
   // Begins a digest; false when the system's SHA-256 cannot be had.

@@ -146,9 +146,9 @@ run_setup() {  # <setup> <name> [driver options...]
     "$wine64_bin" "$E2E_DRIVER" --setup "$(win_path "$setup")" \
         --report "Z:${report//\//\\}" --timeout 280 "${options[@]}" > "$work/$name.log" 2>&1 ||
         status=$?
-    # Exit 2 without a START line: the driver itself could not run or could not start the
-    # program, which says nothing of the setup. Seen once in CI among thousands of runs; the
-    # reason goes into the case's output, and the run is tried once more.
+    # Exit 2 without a START line: the driver could not open its report or could not start the
+    # program, which says nothing of the setup (seen once in CI, not here). Its output and
+    # report go into the case's log, and the run is tried once more.
     if [ "$status" -ne 2 ] || grep -q '^START ' "$report" 2>/dev/null; then break; fi
     echo "driver ($name): no program started (attempt $attempt); driver output and report:"
     cat "$work/$name.log" "$report" 2>/dev/null | head -n 20 | sed 's/^/  | /'
