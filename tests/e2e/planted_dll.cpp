@@ -1,10 +1,9 @@
 // A DLL planted beside Setup.exe under the name of a system DLL (version.dll, comctl32.dll,
-// bcrypt.dll), as
-// a download folder can hold one. Loaded, it leaves "<its path>.loaded"; each of its functions
-// fails and, called from the program's own code, leaves "<its path>.called". (Calls from other
-// DLLs leave nothing: Wine's own user32.dll and setupapi.dll import VERSION.dll.) It exports
-// what the setup would take from the real DLL, so that a static import would bind to it and the
-// process would run on with the marks left.
+// bcrypt.dll), as a download folder can hold one. Loaded, it leaves "<its path>.loaded"; each of
+// its functions fails and, called from the program's own code, leaves "<its path>.called". (Calls
+// from other DLLs leave nothing: Wine's own user32.dll and setupapi.dll import VERSION.dll.) It
+// exports what the setup would take from the real DLL, so that a static import would bind to it
+// and the process would run on with the marks left.
 #include <windows.h>
 #include <bcrypt.h>
 
@@ -16,6 +15,8 @@
 namespace {
 
 HMODULE planted = nullptr;
+// STATUS_NOT_SUPPORTED, the answer of each CNG function here: no digest can be made through it.
+constexpr NTSTATUS kNotSupported = static_cast<NTSTATUS>(0xC00000BB);
 
 void LeaveMark(const wchar_t* suffix) {
   std::vector<wchar_t> path(32768);
@@ -78,35 +79,34 @@ LRESULT WINAPI PlantedDefSubclassProc(HWND, UINT, WPARAM, LPARAM) {
   return 0;
 }
 
-// Each fails with STATUS_NOT_SUPPORTED, so no digest can be made through it.
 NTSTATUS WINAPI PlantedBCryptOpenAlgorithmProvider(BCRYPT_ALG_HANDLE*, LPCWSTR, LPCWSTR, ULONG) {
   Called(__builtin_return_address(0));
-  return static_cast<NTSTATUS>(0xC00000BB);
+  return kNotSupported;
 }
 NTSTATUS WINAPI PlantedBCryptCloseAlgorithmProvider(BCRYPT_ALG_HANDLE, ULONG) {
   Called(__builtin_return_address(0));
-  return static_cast<NTSTATUS>(0xC00000BB);
+  return kNotSupported;
 }
 NTSTATUS WINAPI PlantedBCryptGetProperty(BCRYPT_HANDLE, LPCWSTR, PUCHAR, ULONG, ULONG*, ULONG) {
   Called(__builtin_return_address(0));
-  return static_cast<NTSTATUS>(0xC00000BB);
+  return kNotSupported;
 }
 NTSTATUS WINAPI PlantedBCryptCreateHash(BCRYPT_ALG_HANDLE, BCRYPT_HASH_HANDLE*, PUCHAR, ULONG,
                                         PUCHAR, ULONG, ULONG) {
   Called(__builtin_return_address(0));
-  return static_cast<NTSTATUS>(0xC00000BB);
+  return kNotSupported;
 }
 NTSTATUS WINAPI PlantedBCryptHashData(BCRYPT_HASH_HANDLE, PUCHAR, ULONG, ULONG) {
   Called(__builtin_return_address(0));
-  return static_cast<NTSTATUS>(0xC00000BB);
+  return kNotSupported;
 }
 NTSTATUS WINAPI PlantedBCryptFinishHash(BCRYPT_HASH_HANDLE, PUCHAR, ULONG, ULONG) {
   Called(__builtin_return_address(0));
-  return static_cast<NTSTATUS>(0xC00000BB);
+  return kNotSupported;
 }
 NTSTATUS WINAPI PlantedBCryptDestroyHash(BCRYPT_HASH_HANDLE) {
   Called(__builtin_return_address(0));
-  return static_cast<NTSTATUS>(0xC00000BB);
+  return kNotSupported;
 }
 
 }  // extern "C"
