@@ -128,11 +128,6 @@ std::wstring LanguageFileProblem(const std::wstring& path) {
   return path + L": [Setup] has no text for " + missing + L", which the wizard's buttons need.";
 }
 
-bool SameName(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
-
 }  // namespace
 
 bool InstallEngine::CheckDistribution() {
@@ -235,7 +230,7 @@ void InstallEngine::FindLanguages(const std::wstring& requestedLanguage) {
 
   state_.Language = state_.Languages.front().Folder;
   for (const OfferedLanguage& language : state_.Languages) {
-    if (SameName(language.Folder, wanted)) {
+    if (SamePath(language.Folder, wanted)) {
       state_.Language = language.Folder;
       return;
     }

@@ -60,11 +60,6 @@ bool ParsePayloadLine(const std::string& line, RecordedPayload& payload) {
                                             payload.digest);
 }
 
-bool SameName(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
-
 bool NameBefore(const std::wstring& a, const std::wstring& b) {
   return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
                               static_cast<int>(b.size()), TRUE) == CSTR_LESS_THAN;
@@ -222,7 +217,7 @@ std::wstring PayloadCheck::Problem(const std::wstring& type, WORD id, const void
   if (record_.readable && !record_.payloadsChecked) return std::wstring();
   const RecordedPayload* recorded = nullptr;
   for (const RecordedPayload& payload : record_.payloads) {
-    if (payload.id == id && SameName(payload.type, type)) recorded = &payload;
+    if (payload.id == id && SamePath(payload.type, type)) recorded = &payload;
   }
   if (recorded == nullptr) {
     return L"the payload " + type + L" " + Number(id) + L" has no SHA-256 recorded in the setup.";
@@ -371,14 +366,14 @@ std::vector<std::wstring> UnsealedFiles(const std::wstring& sourceFolder,
     }
   }
   std::sort(present.begin(), present.end(), NameBefore);
-  present.erase(std::unique(present.begin(), present.end(), SameName), present.end());
+  present.erase(std::unique(present.begin(), present.end(), SamePath), present.end());
 
   std::vector<std::wstring> sealed = sealedFiles;
   std::sort(sealed.begin(), sealed.end(), NameBefore);
   const std::wstring program = programPath.substr(programPath.find_last_of(L'\\') + 1);
   std::vector<std::wstring> problems;
   for (const std::wstring& file : present) {
-    if (SameName(file, program) ||
+    if (SamePath(file, program) ||
         std::binary_search(sealed.begin(), sealed.end(), file, NameBefore)) {
       continue;
     }

@@ -13,6 +13,7 @@
 #include "base/trace.h"
 #include "system/files.h"
 #include "system/install_mgr.h"
+#include "system/paths.h"
 #include "system/removal.h"
 #include "system/resources.h"
 #include "system/services.h"
@@ -30,21 +31,10 @@ int ViewNumber(REGSAM view) { return view == KEY_WOW64_64KEY ? 64 : 32; }
 std::wstring ViewField(REGSAM view) { return std::to_wstring(ViewNumber(view)); }
 std::wstring NativeField(bool native) { return native ? L"64" : L"32"; }
 
-bool SamePath(const std::wstring& a, const std::wstring& b) {
-  return a.size() == b.size() &&
-         CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
-
 std::wstring Hex(const std::vector<BYTE>& bytes) {
-  static constexpr wchar_t kDigits[] = L"0123456789abcdef";
-  std::wstring text;
-  for (BYTE byte : bytes) {
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 15];
-  }
+  const std::string text = journal::LowerHex(bytes.data(), bytes.size());
   // An empty field is no field: no bytes are written as "-".
-  return text.empty() ? L"-" : text;
+  return text.empty() ? L"-" : std::wstring(text.begin(), text.end());
 }
 
 bool FromHex(const std::wstring& text, std::vector<BYTE>& bytes) {
@@ -310,7 +300,7 @@ class FolderUndo final : public Transaction::Undo {
     return {{L"folder", {NativeField(native_), path_}}};
   }
   bool Touches(const std::wstring& heldFile) const override {
-    return heldFile.size() > path_.size() && SamePath(heldFile.substr(0, path_.size()), path_);
+    return heldFile.size() > path_.size() && PathStartsWith(heldFile, path_);
   }
 
  private:

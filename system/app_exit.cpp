@@ -9,13 +9,9 @@
 
 #include "base/handles.h"
 #include "base/product_names.h"
+#include "system/paths.h"
 
 namespace {
-
-bool SamePath(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
 
 std::wstring ImagePath(HANDLE process) {
   std::vector<wchar_t> buffer(MAX_PATH);

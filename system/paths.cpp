@@ -41,6 +41,17 @@ std::wstring ExtendedLengthPath(const std::wstring& path) {
   return path;
 }
 
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+bool PathStartsWith(const std::wstring& path, const std::wstring& prefix) {
+  return path.size() >= prefix.size() &&
+         CompareStringOrdinal(path.c_str(), static_cast<int>(prefix.size()), prefix.c_str(),
+                              static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL;
+}
+
 bool PathExists(const std::wstring& path) {
   return GetFileAttributesW(ExtendedLengthPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -111,8 +122,7 @@ bool ResolvesElsewhere(const std::wstring& path) {
   const auto same = [](std::wstring a, std::wstring b) {
     while (a.size() > 3 && a.back() == L'\\') a.pop_back();
     while (b.size() > 3 && b.back() == L'\\') b.pop_back();
-    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+    return SamePath(a, b);
   };
   if (same(resolved, path)) return false;
   // A 32-bit program on 64-bit Windows with the redirection on: System32 is SysWOW64, where the
@@ -125,12 +135,7 @@ bool ResolvesElsewhere(const std::wstring& path) {
     return true;
   }
   const std::wstring systemFolder = std::wstring(system, systemLength) + L"\\";
-  if (path.size() < systemFolder.size() ||
-      CompareStringOrdinal(path.c_str(), static_cast<int>(systemFolder.size()),
-                           systemFolder.c_str(), static_cast<int>(systemFolder.size()),
-                           TRUE) != CSTR_EQUAL) {
-    return true;
-  }
+  if (!PathStartsWith(path, systemFolder)) return true;
   return !same(resolved, std::wstring(wow64, wow64Length) + L"\\" + path.substr(systemFolder.size()));
 }
 

@@ -13,6 +13,12 @@ std::wstring ExtendedLengthPath(const std::wstring& path);
 // A shell folder (CSIDL_...) with its trailing backslash; empty when Windows cannot tell.
 std::wstring ShellFolderPath(int csidl);
 
+// Whether two paths (or names) are the same as the file system and the registry compare them:
+// without regard to case, independent of the locale.
+bool SamePath(const std::wstring& a, const std::wstring& b);
+// Whether `path` begins with `prefix`, compared as SamePath compares.
+bool PathStartsWith(const std::wstring& path, const std::wstring& prefix);
+
 // Whether a file or folder exists at `path` (any length).
 bool PathExists(const std::wstring& path);
 

@@ -23,11 +23,6 @@ using journal::Kind;
 // The applications get this long in all to end after the exit message.
 constexpr DWORD kAppExitWaitMs = 10000;
 
-bool SamePath(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
-
 bool Contains(const std::vector<std::wstring>& paths, const std::wstring& path) {
   return std::any_of(paths.begin(), paths.end(),
                      [&](const std::wstring& item) { return SamePath(item, path); });
@@ -64,7 +59,7 @@ void ListTree(const std::wstring& folder, std::vector<std::wstring>& items) {
 bool HoldsAnother(const std::wstring& item, const std::vector<std::wstring>& items) {
   return item.back() == L'\\' &&
          std::any_of(items.begin(), items.end(), [&](const std::wstring& other) {
-           return other.size() > item.size() && SamePath(other.substr(0, item.size()), item);
+           return other.size() > item.size() && PathStartsWith(other, item);
          });
 }
 
@@ -102,7 +97,7 @@ class Run {
     for (const Entry& entry : entries) {
       if (entry.kind == Kind::kFile && EndsWithExe(entry.target) &&
           !SamePath(entry.target, settings_.uninstallerPath) &&
-          SamePath(entry.target.substr(0, settings_.installFolder.size()), settings_.installFolder)) {
+          PathStartsWith(entry.target, settings_.installFolder)) {
         programs.push_back(entry.target);
       }
     }
