@@ -153,6 +153,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     } else {
       ui::Application::ShowException();
     }
+    // Every way out ends the log with the outcome.
+    Trace(L"##### Exit code %d #####\n", exit_code::kFailed);
     return arguments.any ? exit_code::kFailed : 0;
   }
 }

@@ -369,4 +369,10 @@ bool TMainForm::FormCloseQuery() {
   return false;
 }
 
-void TMainForm::FormClose() { background_.Close(); }
+void TMainForm::FormClose() {
+  // Posted, not sent: closing the background destroys the windows it owns, this one among them,
+  // and destroying the wizard inside its own WM_CLOSE left the common controls' subclass record
+  // freed while still in use (the heap was then damaged, and the program died writing its last
+  // log line). The wizard finishes its close first; the background follows from the queue.
+  PostMessageW(background_.Handle(), WM_CLOSE, 0, 0);
+}

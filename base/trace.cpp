@@ -40,8 +40,11 @@ void Trace(const wchar_t* format, ...) {
   } else {
     line[written] = L'\0';
   }
-  OutputDebugStringW(line);
+  // The log first: it is the record a support person reads, and it must hold the line even when
+  // the debug output's exception dispatch does not come back (under qemu-i386, the wizard's last
+  // line died there once the platform's crypto libraries had been unloaded).
   WriteLogLine(line);
+  OutputDebugStringW(line);
 }
 
 void TraceEnter(const wchar_t* qualifiedName) { Trace(L"==> %ls\n", qualifiedName); }

@@ -15,22 +15,6 @@ fi
 # shellcheck source=tests/e2e/e2e_lib.sh
 source "$here/e2e_lib.sh"
 
-# The places of an installation in the prefix the case works in; again after a switch to
-# another prefix.
-set_case_paths() {
-  if setup_is_x64; then pf="Program Files"; sysdir=$drive_c/windows/system32; else
-    pf="Program Files (x86)"; sysdir=$drive_c/windows/syswow64; fi
-  pf_re=${pf//(/\\(}; pf_re=${pf_re//)/\\)}  # the folder's name as an ERE
-  inst="$drive_c/$pf/NVQ 7.1 USB Audio"
-  inst_win="C:\\$pf\\NVQ 7.1 USB Audio"
-  programs="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
-  profile="$user_dir/AppData/Roaming/NVQ 7.1 USB Audio"
-  dist=$drive_c/dist
-}
-software='HKLM\Software\NVQ 73xx Software'
-uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\NVQ73xxAudioExt'
-run_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
-
 prepare_prefix "$case_name"
 set_case_paths
 # shellcheck source=tests/e2e/unattended_cases.sh
@@ -52,6 +36,8 @@ check_wizard_reached_finish() {
   check "finish page shown" has_line "PAGE finish"
   check "setup ended after Finish" has_line "ENDED "
   check "no crash" lacks_match '^CRASH '
+  # The last line of the setup's own log; a program that dies on its way out never writes it.
+  check "the setup traced its exit code" has_match '^TRACE ##### Exit code [0-9]+ #####$'
 }
 
 # Everything STEP1 to STEP6 leaves, and the registry written when the wizard is shown.

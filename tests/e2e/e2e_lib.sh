@@ -68,6 +68,22 @@ win_path() {  # <unix path inside drive_c> -> C:\...
   echo "C:${rel//\//\\}"
 }
 
+# The places of an installation in the prefix the case works in; again after a switch to
+# another prefix.
+set_case_paths() {
+  if setup_is_x64; then pf="Program Files"; sysdir=$drive_c/windows/system32; else
+    pf="Program Files (x86)"; sysdir=$drive_c/windows/syswow64; fi
+  pf_re=${pf//(/\\(}; pf_re=${pf_re//)/\\)}  # the folder's name as an ERE
+  inst="$drive_c/$pf/NVQ 7.1 USB Audio"
+  inst_win="C:\\$pf\\NVQ 7.1 USB Audio"
+  programs="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
+  profile="$user_dir/AppData/Roaming/NVQ 7.1 USB Audio"
+  dist=$drive_c/dist
+}
+software='HKLM\Software\NVQ 73xx Software'
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\NVQ73xxAudioExt'
+run_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
+
 # Copies the sample distribution, Setup.exe sealed as the build left it, to <folder> (a unix path
 # inside drive_c).
 make_dist() {  # <folder>
