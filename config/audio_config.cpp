@@ -32,6 +32,8 @@ void LoadAudioConfig(const std::wstring& configFileName, const std::wstring& pro
       {L"Uninstall", L"UninstallShortcutName", &AudioConfig::UninstallShortcutName},
       {L"Uninstall", L"Publisher", &AudioConfig::Publisher},
       {L"Uninstall", L"UninstallDisplayName", &AudioConfig::UninstallDisplayName},
+      {L"Uninstall", L"URLInfoAbout", &AudioConfig::URLInfoAbout},
+      {L"Uninstall", L"HelpLink", &AudioConfig::HelpLink},
       {L"Install", L"APPFileName", &AudioConfig::APPFileName},
       {L"Install", L"UserManualShortcutName", &AudioConfig::UserManualShortcutName},
       {L"Uninstall", L"UninstallFileName", &AudioConfig::UninstallFileName},

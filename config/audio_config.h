@@ -16,6 +16,9 @@ struct AudioConfig {
   std::wstring UninstallShortcutName;
   std::wstring Publisher;
   std::wstring UninstallDisplayName;
+  // Optional: the product's web page and support page for the uninstall entry.
+  std::wstring URLInfoAbout;
+  std::wstring HelpLink;
   std::wstring SourceFolderFullPath;  // ends in a backslash
   std::wstring InstallPath;           // ends in a backslash
   std::wstring APPFileName;

@@ -134,6 +134,10 @@ DWORD InstallEngine::Commit() {
     recorder_.Own(NamedEntry(journal::Kind::kLanguage, state_.Language));
   }
 
+  // Deployment tools and the Settings app show it; a value that could not be written leaves the
+  // entry without a size, not the installation broken.
+  recorder_.WriteUninstallSize(state_.UninstallInfo.KeyPath);
+
   const std::wstring journal = state_.Config.InstallPath + product::kJournalFileName;
   const int written = recorder_.Commit(journal);
   if (written != 0) {

@@ -2,6 +2,7 @@
 // chosen, with what the wizard writes when it is shown.
 #include <windows.h>
 
+#include <cwchar>
 #include <string>
 #include <utility>
 
@@ -60,6 +61,23 @@ const RunView& InstallEngine::Prepare(const std::wstring& programPath,
   info.DisplayIcon = info.UninstallerPath;
   info.DisplayVersion = state_.SetupVersion;
   info.Publisher = config.Publisher;
+  info.QuietUninstallString = info.UninstallString + L" /S";
+  info.InstallLocation = config.InstallPath;
+  if (!info.InstallLocation.empty() && info.InstallLocation.back() == L'\\') {
+    info.InstallLocation.pop_back();
+  }
+  SYSTEMTIME today{};
+  GetLocalTime(&today);
+  wchar_t date[16] = {};
+  wsprintfW(date, L"%04u%02u%02u", today.wYear, today.wMonth, today.wDay);
+  info.InstallDate = date;
+  // "1.2.3.4": the first two numbers; a version that is not one leaves them 0.
+  const wchar_t* version = info.DisplayVersion.c_str();
+  wchar_t* end = nullptr;
+  info.VersionMajor = wcstoul(version, &end, 10);
+  info.VersionMinor = end != nullptr && *end == L'.' ? wcstoul(end + 1, nullptr, 10) : 0;
+  info.URLInfoAbout = config.URLInfoAbout;
+  info.HelpLink = config.HelpLink;
 
   state_.ProfileFolder = EnvironmentValue(L"APPDATA") + L"\\" + config.InstallFolderName + L"\\";
   ReadInstallOptions();

@@ -159,6 +159,25 @@ int Recorder::WriteUninstallEntry(const INSTALL_MGR::_REG_UNINSTALL_INFO& info) 
   return ::WriteUninstallEntry(info) ? 0 : 1;
 }
 
+int Recorder::WriteUninstallSize(const std::wstring& keyPath) {
+  ULONGLONG bytes = 0;
+  for (const journal::Entry& entry : transaction_.Entries()) {
+    if (entry.kind != journal::Kind::kFile) continue;
+    INSTALL_MGR::FsRedirectionSwitch redirection =
+        INSTALL_MGR::SwitchOffFsRedirection(entry.view == 64);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (GetFileAttributesExW(entry.target.c_str(), GetFileExInfoStandard, &data)) {
+      bytes += (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    }
+  }
+  const ULONGLONG kilobytes = (bytes + 1023) / 1024;
+  if (!BeforeChange()) return kNotRecorded;
+  return ::WriteUninstallEstimatedSize(keyPath, static_cast<DWORD>(std::min<ULONGLONG>(
+                                                    kilobytes, MAXDWORD)))
+             ? 0
+             : 1;
+}
+
 // ---- services ----
 
 int Recorder::ControlService(const std::wstring& name, DWORD control) {

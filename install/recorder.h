@@ -76,6 +76,9 @@ class Recorder {
   // The entry in the list of installed programs, a key the installation owns whole. 1: the key
   // could not be opened or created.
   int WriteUninstallEntry(const INSTALL_MGR::_REG_UNINSTALL_INFO& info);
+  // The entry's EstimatedSize: the files this run wrote, in KB rounded up. The key was recorded
+  // whole by WriteUninstallEntry, so a rollback takes this value back with it.
+  int WriteUninstallSize(const std::wstring& keyPath);
 
   // ControlNamedService. The first control of a service records whether it ran; after a
   // rollback a service that ran runs again.

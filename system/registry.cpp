@@ -21,6 +21,11 @@ LONG SetString(HKEY key, const std::wstring& name, const std::wstring& data) {
                         bytes);
 }
 
+LONG SetDword(HKEY key, const std::wstring& name, DWORD data) {
+  return RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
+                        sizeof(data));
+}
+
 LONG CreateSoftwareKey(const std::wstring& subkey, REGSAM access, RegKey& key) {
   const std::wstring path = L"SOFTWARE\\" + subkey;
   return RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
@@ -66,8 +71,7 @@ LONG WriteSoftwareDword(const std::wstring& subkey, const std::wstring& name, DW
   RegKey key;
   LONG status = CreateSoftwareKey(subkey, KEY_ALL_ACCESS, key);
   if (status != ERROR_SUCCESS) return status;
-  return RegSetValueExW(key.Get(), name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
-                        sizeof(data));
+  return SetDword(key.Get(), name, data);
 }
 
 int AddRunEntry(const std::wstring& name, const std::wstring& commandLine) {
@@ -96,7 +100,32 @@ bool WriteUninstallEntry(const INSTALL_MGR::_REG_UNINSTALL_INFO& info) {
   SetString(key.Get(), L"DisplayIcon", info.DisplayIcon);
   SetString(key.Get(), L"DisplayVersion", info.DisplayVersion);
   SetString(key.Get(), L"Publisher", info.Publisher);
+  SetString(key.Get(), L"QuietUninstallString", info.QuietUninstallString);
+  SetString(key.Get(), L"InstallLocation", info.InstallLocation);
+  SetString(key.Get(), L"InstallDate", info.InstallDate);
+  // The uninstaller is the only maintenance there is: no Modify or Repair button.
+  SetDword(key.Get(), L"NoModify", 1);
+  SetDword(key.Get(), L"NoRepair", 1);
+  SetDword(key.Get(), L"VersionMajor", info.VersionMajor);
+  SetDword(key.Get(), L"VersionMinor", info.VersionMinor);
+  // A link the configuration no longer gives goes, so that a re-install does not keep it.
+  for (const auto& [name, data] : {std::pair<const wchar_t*, const std::wstring*>{
+                                       L"URLInfoAbout", &info.URLInfoAbout},
+                                   {L"HelpLink", &info.HelpLink}}) {
+    if (data->empty()) {
+      RegDeleteValueW(key.Get(), name);
+    } else {
+      SetString(key.Get(), name, *data);
+    }
+  }
   return true;
+}
+
+bool WriteUninstallEstimatedSize(const std::wstring& keyPath, DWORD kilobytes) {
+  RegKey key;
+  return RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_SET_VALUE | kSetupSoftwareView,
+                       key.Receive()) == ERROR_SUCCESS &&
+         SetDword(key.Get(), L"EstimatedSize", kilobytes) == ERROR_SUCCESS;
 }
 
 LONG PublishNumberedValues(const std::wstring& keyName, const std::vector<std::wstring>& values) {

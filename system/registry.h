@@ -27,6 +27,10 @@ LONG PublishNumberedValues(const std::wstring& keyName, const std::vector<std::w
 int AddRunEntry(const std::wstring& name, const std::wstring& commandLine);
 
 // Opens or creates the key and writes DisplayName, UninstallString, DisplayIcon,
-// DisplayVersion and Publisher; other values of the key stay. True when the key was opened or
+// DisplayVersion and Publisher, then QuietUninstallString, InstallLocation, InstallDate,
+// NoModify and NoRepair (1), VersionMajor and VersionMinor, and URLInfoAbout and HelpLink where
+// given (removed where not); other values of the key stay. True when the key was opened or
 // created (the value writes are not examined).
 bool WriteUninstallEntry(const INSTALL_MGR::_REG_UNINSTALL_INFO& info);
+// The installation's size in KB (REG_DWORD EstimatedSize) in the existing entry at `keyPath`.
+bool WriteUninstallEstimatedSize(const std::wstring& keyPath, DWORD kilobytes);

@@ -2,6 +2,8 @@
 // step writes it (system/registry.h).
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 namespace INSTALL_MGR {
@@ -17,6 +19,16 @@ struct _REG_UNINSTALL_INFO {
   std::wstring DisplayIcon;
   std::wstring DisplayVersion;
   std::wstring Publisher;
+  // What deployment tools and the Settings app read beside the five above: the silent command
+  // line, the folder, the day of the installation (yyyymmdd), the version's first two parts, and
+  // the two links, written only when the configuration gives them.
+  std::wstring QuietUninstallString;
+  std::wstring InstallLocation;
+  std::wstring InstallDate;
+  DWORD VersionMajor = 0;
+  DWORD VersionMinor = 0;
+  std::wstring URLInfoAbout;
+  std::wstring HelpLink;
 };
 
 }  // namespace INSTALL_MGR

@@ -100,6 +100,19 @@ check_core_install() {  # <language folder> <manual file>
   expect_reg 32 "$uninstall_key" Publisher REG_SZ "NVQ Audio"
   check "DisplayVersion is a four-part version" \
       bash -c "[[ '$(reg_get 32 "$uninstall_key" DisplayVersion)' =~ ^REG_SZ\|[0-9]+\.[0-9]+\.[0-9]+\.[0-9]+$ ]]"
+  expect_reg 32 "$uninstall_key" QuietUninstallString REG_SZ "\"$inst_win\\NvqUninstall.exe\" /S"
+  expect_reg 32 "$uninstall_key" InstallLocation REG_SZ "$inst_win"
+  expect_reg 32 "$uninstall_key" InstallDate REG_SZ "$(date +%Y%m%d)"
+  expect_reg 32 "$uninstall_key" NoModify REG_DWORD 0x1
+  expect_reg 32 "$uninstall_key" NoRepair REG_DWORD 0x1
+  local version size folder_bytes
+  version=$(reg_get 32 "$uninstall_key" DisplayVersion | cut -d'|' -f2)
+  expect_reg 32 "$uninstall_key" VersionMajor REG_DWORD "$(printf '0x%x' "${version%%.*}")"
+  # Every file this run wrote, in KB: at least what the install folder holds.
+  size=$(reg_get 32 "$uninstall_key" EstimatedSize | sed -n 's/^REG_DWORD|//p')
+  folder_bytes=$(find "$inst" -type f -printf '%s\n' | awk '{ total += $1 } END { print total + 0 }')
+  check "EstimatedSize ($size KB) covers the install folder ($folder_bytes bytes)" \
+      [ "$(( ${size:-0} * 1024 ))" -ge "$folder_bytes" ]
   expect_no_key 64 "$uninstall_key"
 
   # STEP5: data files with normal attributes (the source's AudioConfig.cfg is read-only).

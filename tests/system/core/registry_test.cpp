@@ -153,6 +153,7 @@ TEST_F(UninstallEntry, ReplacesItsValuesAndKeepsOthers) {
   info.DisplayIcon = info.UninstallString;
   info.DisplayVersion = L"3.37.2019.116";
   info.Publisher = L"";
+  info.URLInfoAbout = L"https://example.com/nvq";
   ASSERT_TRUE(WriteUninstallEntry(info));
 
   // Another value of the key, written by someone else, survives the second run.
@@ -163,26 +164,50 @@ TEST_F(UninstallEntry, ReplacesItsValuesAndKeepsOthers) {
                             key.Receive()),
               ERROR_SUCCESS);
     DWORD size = 1234;
-    RegSetValueExW(key.Get(), L"EstimatedSize", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&size),
+    RegSetValueExW(key.Get(), L"Comments", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&size),
                    sizeof(size));
   }
   info.DisplayName = L"Second";
   info.Publisher = L"NVQ";
+  info.QuietUninstallString = L"\"C:\\Program Files\\NVQ\\Uninstall.exe\" /S";
+  info.InstallLocation = L"C:\\Program Files\\NVQ";
+  info.InstallDate = L"20261218";
+  info.VersionMajor = 3;
+  info.VersionMinor = 37;
+  info.URLInfoAbout.clear();  // no longer configured: the first run's value goes
+  info.HelpLink = L"https://example.com/help";
   ASSERT_TRUE(WriteUninstallEntry(info));
+  ASSERT_TRUE(WriteUninstallEstimatedSize(info.KeyPath, 2048));
 
   const std::pair<const wchar_t*, std::wstring> expected[] = {
       {L"DisplayName", L"Second"},
       {L"UninstallString", info.UninstallString},
       {L"DisplayIcon", info.DisplayIcon},
       {L"DisplayVersion", L"3.37.2019.116"},
-      {L"Publisher", L"NVQ"}};
+      {L"Publisher", L"NVQ"},
+      {L"QuietUninstallString", info.QuietUninstallString},
+      {L"InstallLocation", info.InstallLocation},
+      {L"InstallDate", L"20261218"},
+      {L"HelpLink", L"https://example.com/help"}};
   for (const auto& [valueName, data] : expected) {
     Value value = ReadNative(wow, valueName);
-    EXPECT_TRUE(value.found);
-    EXPECT_EQ(value.type, static_cast<DWORD>(REG_SZ));
-    EXPECT_EQ(value.bytes, StringBytes(data));
+    EXPECT_TRUE(value.found) << valueName;
+    EXPECT_EQ(value.type, static_cast<DWORD>(REG_SZ)) << valueName;
+    EXPECT_EQ(value.bytes, StringBytes(data)) << valueName;
   }
-  EXPECT_TRUE(ReadNative(wow, L"EstimatedSize").found);
+  const std::pair<const wchar_t*, DWORD> numbers[] = {
+      {L"NoModify", 1}, {L"NoRepair", 1}, {L"VersionMajor", 3}, {L"VersionMinor", 37},
+      {L"EstimatedSize", 2048}};
+  for (const auto& [valueName, number] : numbers) {
+    Value value = ReadNative(wow, valueName);
+    EXPECT_TRUE(value.found) << valueName;
+    EXPECT_EQ(value.type, static_cast<DWORD>(REG_DWORD)) << valueName;
+    EXPECT_EQ(value.bytes, std::vector<BYTE>(reinterpret_cast<const BYTE*>(&number),
+                                             reinterpret_cast<const BYTE*>(&number + 1)))
+        << valueName;
+  }
+  EXPECT_FALSE(ReadNative(wow, L"URLInfoAbout").found);
+  EXPECT_TRUE(ReadNative(wow, L"Comments").found);
   EXPECT_FALSE(NativeKeyExists(uninstall + L"\\" + name));
 }
 
