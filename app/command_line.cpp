@@ -19,6 +19,8 @@ CommandLine ParseCommandLine(const std::vector<std::wstring>& arguments) {
       line.usage = true;
     } else if (given.Is(L"verify")) {
       line.verify = true;
+    } else if (given.Is(L"allowdowngrade")) {
+      line.allowDowngrade = true;
     } else if (given.Is(L"log", true)) {
       if (given.value.empty()) line.error = L"/LOG= needs a file path";
       line.logPath = given.value;
@@ -37,6 +39,7 @@ CommandLine ParseCommandLine(const std::vector<std::wstring>& arguments) {
 
 const wchar_t* UsageText() {
   return L"Setup.exe [/S] [/LOG=<file>] [/LANG=<language folder>] [/NORESTART | /FORCERESTART]\n"
+         L"          [/ALLOWDOWNGRADE]\n"
          L"Setup.exe /VERIFY [/S] [/LOG=<file>] [/LANG=<language folder>]\n"
          L"\n"
          L"/S, /quiet\tinstall without any window or message\n"
@@ -45,9 +48,11 @@ const wchar_t* UsageText() {
          L"/NORESTART\tnever restart Windows (the default of a silent run)\n"
          L"/FORCERESTART\trestart Windows when the installation needs it\n"
          L"/VERIFY\t\tcheck the setup and its distribution, report every problem, install nothing\n"
+         L"/ALLOWDOWNGRADE\tinstall over a newer version of this software\n"
          L"\n"
          L"Exit codes: 0 success, 3010 success and a restart is needed, 1641 restart started,\n"
          L"1602 cancelled, 1603 a step failed, 1618 another setup is running,\n"
          L"1620 the distribution is incomplete or damaged, 2404 the audio device is plugged in,\n"
-         L"87 bad arguments, 206 the setup's path is too long.";
+         L"1638 a newer version is installed (nothing was changed), 87 bad arguments,\n"
+         L"206 the setup's path is too long.";
 }

@@ -13,6 +13,7 @@ struct CommandLine {
   bool forceRestart = false;  // /FORCERESTART
   bool usage = false;         // /? or /help
   bool verify = false;        // /VERIFY: check the distribution, install nothing
+  bool allowDowngrade = false;  // /ALLOWDOWNGRADE: install over a newer version
   std::wstring error;         // why the arguments cannot be used; empty when they can
 };
 

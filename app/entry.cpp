@@ -82,6 +82,23 @@ int RunWizard(const CommandLine& arguments, const std::wstring& programPath) {
     ui::ShowMessage(nullptr, text);
     return refused;
   }
+  const install::RunView& view = wizard.View();
+  if (refused == 0 && view.Version == install::VersionAction::kDowngrade &&
+      !arguments.allowDowngrade) {
+    // Before the wizard shows, which is when it first writes. No is the default.
+    const std::wstring question = L"Version " + view.InstalledVersion +
+                                  L" of this software is installed, newer than this setup's " +
+                                  view.SetupVersion + L".\n\nInstall version " +
+                                  view.SetupVersion + L" over it?";
+    if (MessageBoxW(nullptr, question.c_str(), L"Install",
+                    MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING) != IDYES) {
+      Trace(L"***** Version %ls is installed, newer than this setup's %ls: not replaced *****\n",
+            view.InstalledVersion.c_str(), view.SetupVersion.c_str());
+      return exit_code::kNewerVersionInstalled;
+    }
+    Trace(L"##### The user chose to replace version %ls with %ls #####\n",
+          view.InstalledVersion.c_str(), view.SetupVersion.c_str());
+  }
   application.Run();
   return refused != 0 ? refused : wizard.ExitCode();
 }

@@ -18,5 +18,7 @@ constexpr int kBadArguments = ERROR_INVALID_PARAMETER;             // 87
 constexpr int kPathTooLong = ERROR_FILENAME_EXCED_RANGE;           // 206
 // The audio extension's device is present: nothing was installed; unplug it and run again.
 constexpr int kDeviceInUse = ERROR_DEVICE_IN_USE;                  // 2404
+// A newer version is installed and nobody allowed the downgrade: nothing was written.
+constexpr int kNewerVersionInstalled = ERROR_PRODUCT_VERSION;      // 1638
 
 }  // namespace exit_code

@@ -30,6 +30,7 @@ RETURN_RESPONSES = [
     (1618, "installInProgress"),
     (1620, "contactSupport"),
     (2404, "packageInUse"),
+    (1638, "downgrade"),
     (87, "invalidParameter"),
     (206, "invalidParameter"),
 ]

@@ -12,6 +12,7 @@
 #include "config/profile.h"
 #include "install/engine.h"
 #include "system/paths.h"
+#include "system/registry.h"
 #include "system/version_info.h"
 
 namespace install {
@@ -78,6 +79,12 @@ const RunView& InstallEngine::Prepare(const std::wstring& programPath,
   info.VersionMinor = end != nullptr && *end == L'.' ? wcstoul(end + 1, nullptr, 10) : 0;
   info.URLInfoAbout = config.URLInfoAbout;
   info.HelpLink = config.HelpLink;
+
+  state_.InstalledVersion = ReadUninstallVersion(info.KeyPath);
+  state_.Version = DecideVersion(state_.InstalledVersion, state_.SetupVersion);
+  Trace(L"##### Version %ls, installed %ls: %ls #####\n", state_.SetupVersion.c_str(),
+        state_.InstalledVersion.empty() ? L"none" : state_.InstalledVersion.c_str(),
+        VersionActionName(state_.Version));
 
   state_.ProfileFolder = EnvironmentValue(L"APPDATA") + L"\\" + config.InstallFolderName + L"\\";
   ReadInstallOptions();

@@ -13,6 +13,7 @@
 #include "config/device_id_mgr.h"
 #include "config/language_text.h"
 #include "install/integrity.h"
+#include "install/version_policy.h"
 #include "system/machine_facts.h"
 #include "system/uninstall_entry.h"
 
@@ -69,6 +70,9 @@ struct RunView {
   std::wstring ProfileFolder;
   // The entry the uninstaller step writes into the list of installed programs.
   INSTALL_MGR::_REG_UNINSTALL_INFO UninstallInfo;
+  // The DisplayVersion of the entry already there (empty: none), and what this run is to it.
+  std::wstring InstalledVersion;
+  VersionAction Version = VersionAction::kInstall;
 
   const LanguageText& Text(TextKey key) const { return Texts[static_cast<size_t>(key)]; }
 };

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,24 @@ bool WriteUninstallEntry(const INSTALL_MGR::_REG_UNINSTALL_INFO& info) {
     }
   }
   return true;
+}
+
+std::wstring ReadUninstallVersion(const std::wstring& keyPath) {
+  RegKey key;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_QUERY_VALUE | kSetupSoftwareView,
+                    key.Receive()) != ERROR_SUCCESS) {
+    return std::wstring();
+  }
+  // A version is short: anything longer than this is no version of ours.
+  wchar_t text[64] = {};
+  DWORD type = 0;
+  DWORD bytes = sizeof(text) - sizeof(wchar_t);
+  if (RegQueryValueExW(key.Get(), L"DisplayVersion", nullptr, &type,
+                       reinterpret_cast<BYTE*>(text), &bytes) != ERROR_SUCCESS ||
+      type != REG_SZ) {
+    return std::wstring();
+  }
+  return std::wstring(text, wcsnlen(text, bytes / sizeof(wchar_t)));
 }
 
 bool WriteUninstallEstimatedSize(const std::wstring& keyPath, DWORD kilobytes) {

@@ -19,6 +19,7 @@ TEST(CommandLine, SwitchesAndTheirErrors) {
     bool usage;
     bool error;
     bool verify = false;
+    bool allowDowngrade = false;
   };
   const Case cases[] = {
       {{}, false, L"", L"", false, false},
@@ -33,6 +34,8 @@ TEST(CommandLine, SwitchesAndTheirErrors) {
       {{L"/NORESTART", L"/FORCERESTART"}, false, L"", L"", false, true},
       {{L"/verify", L"/S", L"/LOG=v.log"}, true, L"v.log", L"", false, false, true},
       {{L"/VERIFY=x"}, false, L"", L"", false, true},
+      {{L"/S", L"/AllowDowngrade"}, true, L"", L"", false, false, false, true},
+      {{L"/ALLOWDOWNGRADE=yes"}, false, L"", L"", false, true},
   };
   for (const Case& c : cases) {
     const CommandLine line = ParseCommandLine(c.arguments);
@@ -44,6 +47,7 @@ TEST(CommandLine, SwitchesAndTheirErrors) {
     EXPECT_EQ(c.usage, line.usage);
     EXPECT_EQ(c.error, !line.error.empty());
     EXPECT_EQ(c.verify, line.verify);
+    EXPECT_EQ(c.allowDowngrade, line.allowDowngrade);
   }
 }
 

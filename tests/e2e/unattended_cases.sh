@@ -113,6 +113,38 @@ case_silent_step_fails() {
   check "no later step" lacks_match '^TRACE ===== Install STEP4 ====='
 }
 
+case_silent_versions() {
+  # The same version again is a repair; an entry that names a newer version refuses a silent run
+  # (1638) with nothing changed, until /ALLOWDOWNGRADE lets it go ahead.
+  make_dist "$dist"
+  set_windows_version win10
+  run_silent first /S
+  check_silent_ended 0
+  check "a first installation" setup_log_has '##### Version [0-9.]+, installed none: installation #####'
+  run_silent again /S
+  check_silent_ended 0
+  check "the same version again is a repair" setup_log_has '##### Version ([0-9.]+), installed \1: repair #####'
+  check "the journal lists each entry once" \
+      [ "$(tr -d '\r' < "$inst/InstallJournal.txt" | grep -v '^seal' | sort | uniq -d | wc -l)" -eq 0 ]
+
+  wine_reg add "$uninstall_key" /v DisplayVersion /d 99.0.0.0 /f /reg:32 >/dev/null
+  prefix_snapshot "$work/newer.txt"
+  run_silent downgrade /S
+  check_silent_ended 1638
+  check "the log names both versions" \
+      setup_log_has '\*\*\*\*\* Version 99\.0\.0\.0 is installed, newer than this setup.s [0-9.]+: nothing is changed'
+  check "no step ran" lacks_match '^TRACE ===== Install STEP1 ====='
+  prefix_snapshot "$work/refused.txt"
+  expect_same_snapshot "$work/newer.txt" "$work/refused.txt" "refused downgrade"
+
+  run_silent allowed /S /ALLOWDOWNGRADE
+  check_silent_ended 0
+  check "a downgrade, allowed" setup_log_has '##### Version [0-9.]+, installed 99\.0\.0\.0: downgrade #####'
+  local version
+  version=$(reg_get 32 "$uninstall_key" DisplayVersion)
+  check "the entry names this setup's version again ($version)" [ "$version" != "REG_SZ|99.0.0.0" ]
+}
+
 case_silent_restart_needed() {
   # Windows 7 SP1 x64 without KB3033929, where the shell can start the package: the update is
   # installed, nothing restarts, and the run ends with 3010.

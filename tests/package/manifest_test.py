@@ -55,7 +55,7 @@ RETURN_RESPONSES = {"packageInUse", "packageInUseByApplication", "installInProgr
                     "custom"}
 # The responses a deployment tool acts on, which must not be taken for anything else.
 MEANING = {3010: "rebootRequiredToFinish", 1641: "rebootInitiated", 1602: "cancelledByUser",
-           1618: "installInProgress", 87: "invalidParameter"}
+           1618: "installInProgress", 1638: "downgrade", 87: "invalidParameter"}
 PACKAGE_ID = re.compile(r'^[^.\s\\/:*?"<>|\x01-\x1f]{1,32}(\.[^.\s\\/:*?"<>|\x01-\x1f]{1,32}){1,7}$')
 URL = re.compile(r"^[Hh][Tt][Tt][Pp][Ss]?://.+$")
 SHA256 = re.compile(r"^[A-Fa-f0-9]{64}$")
