@@ -15,10 +15,9 @@
 #include "app/verify.h"
 #include "base/command_line.h"
 #include "base/exit_codes.h"
-#include "base/handles.h"
-#include "base/product_names.h"
 #include "base/trace.h"
 #include "install/recovery.h"
+#include "install/run_lock.h"
 #include "system/safe_loading.h"
 #include "ui/application.h"
 #include "ui/error.h"
@@ -38,6 +37,9 @@ constexpr size_t kMaxProgramPathChars = 180;
 constexpr const wchar_t* kAlreadyRunningText =
     L"Another setup of this software is running. Wait until it has ended, then start this one "
     L"again.";
+constexpr const wchar_t* kCannotLockText =
+    L"The setup cannot take its lock against other setups of this software, so it cannot know "
+    L"that none runs. Nothing was changed; the log says why.";
 constexpr const wchar_t* kRecoveryRefusedText =
     L"An earlier setup of this software was cut off, and its record cannot be used to undo it. "
     L"Nothing was changed; the log names the record and the reason.";
@@ -130,11 +132,17 @@ int RunSetup(const CommandLine& arguments) {
       }
       return RunVerify(arguments, programPath, foundBefore);
     }
-    // Held until the program ends: a second setup started meanwhile finds it.
-    const KernelHandle running(CreateMutexW(nullptr, FALSE, product::kSetupRunningMutexName));
-    if (running && GetLastError() == ERROR_ALREADY_EXISTS) {
-      return EndEarly(arguments, kAlreadyRunningText, L"Install", MB_ICONWARNING,
-                      exit_code::kAlreadyRunning);
+    // Held until the program ends: a second setup started meanwhile finds it. A lock that
+    // cannot be taken is a failure, never a sign that no other setup runs.
+    install::RunLock running;
+    switch (running.Take(false)) {
+      case install::LockOutcome::kTaken:
+        break;
+      case install::LockOutcome::kHeldByAnother:
+        return EndEarly(arguments, kAlreadyRunningText, L"Install", MB_ICONWARNING,
+                        exit_code::kAlreadyRunning);
+      case install::LockOutcome::kCannotLock:
+        return EndEarly(arguments, kCannotLockText, L"Install", MB_ICONERROR, exit_code::kFailed);
     }
     if (pathTooLong) {
       // Nothing else is created: no window, no trace of the configuration.

@@ -58,9 +58,6 @@ constexpr const wchar_t* kUninstallKeyPath =
 constexpr const wchar_t* kRunKeyPath = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr const wchar_t* kServicesKeyPath = L"SYSTEM\\CurrentControlSet\\Services\\";
 
-// Held by a running setup, so that a second one finds it and leaves the first undisturbed;
-// machine-wide, since two users' setups would change the same system.
-constexpr const wchar_t* kSetupRunningMutexName = L"Global\\NVQ73xxAudioSetupRunning";
 
 constexpr const wchar_t* kConfigFileName = L"AudioConfig.cfg";
 // Beside the setup: copied into the install folder (STEP5), the manuals' folder (STEP6), and what
@@ -85,5 +82,19 @@ constexpr const wchar_t* kRunJournalFileName = L"RunJournal.txt";
 constexpr const char* kRunJournalHeader = "NVQ73xx run journal 1";
 // A run journal that could not be read whole is kept under this name for support.
 constexpr const wchar_t* kDamagedRunJournalFileName = L"RunJournal-damaged.txt";
+// A run journal that is not acted on (its file or folder could have been written by someone
+// other than administrators, or its run is not the marked one) is kept for support under this
+// name with the time it was set aside; a records folder that is not the setup's likewise.
+constexpr const wchar_t* kRefusedRunJournalPrefix = L"RunJournal-refused-";
+constexpr const wchar_t* kRefusedRecordsFolderInfix = L" refused ";
+// Held open, unshared, by a running setup or uninstaller, so that a second one finds it and
+// leaves the first undisturbed; machine-wide, since two users' setups would change the same
+// system. It lies in the records folder, where only administrators can make it: a name in the
+// kernel's global namespace could be taken first by any user.
+constexpr const wchar_t* kRunLockFileName = L"Running.lock";
+// The mark of a run in progress, values of kSoftwareKey (which only administrators can write):
+// the run's id and the install journal it commits to.
+constexpr const wchar_t* kRunMarkIdValue = L"SetupRunId";
+constexpr const wchar_t* kRunMarkJournalValue = L"SetupRunJournal";
 
 }  // namespace product

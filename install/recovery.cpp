@@ -10,6 +10,7 @@
 #include "install/journal_places.h"
 #include "install/run_journal.h"
 #include "system/paths.h"
+#include "system/trust.h"
 
 namespace install {
 
@@ -77,6 +78,18 @@ void TraceRefused(const std::wstring& path, const std::wstring& why, size_t line
   }
 }
 
+// A run journal that is not acted on goes aside for support, with the mark; the run goes on as
+// if no run had been cut off.
+Recovery SetAside(const std::wstring& why) {
+  const std::wstring aside = SetRunJournalAside();
+  RemoveRunMark();
+  Trace(L"***** Recovery: the run journal is not acted on: %ls *****\n", why.c_str());
+  Trace(L"***** Recovery: it is kept as %ls; this run goes on as if no run had been cut off "
+        L"*****\n",
+        aside.empty() ? L"it was (it cannot be moved)" : aside.c_str());
+  return Recovery();
+}
+
 }  // namespace
 
 Recovery RecoverInterruptedRun(const MachineFacts& machine, const std::wstring& heldFile) {
@@ -84,6 +97,21 @@ Recovery RecoverInterruptedRun(const MachineFacts& machine, const std::wstring& 
   const std::wstring path = RunJournalPath();
   std::string bytes;
   if (path.empty()) return recovery;
+  RunMark mark;
+  const bool marked = ReadRunMark(mark);
+  if (!PathExists(path) && FindLinks(path) == PathLinks::kNone) {
+    // A run cut off before its journal's first line had changed nothing.
+    if (marked) RemoveRunMark();
+    return recovery;
+  }
+  // Nothing in the journal is read before its folder and file are known to be writable by
+  // administrators and SYSTEM alone.
+  TrustDecision trust = CheckPathTrust(RecordsFolder());
+  if (trust.trusted) trust = CheckPathTrust(path);
+  if (!trust.trusted) {
+    return SetAside(L"it or its folder could have been written by someone other than "
+                    L"administrators (" + trust.reason + L")");
+  }
   switch (journal::ReadJournalFile(path, bytes)) {
     case journal::FileState::kMissing:
       return recovery;
@@ -95,8 +123,17 @@ Recovery RecoverInterruptedRun(const MachineFacts& machine, const std::wstring& 
     case journal::FileState::kRead:
       break;
   }
-  recovery.found = true;
   const RunJournalText text = ParseRunJournal(bytes);
+  // Only a run that marked itself in HKLM, which only administrators can write, is taken back;
+  // its install folder comes from that mark, never from the journal.
+  if (!marked) {
+    return SetAside(L"no run is marked in HKLM\\SOFTWARE\\" + std::wstring(product::kSoftwareKey));
+  }
+  if (text.runId != mark.runId) {
+    return SetAside(L"its run " + (text.runId.empty() ? L"(none)" : text.runId) +
+                    L" is not the run marked in HKLM, " + mark.runId);
+  }
+  recovery.found = true;
   Trace(L"##### Recovery: a run was cut off (%ls, run %ls): finishing it first #####\n",
         path.c_str(), text.runId.empty() ? L"unknown" : text.runId.c_str());
   if (text.damagedLine != 0) {
@@ -121,9 +158,9 @@ Recovery RecoverInterruptedRun(const MachineFacts& machine, const std::wstring& 
   }
   std::vector<journal::Entry> entries = AsEntries(text.records);
   entries.insert(entries.end(), kept.begin(), kept.end());
-  const size_t slash = text.installJournal.find_last_of(L'\\');
+  const size_t slash = mark.installJournal.find_last_of(L'\\');
   const std::wstring installFolder =
-      slash == std::wstring::npos ? std::wstring() : text.installJournal.substr(0, slash + 1);
+      slash == std::wstring::npos ? std::wstring() : mark.installJournal.substr(0, slash + 1);
   const journal::Problem outside =
       journal::CheckPlaces(entries, QueryJournalPlaces(installFolder, machine));
   if (outside.Found()) {
@@ -141,9 +178,9 @@ Recovery RecoverInterruptedRun(const MachineFacts& machine, const std::wstring& 
     return recovery;
   }
 
-  if (!text.runId.empty() && Committed(text.installJournal, text.runId)) {
+  if (!text.runId.empty() && Committed(mark.installJournal, text.runId)) {
     Trace(L"##### Recovery: run %ls had committed to %ls: dropping what it kept aside #####\n",
-          text.runId.c_str(), text.installJournal.c_str());
+          text.runId.c_str(), mark.installJournal.c_str());
     transaction->Drop();
     recovery.rolledForward = true;
   } else {
@@ -153,6 +190,7 @@ Recovery RecoverInterruptedRun(const MachineFacts& machine, const std::wstring& 
     transaction->Rollback(heldFile);
   }
   RemoveRunJournal(recovery.damaged);
+  RemoveRunMark();
   if (recovery.damaged) {
     Trace(L"***** Recovery: the damaged run journal is kept as %ls%ls *****\n",
           RecordsFolder().c_str(), product::kDamagedRunJournalFileName);

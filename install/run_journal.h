@@ -20,6 +20,10 @@ struct RunRecord {
   size_t line = 0;  // 1-based, when read
 };
 
+// Whether the record is of a known kind with the number of fields that kind has. Whatever reads
+// a record's fields asks this first: a record need not come from ParseRunJournal.
+bool HasKnownShape(const RunRecord& record);
+
 // A field for a name that may hold any character: TAB, CR, LF and "%" as "%09", "%0D", "%0A" and
 // "%25". Unescape gives false for a "%" not followed by two hexadecimal digits.
 std::wstring EscapeField(const std::wstring& text);
@@ -55,13 +59,14 @@ class RunJournal {
   RunJournal(const RunJournal&) = delete;
   RunJournal& operator=(const RunJournal&) = delete;
 
-  // Makes the protected folder and the journal with its header and run line, flushed. false,
-  // traced, when it cannot: the run must then not start.
+  // Marks the run in HKLM, then makes the protected folder and the journal with its header and
+  // run line, flushed. false, traced, when it cannot: the run must then not start.
   bool Begin(const std::wstring& runId, const std::wstring& installJournal);
   bool Active() const { return file_.Valid(); }
   // Appends the records and flushes them to the disk; false when they are not all there.
   bool Append(const std::vector<RunRecord>& records);
-  // The run is over (committed or undone): the journal goes, and the folder when empty.
+  // The run is over (committed or undone): the journal goes, then the mark, and the folder
+  // when empty.
   void End();
 
  private:
@@ -71,5 +76,31 @@ class RunJournal {
 // After a recovery: the run journal goes; a damaged one is kept under the damaged name for
 // support. The folder goes when it is empty.
 void RemoveRunJournal(bool keepAsDamaged);
+
+// Makes the records folder one that only administrators and SYSTEM can write, before anything
+// in it is read: a folder that is there and not trusted (CheckPathTrust: someone else made it or
+// may write it, or it is a link) is moved aside under a time-stamped name and a new protected
+// one is made. false, traced, when there is no such folder.
+bool PrepareRecordsFolder();
+// The records folder goes when nothing is left in it.
+void RemoveRecordsFolderIfEmpty();
+
+// Sets the run journal aside under a time-stamped name for support, so that it is never acted
+// on; the name it got (empty when it could not be moved).
+std::wstring SetRunJournalAside();
+
+// The mark of a run in progress, in the setup's key below HKLM\SOFTWARE (which only
+// administrators can write): written before the run journal's first record, removed after the
+// run journal. Recovery acts on a run journal only when its run is the marked one, and takes
+// the install journal (and so the install folder) from the mark, not from the run journal.
+struct RunMark {
+  std::wstring runId;
+  std::wstring installJournal;
+};
+bool WriteRunMark(const RunMark& mark);
+// false when there is no whole mark.
+bool ReadRunMark(RunMark& mark);
+// The key goes too when the mark was all it held.
+void RemoveRunMark();
 
 }  // namespace install

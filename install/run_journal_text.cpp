@@ -23,15 +23,6 @@ constexpr RecordShape kShapes[] = {
     {L"keyvalue", 5}, {L"value", 5},   {L"service", 3}, {L"running", 3}, {L"keep", 3},
 };
 
-bool KnownShape(const RunRecord& record) {
-  for (const RecordShape& shape : kShapes) {
-    if (record.kind != shape.kind) continue;
-    return record.fields.size() == shape.fields ||
-           (record.kind == L"keep" && record.fields.size() == shape.fields + 1);
-  }
-  return false;
-}
-
 int HexDigit(wchar_t c) {
   if (c >= L'0' && c <= L'9') return c - L'0';
   if (c >= L'A' && c <= L'F') return c - L'A' + 10;
@@ -40,6 +31,15 @@ int HexDigit(wchar_t c) {
 }
 
 }  // namespace
+
+bool HasKnownShape(const RunRecord& record) {
+  for (const RecordShape& shape : kShapes) {
+    if (record.kind != shape.kind) continue;
+    return record.fields.size() == shape.fields ||
+           (record.kind == L"keep" && record.fields.size() == shape.fields + 1);
+  }
+  return false;
+}
 
 std::wstring EscapeField(const std::wstring& text) {
   std::wstring field;
@@ -120,7 +120,7 @@ RunJournalText ParseRunJournal(const std::string& bytes) {
       result.installJournal = record.fields[1];
       continue;
     }
-    if (!KnownShape(record)) return damaged(L"an unknown record, or the wrong number of fields");
+    if (!HasKnownShape(record)) return damaged(L"an unknown record, or the wrong number of fields");
     for (const std::wstring& field : record.fields) {
       if (field.empty()) return damaged(L"an empty field");
     }

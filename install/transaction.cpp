@@ -604,6 +604,9 @@ std::unique_ptr<Transaction> Transaction::FromRecords(const std::vector<RunRecor
   };
   KeyContent* content = nullptr;  // of the key whose parts follow
   for (const RunRecord& record : records) {
+    if (!HasKnownShape(record)) {
+      return refuse(record, L"an unknown record, or the wrong number of fields");
+    }
     const std::vector<std::wstring>& f = record.fields;
     REGSAM view = 0;
     if (record.kind == L"keypart" || record.kind == L"keyvalue") {

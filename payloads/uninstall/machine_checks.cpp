@@ -1,6 +1,7 @@
 #include "payloads/uninstall/machine_checks.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <string>
 #include <vector>
@@ -89,4 +90,16 @@ journal::Problem CheckOnMachine(const std::vector<Entry>& entries,
     }
   }
   return journal::Problem();
+}
+
+TrustDecision CheckJournalWriters(const std::wstring& journalPath) {
+  std::vector<std::wstring> roots = {ShellFolderPath(CSIDL_PROGRAM_FILES),
+                                     ShellFolderPath(CSIDL_PROGRAM_FILESX86),
+                                     ShellFolderPath(CSIDL_WINDOWS)};
+  // The native Program Files, which a 32-bit process's CSIDL_PROGRAM_FILES does not name.
+  std::vector<wchar_t> native(MAX_PATH + 1);
+  const DWORD length = GetEnvironmentVariableW(L"ProgramW6432", native.data(),
+                                               static_cast<DWORD>(native.size()));
+  if (length != 0 && length < native.size()) roots.emplace_back(native.data(), length);
+  return CheckPathTrustUpTo(journalPath, roots);
 }

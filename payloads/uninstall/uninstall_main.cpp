@@ -25,6 +25,8 @@
 #include "install/journal_file.h"
 #include "install/journal_places.h"
 #include "install/recovery.h"
+#include "install/run_journal.h"
+#include "install/run_lock.h"
 #include "payloads/common/run_log.h"
 #include "payloads/uninstall/machine_checks.h"
 #include "payloads/uninstall/relaunch.h"
@@ -47,6 +49,21 @@ constexpr const wchar_t* kCopyEndsLine = L"the temporary copy ends";
 constexpr const wchar_t* kAlreadyRunningText =
     L"A setup or another uninstaller of this software is running: nothing was changed. Wait "
     L"until it has ended, then start this one again.";
+
+constexpr const wchar_t* kCannotLockText =
+    L"The uninstaller cannot take its lock against setups of this software, so it cannot know "
+    L"that none runs: nothing was changed.";
+
+// The log line and exit code of a lock not taken: 1618 when another run holds it; 1603 when it
+// cannot be taken at all (the lock's trace line says why), which is not a run to wait for.
+int LockRefused(install::LockOutcome outcome, const UninstallLog& log) {
+  if (outcome == install::LockOutcome::kHeldByAnother) {
+    log.Line(kAlreadyRunningText);
+    return exit_code::kAlreadyRunning;
+  }
+  log.Line(kCannotLockText);
+  return exit_code::kFailed;
+}
 
 struct Arguments {
   bool silent = false;
@@ -232,9 +249,19 @@ CopyRun Uninstall(const Arguments& args, const UninstallLog& log) {
       run.exitCode = Tell(args, log, texts, L"The install journal " + settings.journalPath +
                                                 L" cannot be read. Nothing was removed.", exit_code::kFailed);
       return run;
-    case journal::FileState::kRead:
+    case journal::FileState::kRead: {
+      const TrustDecision writers = CheckJournalWriters(settings.journalPath);
+      if (!writers.trusted) {
+        run.exitCode = Tell(args, log, texts,
+                            L"The install journal " + settings.journalPath +
+                                L" is refused: someone other than administrators could have "
+                                L"written it (" + writers.reason + L"). Nothing was removed.",
+                            exit_code::kFailed);
+        return run;
+      }
       parsed = journal::ParseJournal(bytes);
       break;
+    }
   }
   journal::Problem problem = parsed.problem;
   if (!problem.Found() && parsed.entries.empty()) {
@@ -312,13 +339,13 @@ CopyRun Uninstall(const Arguments& args, const UninstallLog& log) {
 int RunCopy(const Arguments& args, const UninstallLog& log) {
   ResultReport report(args.report);
   // A copy started without the first process's lock takes it itself.
-  KernelHandle lock;
+  install::RunLock lock;
   if (!report.HoldsLock()) {
-    lock.Reset(CreateMutexW(nullptr, FALSE, product::kSetupRunningMutexName));
-    if (lock && GetLastError() == ERROR_ALREADY_EXISTS) {
-      log.Line(kAlreadyRunningText);
-      report.Send(exit_code::kAlreadyRunning);
-      return exit_code::kAlreadyRunning;
+    const install::LockOutcome taken = lock.Take(false);
+    if (taken != install::LockOutcome::kTaken) {
+      const int code = LockRefused(taken, log);
+      report.Send(code);
+      return code;
     }
   }
   // The recovery's trace lines join this log.
@@ -365,21 +392,26 @@ int RunFirst(const Arguments& args, const UninstallLog& log) {
   }
   const std::wstring program = OwnModulePath();
   log.Line(L"uninstaller " + program + L" started" + (args.silent ? L" (silent)" : L""));
+  // The lock's own trace lines (a records folder set aside, why it cannot be taken) join the log.
+  if (!args.logPath.empty()) OpenTraceLog(FullPath(args.logPath));
   // The setup's lock: no setup and no other uninstaller while this one (and its copy, which
   // inherits the handle) runs. Taken before the copy is made, so that a refused run leaves
   // nothing behind.
-  SECURITY_ATTRIBUTES inherited{};
-  inherited.nLength = sizeof(inherited);
-  inherited.bInheritHandle = TRUE;
-  const KernelHandle lock(CreateMutexW(&inherited, FALSE, product::kSetupRunningMutexName));
-  if (lock && GetLastError() == ERROR_ALREADY_EXISTS) {
-    log.Line(kAlreadyRunningText);
-    if (!args.silent) MessageBoxW(nullptr, kAlreadyRunningText, L"Uninstall", MB_OK | MB_ICONWARNING);
-    log.Line(L"uninstaller ends with exit code " + std::to_wstring(exit_code::kAlreadyRunning));
-    return exit_code::kAlreadyRunning;
+  install::RunLock lock;
+  const install::LockOutcome taken = lock.Take(true);
+  if (taken != install::LockOutcome::kTaken) {
+    const int code = LockRefused(taken, log);
+    if (!args.silent) {
+      MessageBoxW(nullptr,
+                  taken == install::LockOutcome::kHeldByAnother ? kAlreadyRunningText
+                                                                : kCannotLockText,
+                  L"Uninstall", MB_OK | MB_ICONWARNING);
+    }
+    log.Line(L"uninstaller ends with exit code " + std::to_wstring(code));
+    return code;
   }
   const int code =
-      RunFromTemporaryCopy(program, ForwardedArguments(args), args.silent, lock.Get(), log);
+      RunFromTemporaryCopy(program, ForwardedArguments(args), args.silent, lock.Handle(), log);
   log.Line(L"uninstaller ends with exit code " + std::to_wstring(code));
   return code;
 }
@@ -392,5 +424,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   const UninstallLog log(args.logPath.empty() ? std::wstring() : FullPath(args.logPath));
   if (args.origin.empty()) return RunFirst(args, log);
   ui::Application application;
-  return RunCopy(args, log);
+  const int code = RunCopy(args, log);
+  // The lock the first process passed on has gone with the report: whichever of the two lets
+  // go last finds the records folder empty.
+  install::RemoveRecordsFolderIfEmpty();
+  return code;
 }

@@ -27,6 +27,8 @@ source "$here/integrity_cases.sh"
 source "$here/crash_cases.sh"
 # shellcheck source=tests/e2e/guard_cases.sh
 source "$here/guard_cases.sh"
+# shellcheck source=tests/e2e/trust_cases.sh
+source "$here/trust_cases.sh"
 
 # ---- checks shared by the cases ----
 

@@ -170,6 +170,41 @@ TEST(Transaction, ACopyAsideThatFailsLeavesNoPartAndTheFileUntouched) {
   EXPECT_EQ("old", ReadText(file));
 }
 
+// Records handed over as they are, not read by ParseRunJournal: one with fewer fields than its
+// kind has is refused by name, never read past its end.
+TEST(Transaction, FromRecordsRefusesARecordWithTooFewFields) {
+  const std::vector<install::RunRecord> shortRecords = {
+      {L"temp", {L"32"}},
+      {L"file", {L"32", L"C:\\a.exe"}},
+      {L"folder", {}},
+      {L"key", {L"32", L"SOFTWARE\\NVQ 73xx Software"}},
+      {L"keypart", {L"32"}},
+      {L"keyvalue", {L"32", L"SOFTWARE\\NVQ 73xx Software", L"Name", L"1"}},
+      {L"value", {L"32", L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", L"Name", L"1"}},
+      {L"service", {L"-", L"Velmorix"}},
+      {L"running", {}},
+      {L"keep", {L"file"}},
+  };
+  for (install::RunRecord record : shortRecords) {
+    record.line = 3;
+    // A key record before a part or value of it, so that only the field count is wrong.
+    std::vector<install::RunRecord> records;
+    if (record.kind == L"keypart" || record.kind == L"keyvalue") {
+      records.push_back({L"key", {L"32", L"SOFTWARE\\NVQ 73xx Software", L"kept"}, 3});
+      records.push_back({L"keypart", {L"32", L"SOFTWARE\\NVQ 73xx Software"}, 4});
+      record.line = 5;
+    }
+    records.push_back(record);
+    std::vector<journal::Entry> kept;
+    std::wstring problem;
+    EXPECT_FALSE(Transaction::FromRecords(records, kept, problem))
+        << std::string(record.kind.begin(), record.kind.end());
+    EXPECT_NE(problem.find(L"line " + std::to_wstring(record.line) + L" (" + record.kind + L")"),
+              std::wstring::npos)
+        << std::string(problem.begin(), problem.end());
+  }
+}
+
 // The run journal of a cut-off run read as far as it can be: a last line without its CR LF is
 // the append the run was cut off in; a line that cannot be read ends what is used, and the
 // records before it are still undone.
