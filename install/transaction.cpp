@@ -625,13 +625,13 @@ void Transaction::Keep(const journal::Entry& entry) {
 
 Undone Transaction::Rollback(const std::wstring& heldFile) {
   Trace(L"##### Rollback: %d changes #####\n", static_cast<int>(undos_.size()));
-  RollbackState state;
+  if (!rollbackState_) rollbackState_ = std::make_unique<RollbackState>();
   Undone undone = Undone::kAll;
   for (auto undo = undos_.rbegin(); undo != undos_.rend(); ++undo) {
     if (!heldFile.empty() && (*undo)->Touches(heldFile)) {
       held_.push_back(std::move(*undo));
     } else {
-      undone = Worse(undone, (*undo)->Apply(state));
+      undone = Worse(undone, (*undo)->Apply(*rollbackState_));
     }
   }
   undos_.clear();
@@ -639,9 +639,11 @@ Undone Transaction::Rollback(const std::wstring& heldFile) {
 }
 
 Undone Transaction::RollbackHeld() {
-  RollbackState state;
+  if (!rollbackState_) rollbackState_ = std::make_unique<RollbackState>();
   Undone undone = Undone::kAll;
-  for (const std::unique_ptr<Undo>& undo : held_) undone = Worse(undone, undo->Apply(state));
+  for (const std::unique_ptr<Undo>& undo : held_) {
+    undone = Worse(undone, undo->Apply(*rollbackState_));
+  }
   held_.clear();
   return undone;
 }

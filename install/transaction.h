@@ -106,6 +106,8 @@ class Transaction {
   std::vector<journal::Entry> entries_;
   std::vector<std::unique_ptr<Undo>> undos_;
   std::vector<std::unique_ptr<Undo>> held_;
+  // What Rollback left to the next restart, for the folders RollbackHeld takes off after it.
+  std::unique_ptr<RollbackState> rollbackState_;
   std::vector<RunRecord> records_;
   std::vector<journal::Entry> kept_;  // recorded as kept once each
 };

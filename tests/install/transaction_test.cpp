@@ -145,10 +145,38 @@ TEST_P(TransactionUndo, FilesInUseGoOrComeBackAtTheNextRestart) {
   EXPECT_NE(PendingRenames().find(L"!\\??\\" + old), std::wstring::npos);
 }
 
+// The uninstaller holds back what touches its own running file, and takes it off once that has
+// ended. A folder the run made that holds both it and a file that waits for the restart goes at
+// the restart after that file: it must not be left behind, empty, by then.
+TEST(Transaction, AFolderHeldBackGoesAfterTheFileInItThatWaitsForTheRestart) {
+  // Its own name: the restart's list outlives earlier runs, whose process ids come round again.
+  ScratchFolder scratch(L"transaction held back " + std::to_wstring(GetTickCount64()));
+  const std::wstring folder = scratch.Path() + L"made\\";
+  const std::wstring busy = folder + L"busy.exe";
+  const std::wstring self = folder + L"NvqUninstall.exe";
+  Transaction transaction;
+  transaction.BeforeFolders(folder, false);
+  CreateDirectoryW(folder.c_str(), nullptr);
+  ASSERT_TRUE(transaction.BeforeFileWrite(busy, false));
+  WriteText(busy, "busy");
+  ASSERT_TRUE(transaction.BeforeFileWrite(self, false));
+  WriteText(self, "self");
+  FileHandle held(CreateFileW(busy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(held);
+
+  EXPECT_EQ(install::Undone::kAtRestart, transaction.Rollback(self));
+  EXPECT_TRUE(Exists(self));
+  EXPECT_FALSE(PendingAtRestart(folder.substr(0, folder.size() - 1)));
+  EXPECT_EQ(install::Undone::kAtRestart, transaction.RollbackHeld());
+  EXPECT_FALSE(Exists(self));
+  EXPECT_TRUE(PendingAtRestart(folder.substr(0, folder.size() - 1)));
+}
+
 // A file the run wrote whose place a folder has taken since: no restart removes that, and the
 // rollback says it failed.
 TEST_P(TransactionUndo, WhatNoRestartCanUndoFails) {
-  ScratchFolder scratch(L"transaction fails");
+  ScratchFolder scratch(L"transaction fails " + std::to_wstring(GetTickCount64()));
   const std::wstring created = scratch.Path() + L"new.exe";
   Transaction transaction;
   ASSERT_TRUE(transaction.BeforeFileWrite(created, false));
