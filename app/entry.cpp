@@ -43,6 +43,13 @@ constexpr const wchar_t* kCannotLockText =
 constexpr const wchar_t* kRecoveryRefusedText =
     L"An earlier setup of this software was cut off, and its record cannot be used to undo it. "
     L"Nothing was changed; the log names the record and the reason.";
+constexpr const wchar_t* kRecoveryFailedText =
+    L"An earlier setup of this software was cut off, and part of it could not be undone. Its "
+    L"record is kept for the next try; the log names what failed and why.";
+constexpr const wchar_t* kRecoveryRestartText =
+    L"An earlier setup of this software was cut off and has been undone, but files that are in "
+    L"use are removed or put back only when Windows restarts (the log names them). Restart "
+    L"Windows, then run this setup again.";
 
 // "%TEMP%\NVQ73xxSetup_20261215_084014.log": where a silent run without /LOG= logs.
 std::wstring DefaultLogPath() {
@@ -151,9 +158,15 @@ int RunSetup(const CommandLine& arguments) {
     }
     // Before anything else, with the lock held: a run that was cut off is finished first, so
     // that this run starts from a machine whose every change is accounted for.
-    if (install::RecoverInterruptedRun(ReadMachineFacts()).refused) {
-      return EndEarly(arguments, kRecoveryRefusedText, L"Install", MB_ICONERROR,
-                      exit_code::kFailed);
+    const install::Recovery recovery = install::RecoverInterruptedRun(ReadMachineFacts());
+    if (recovery.refused || recovery.failed) {
+      return EndEarly(arguments, recovery.refused ? kRecoveryRefusedText : kRecoveryFailedText,
+                      L"Install", MB_ICONERROR, exit_code::kFailed);
+    }
+    // Installing now would write files that the restart then removes or replaces.
+    if (recovery.restartPending) {
+      return EndEarly(arguments, kRecoveryRestartText, L"Install", MB_ICONWARNING,
+                      exit_code::kRestartNeeded);
     }
     return arguments.silent ? RunUnattended(arguments, programPath)
                             : RunWizard(arguments, programPath);

@@ -255,9 +255,11 @@ int Recorder::RememberLanguage(const std::wstring& profileConfig, const std::wst
 
 void Recorder::Own(const journal::Entry& entry) { kept_.push_back(entry); }
 
-void Recorder::Rollback() {
-  transaction_.Rollback();
-  runJournal_.End();
+Undone Recorder::Rollback() {
+  const Undone undone = transaction_.Rollback();
+  runJournal_.End(undone);
+  TraceUndone(undone);
+  return undone;
 }
 
 int Recorder::Commit(const std::wstring& journalPath) {

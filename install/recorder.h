@@ -123,8 +123,9 @@ class Recorder {
   // Something the installation owns without having changed it in this run (the language).
   void Own(const journal::Entry& entry);
   // Undoes every recorded change, newest first; what the wizard wrote when shown stays. The run
-  // journal goes.
-  void Rollback();
+  // journal goes when everything was undone (EndRunJournal): one whose undo waits for a restart
+  // or failed stays the mark that the run is not over, for the next setup.
+  Undone Rollback();
   // Writes the journal at `journalPath`, sealed with this run's id: its earlier entries, this
   // run's changes, then what was written when the wizard was shown and what Own added. The
   // journal's temporary file taking the journal's place is the moment the run commits; then

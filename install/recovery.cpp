@@ -9,7 +9,9 @@
 #include "base/trace.h"
 #include "install/journal_places.h"
 #include "install/run_journal.h"
+#include "system/app_exit.h"
 #include "system/paths.h"
+#include "system/services.h"
 #include "system/trust.h"
 
 namespace install {
@@ -63,6 +65,34 @@ bool Committed(const std::wstring& installJournal, const std::wstring& runId) {
   if (journal::ReadJournalFile(installJournal, bytes) != journal::FileState::kRead) return false;
   const journal::ParseResult parsed = journal::ParseJournal(bytes);
   return !parsed.problem.Found() && parsed.runId == runId;
+}
+
+// How long the programs of a cut-off run get to answer the exit broadcast before they are ended.
+constexpr DWORD kProgramExitWaitMs = 5000;
+
+// A run cut off leaves running what it started: the service it registered, the service program's
+// own registration run, applications. A running program's file can be neither removed nor put
+// back, so they are ended before the undo, as the install's preparation clears the way: the
+// service stopped, then the exit broadcast, a bounded wait, and ending by process id. Only a
+// process whose image is a file this run wrote is ended, never `heldFile` (the uninstaller's own
+// first process).
+void EndWhatTheRunStarted(const std::vector<RunRecord>& records, const std::wstring& heldFile) {
+  std::vector<std::wstring> programs;
+  for (const RunRecord& record : records) {
+    if (record.kind == L"service") {
+      // One that is not registered (the run was cut off before) has nothing to stop; one that
+      // does not stop in time runs a file of the run, and its process is ended below.
+      if (ControlNamedService(record.fields[1], product::kServiceStop) == 0) {
+        Trace(L"##### Recovery: the service %ls is stopped #####\n", record.fields[1].c_str());
+      }
+    } else if (record.kind == L"file" && !SamePath(record.fields[1], heldFile)) {
+      programs.push_back(record.fields[1]);
+    }
+  }
+  if (EndPrograms(programs, kProgramExitWaitMs) != 0) {
+    Trace(L"***** Recovery: a program of the cut-off run could not be ended; its file waits for "
+          L"the next restart *****\n");
+  }
 }
 
 // The reason first and the record on a line of its own: a trace line has a bounded length, and a
@@ -178,25 +208,49 @@ Recovery RecoverInterruptedRun(const MachineFacts& machine, const std::wstring& 
     return recovery;
   }
 
+  recovery.kept = std::move(kept);
+  Undone undone = Undone::kAll;
   if (!text.runId.empty() && Committed(mark.installJournal, text.runId)) {
     Trace(L"##### Recovery: run %ls had committed to %ls: dropping what it kept aside #####\n",
           text.runId.c_str(), mark.installJournal.c_str());
     transaction->Drop();
     recovery.rolledForward = true;
+  } else if (RunJournalAwaitsRestart()) {
+    // Undone already, but for files that go or come back when Windows restarts; the run journal
+    // goes with them. A run now would write where those are still to happen.
+    Trace(L"***** Recovery: run %ls was undone but for files in use that Windows replaces or "
+          L"removes at its next restart; restart Windows, then run the setup again *****\n",
+          text.runId.empty() ? L"unknown" : text.runId.c_str());
+    recovery.restartPending = true;
+    return recovery;
   } else {
     Trace(L"##### Recovery: run %ls had not committed: undoing its %u records #####\n",
           text.runId.empty() ? L"unknown" : text.runId.c_str(),
           static_cast<unsigned>(text.records.size()));
-    transaction->Rollback(heldFile);
+    EndWhatTheRunStarted(text.records, heldFile);
+    undone = transaction->Rollback(heldFile);
   }
-  RemoveRunJournal(recovery.damaged);
-  RemoveRunMark();
-  if (recovery.damaged) {
-    Trace(L"***** Recovery: the damaged run journal is kept as %ls%ls *****\n",
-          RecordsFolder().c_str(), product::kDamagedRunJournalFileName);
+  EndRunJournal(undone, recovery.damaged);
+  switch (undone) {
+    case Undone::kAll:
+      if (recovery.damaged) {
+        Trace(L"***** Recovery: the damaged run journal is kept as %ls%ls *****\n",
+              RecordsFolder().c_str(), product::kDamagedRunJournalFileName);
+      }
+      Trace(L"##### Recovery: done #####\n");
+      break;
+    case Undone::kAtRestart:
+      recovery.restartPending = true;
+      Trace(L"***** Recovery: not done: the files named above are in use and are removed or put "
+            L"back when Windows restarts; restart Windows, then run the setup again *****\n");
+      break;
+    case Undone::kFailed:
+      recovery.failed = true;
+      Trace(L"***** Recovery FAIL!: what is named above could not be undone; the run journal %ls "
+            L"stays for the next try *****\n",
+            path.c_str());
+      break;
   }
-  Trace(L"##### Recovery: done #####\n");
-  recovery.kept = std::move(kept);
   recovery.held = std::move(transaction);
   return recovery;
 }

@@ -15,6 +15,7 @@
 #include "install/journal_file.h"
 #include "system/files.h"
 #include "system/paths.h"
+#include "system/removal.h"
 #include "system/trust.h"
 
 namespace install {
@@ -208,23 +209,57 @@ bool RunJournal::Append(const std::vector<RunRecord>& records) {
   return true;
 }
 
-void RunJournal::End() {
+void RunJournal::End(Undone undone) {
   file_.Reset();
-  RemoveRunJournal(false);
-  RemoveRunMark();
+  EndRunJournal(undone, false);
 }
 
-void RemoveRunJournal(bool keepAsDamaged) {
+void EndRunJournal(Undone undone, bool keepAsDamaged) {
   const std::wstring folder = RecordsFolder();
-  if (folder.empty()) return;
+  if (folder.empty() || undone == Undone::kFailed) return;
   const std::wstring path = folder + product::kRunJournalFileName;
+  const std::wstring damaged = folder + product::kDamagedRunJournalFileName;
+  if (undone == Undone::kAtRestart) {
+    // Appended after the undo's own entries, which the restart carries out first.
+    if (keepAsDamaged) {
+      MoveFileExW(path.c_str(), damaged.c_str(),
+                  MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING);
+    } else {
+      RemoveAtRestart(path);
+      RemoveAtRestart(folder.substr(0, folder.size() - 1));
+    }
+    return;
+  }
   if (keepAsDamaged) {
-    MoveFileExW(path.c_str(), (folder + product::kDamagedRunJournalFileName).c_str(),
-                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    MoveFileExW(path.c_str(), damaged.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   } else {
     DeleteFileW(path.c_str());
   }
+  // The mark goes with the journal, never before it: a journal that waits for a restart, or
+  // stays after a failed undo, must still be the marked run's when the next setup reads it.
+  RemoveRunMark();
   RemoveDirectoryW(folder.c_str());
+}
+
+void TraceUndone(Undone undone) {
+  switch (undone) {
+    case Undone::kAll:
+      break;
+    case Undone::kAtRestart:
+      Trace(L"***** Rollback: the files named above are in use; Windows must restart to finish "
+            L"the undo, and no setup runs before it *****\n");
+      break;
+    case Undone::kFailed:
+      Trace(L"***** Rollback FAIL!: what is named above could not be undone; the run journal "
+            L"%ls stays for the next setup or uninstaller to try again *****\n",
+            RunJournalPath().c_str());
+      break;
+  }
+}
+
+bool RunJournalAwaitsRestart() {
+  const std::wstring path = RunJournalPath();
+  return !path.empty() && PendingAtRestart(path);
 }
 
 }  // namespace install

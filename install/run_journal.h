@@ -13,6 +13,17 @@
 
 namespace install {
 
+// How far an undo of a run got; the worse of two is the greater. Only kAll lets the run's
+// journal go: a restart pending or a failure keeps it as the mark that the run is not over.
+enum class Undone {
+  kAll,
+  kAtRestart,  // files in use go or are put back at the next restart
+  kFailed,     // something no restart finishes: the next setup or uninstaller tries again
+};
+inline Undone Worse(Undone a, Undone b) { return a > b ? a : b; }
+// Says in the trace what an undo that did not get everything leaves, and to whom.
+void TraceUndone(Undone undone);
+
 // One line: a kind and its fields (no TAB, CR or LF in any field).
 struct RunRecord {
   std::wstring kind;
@@ -65,17 +76,24 @@ class RunJournal {
   bool Active() const { return file_.Valid(); }
   // Appends the records and flushes them to the disk; false when they are not all there.
   bool Append(const std::vector<RunRecord>& records);
-  // The run is over (committed or undone): the journal goes, then the mark, and the folder
-  // when empty.
-  void End();
+  // The run is over: committed or undone (`undone`, as EndRunJournal takes it; the mark goes
+  // with the journal).
+  void End(Undone undone = Undone::kAll);
 
  private:
   FileHandle file_;
 };
 
-// After a recovery: the run journal goes; a damaged one is kept under the damaged name for
-// support. The folder goes when it is empty.
-void RemoveRunJournal(bool keepAsDamaged);
+// After a run was undone or finished, by itself or by a recovery. kAll: the run journal goes (a
+// damaged one is kept under the damaged name for support), then the run mark; the folder goes
+// when it is empty.
+// kAtRestart: the same at the next restart, after the files that wait for it, so that until then
+// the next setup finds the run still pending (RunJournalAwaitsRestart). kFailed: it stays as it
+// is, for the next try.
+void EndRunJournal(Undone undone, bool keepAsDamaged);
+
+// The run journal is to go at the next restart: an undo waits for it.
+bool RunJournalAwaitsRestart();
 
 // Makes the records folder one that only administrators and SYSTEM can write, before anything
 // in it is read: a folder that is there and not trusted (CheckPathTrust: someone else made it or

@@ -67,8 +67,14 @@ bool Exists(const std::wstring& path) {
   return GetFileAttributesW(ExtendedLengthPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-void TraceUndoFailed(const wchar_t* what, const std::wstring& target) {
+Undone UndoFailed(const wchar_t* what, const std::wstring& target) {
   Trace(L"***** Rollback: %ls %ls FAIL!, %lu *****\n", what, target.c_str(), GetLastError());
+  return Undone::kFailed;
+}
+
+Undone UndoneAtRestart(const wchar_t* what, const std::wstring& target) {
+  Trace(L"***** Rollback: %ls is in use: %ls at the next restart *****\n", target.c_str(), what);
+  return Undone::kAtRestart;
 }
 
 // ---- registry content, as it was ----
@@ -182,9 +188,14 @@ journal::Entry NamedEntry(journal::Kind kind, const std::wstring& name) {
 
 // ---- what a rollback does for each kind of change ----
 
+// What the undos of one rollback have left to the next restart, for the folders that hold it.
+struct Transaction::RollbackState {
+  std::vector<std::wstring> atRestart;
+};
+
 struct Transaction::Undo {
   virtual ~Undo() = default;
-  virtual void Apply() = 0;
+  virtual Undone Apply(RollbackState& state) = 0;
   // The run committed: what was kept aside goes.
   virtual void Drop() {}
   // Its lines in the run journal, from which FromRecords builds it again.
@@ -213,6 +224,21 @@ bool RemoveFile(const std::wstring& path) {
   return WhileShared([&] { return DeleteFileW(target.c_str()) != FALSE; });
 }
 
+using RollbackState = Transaction::RollbackState;
+
+// A file that stays after the short tries of RemoveFile: in use, it goes at the next restart.
+Undone RemoveNowOrAtRestart(const std::wstring& path) {
+  switch (DeleteFileNowOrAtRestart(path)) {
+    case Removal::kRemoved:
+    case Removal::kAbsent:
+      return Undone::kAll;
+    case Removal::kAtRestart:
+      return UndoneAtRestart(L"removed", path);
+    default:
+      return UndoFailed(L"remove", path);
+  }
+}
+
 class FileUndo final : public Transaction::Undo {
  public:
   FileUndo(std::wstring path, bool native, bool keptAside)
@@ -220,9 +246,10 @@ class FileUndo final : public Transaction::Undo {
 
   // A file kept aside is put back when its copy is whole (the copy is made under another name
   // and renamed when complete); without the copy the file was never touched. A file the run
-  // made goes.
-  void Apply() override {
+  // made goes. A file in use (a running program's) is put back or goes at the next restart.
+  Undone Apply(RollbackState& state) override {
     INSTALL_MGR::FsRedirectionSwitch redirection = INSTALL_MGR::SwitchOffFsRedirection(native_);
+    Undone undone = Undone::kAll;
     if (keptAside_) {
       const std::wstring aside = ExtendedLengthPath(KeptAside());
       if (Exists(KeptAside()) &&
@@ -230,13 +257,24 @@ class FileUndo final : public Transaction::Undo {
             return MoveFileExW(aside.c_str(), ExtendedLengthPath(path_).c_str(),
                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
           })) {
-        TraceUndoFailed(L"restore", path_);
+        switch (ReplaceFileNowOrAtRestart(KeptAside(), path_)) {
+          case Removal::kRemoved:
+          case Removal::kAbsent:
+            break;
+          case Removal::kAtRestart:
+            undone = UndoneAtRestart(L"put back", path_);
+            break;
+          default:
+            undone = UndoFailed(L"restore", path_);
+        }
       }
       const std::wstring part = KeptAside() + kCopyAsidePartSuffix;
       if (Exists(part)) RemoveFile(part);
     } else if (Exists(path_) && !RemoveFile(path_)) {
-      TraceUndoFailed(L"remove", path_);
+      undone = RemoveNowOrAtRestart(path_);
     }
+    if (undone == Undone::kAtRestart) state.atRestart.push_back(path_);
+    return undone;
   }
 
   void Drop() override {
@@ -262,12 +300,18 @@ class FileUndo final : public Transaction::Undo {
 class TemporaryUndo final : public Transaction::Undo {
  public:
   TemporaryUndo(std::wstring path, bool native) : path_(std::move(path)), native_(native) {}
-  void Apply() override {
+  Undone Apply(RollbackState& state) override {
     INSTALL_MGR::FsRedirectionSwitch redirection = INSTALL_MGR::SwitchOffFsRedirection(native_);
-    if (Exists(path_) && !RemoveFile(path_)) TraceUndoFailed(L"remove", path_);
+    if (!Exists(path_) || RemoveFile(path_)) return Undone::kAll;
+    const Undone undone = RemoveNowOrAtRestart(path_);
+    if (undone == Undone::kAtRestart) state.atRestart.push_back(path_);
+    return undone;
   }
   // A temporary file left over by a run that committed is no use to anyone.
-  void Drop() override { Apply(); }
+  void Drop() override {
+    RollbackState state;
+    Apply(state);
+  }
   std::vector<RunRecord> Records() const override {
     return {{L"temp", {NativeField(native_), path_}}};
   }
@@ -280,21 +324,38 @@ class TemporaryUndo final : public Transaction::Undo {
 class FolderUndo final : public Transaction::Undo {
  public:
   FolderUndo(std::wstring path, bool native) : path_(std::move(path)), native_(native) {}
-  void Apply() override {
+  Undone Apply(RollbackState& state) override {
     INSTALL_MGR::FsRedirectionSwitch redirection = INSTALL_MGR::SwitchOffFsRedirection(native_);
-    if (!Exists(path_)) return;
+    if (!Exists(path_)) return Undone::kAll;
+    // A folder that holds what goes at the next restart goes after it, when it is empty then.
+    const bool holdsPending =
+        std::any_of(state.atRestart.begin(), state.atRestart.end(),
+                    [&](const std::wstring& path) { return PathStartsWith(path, path_); });
     // Only an empty folder goes: whatever else is in it was not made by this run. A file just
     // removed stays in its folder while another program (the shell reading a program's icon
     // for a new shortcut, a virus scanner) still has it open, so a folder that is not empty
     // yet gets a short while.
     const std::wstring folder = ExtendedLengthPath(path_);
     for (int attempt = 0; !RemoveDirectoryW(folder.c_str()); ++attempt) {
-      if (GetLastError() != ERROR_DIR_NOT_EMPTY || attempt == kFolderRemovalTries) {
-        TraceUndoFailed(L"remove folder", path_);
-        return;
+      const DWORD error = GetLastError();
+      // In use as a running program's current folder, it goes as that program's file does.
+      if ((error == ERROR_DIR_NOT_EMPTY && holdsPending) || error == ERROR_SHARING_VIOLATION) {
+        if (RemoveAtRestart(path_.substr(0, path_.size() - 1)) != Removal::kAtRestart) {
+          return UndoFailed(L"remove folder", path_);
+        }
+        state.atRestart.push_back(path_);
+        return UndoneAtRestart(L"removed when empty", path_);
+      }
+      if (error != ERROR_DIR_NOT_EMPTY) return UndoFailed(L"remove folder", path_);
+      if (attempt == kFolderRemovalTries) {
+        // Not a failure: what else it holds is someone else's, and stays with it.
+        Trace(L"##### Rollback: %ls stays: it holds files this run did not write #####\n",
+              path_.c_str());
+        return Undone::kAll;
       }
       Sleep(kFolderRemovalPauseMs);
     }
+    return Undone::kAll;
   }
   std::vector<RunRecord> Records() const override {
     return {{L"folder", {NativeField(native_), path_}}};
@@ -318,9 +379,12 @@ class KeyUndo final : public Transaction::Undo {
   }
   KeyUndo(std::wstring key, REGSAM view, std::optional<KeyContent> content)
       : key_(std::move(key)), view_(view), content_(std::move(content)) {}
-  void Apply() override {
-    DeleteRegistryKeyTree(view_, key_);
-    if (content_ && !WriteContent(*content_, view_)) TraceUndoFailed(L"restore key", key_);
+  Undone Apply(RollbackState&) override {
+    if (DeleteRegistryKeyTree(view_, key_) == Removal::kFailed) {
+      return UndoFailed(L"remove key", key_);
+    }
+    if (content_ && !WriteContent(*content_, view_)) return UndoFailed(L"restore key", key_);
+    return Undone::kAll;
   }
   // The content being rebuilt from the run journal.
   KeyContent* Content() { return content_ ? &*content_ : nullptr; }
@@ -359,18 +423,18 @@ class ValueUndo final : public Transaction::Undo {
   }
   ValueUndo(std::wstring key, REGSAM view, std::wstring name, std::optional<RegistryValue> old)
       : key_(std::move(key)), view_(view), name_(std::move(name)), old_(std::move(old)) {}
-  void Apply() override {
+  Undone Apply(RollbackState&) override {
     if (!old_) {
-      if (DeleteRegistryValue(view_, key_, name_) == Removal::kFailed) {
-        TraceUndoFailed(L"remove value", key_ + L"\\" + name_);
-      }
-      return;
+      return DeleteRegistryValue(view_, key_, name_) == Removal::kFailed
+                 ? UndoFailed(L"remove value", key_ + L"\\" + name_)
+                 : Undone::kAll;
     }
     RegKey key = OpenKey(HKEY_LOCAL_MACHINE, key_, KEY_SET_VALUE | view_);
     if (!key || RegSetValueExW(key.Get(), old_->name.c_str(), 0, old_->type, old_->data.data(),
                                static_cast<DWORD>(old_->data.size())) != ERROR_SUCCESS) {
-      TraceUndoFailed(L"restore value", key_ + L"\\" + name_);
+      return UndoFailed(L"restore value", key_ + L"\\" + name_);
     }
+    return Undone::kAll;
   }
   std::vector<RunRecord> Records() const override {
     return {{L"value",
@@ -393,12 +457,12 @@ class ServiceStateUndo final : public Transaction::Undo {
   }
   ServiceStateUndo(std::wstring name, bool wasRunning)
       : name_(std::move(name)), wasRunning_(wasRunning) {}
-  void Apply() override {
+  Undone Apply(RollbackState&) override {
     bool running = false;
-    if (!wasRunning_ || !ServiceState(name_, running) || running) return;
-    if (ControlNamedService(name_, product::kServiceStart) != 0) {
-      TraceUndoFailed(L"start service", name_);
-    }
+    if (!wasRunning_ || !ServiceState(name_, running) || running) return Undone::kAll;
+    return ControlNamedService(name_, product::kServiceStart) != 0
+               ? UndoFailed(L"start service", name_)
+               : Undone::kAll;
   }
   std::vector<RunRecord> Records() const override {
     return {{L"running", {L"-", name_, wasRunning_ ? L"yes" : L"no"}}};
@@ -418,17 +482,24 @@ class ServiceRegistrationUndo final : public Transaction::Undo {
   }
   ServiceRegistrationUndo(std::wstring name, bool existed)
       : name_(std::move(name)), existed_(existed) {}
-  void Apply() override {
+  Undone Apply(RollbackState&) override {
     if (!existed_) {
-      if (StopAndDeleteService(name_) == Removal::kFailed) {
-        TraceUndoFailed(L"delete service", name_);
+      switch (StopAndDeleteService(name_)) {
+        case Removal::kFailed:
+          return UndoFailed(L"delete service", name_);
+        case Removal::kAtRestart:
+          // It would not stop: marked for deletion, it goes when its process ends.
+          return UndoneAtRestart(L"deleted", name_);
+        default:
+          return Undone::kAll;
       }
-      return;
     }
+    // One that would not stop keeps its program in use: that file's own undo says so.
     bool running = false;
     if (ServiceState(name_, running) && running) {
       ControlNamedService(name_, product::kServiceStop);
     }
+    return Undone::kAll;
   }
   std::vector<RunRecord> Records() const override {
     return {{L"service", {L"-", name_, existed_ ? L"existed" : L"new"}}};
@@ -552,21 +623,29 @@ void Transaction::Keep(const journal::Entry& entry) {
   records_.push_back(KeepRecord(entry));
 }
 
-void Transaction::Rollback(const std::wstring& heldFile) {
+Undone Transaction::Rollback(const std::wstring& heldFile) {
   Trace(L"##### Rollback: %d changes #####\n", static_cast<int>(undos_.size()));
+  if (!rollbackState_) rollbackState_ = std::make_unique<RollbackState>();
+  Undone undone = Undone::kAll;
   for (auto undo = undos_.rbegin(); undo != undos_.rend(); ++undo) {
     if (!heldFile.empty() && (*undo)->Touches(heldFile)) {
       held_.push_back(std::move(*undo));
     } else {
-      (*undo)->Apply();
+      undone = Worse(undone, (*undo)->Apply(*rollbackState_));
     }
   }
   undos_.clear();
+  return undone;
 }
 
-void Transaction::RollbackHeld() {
-  for (const std::unique_ptr<Undo>& undo : held_) undo->Apply();
+Undone Transaction::RollbackHeld() {
+  if (!rollbackState_) rollbackState_ = std::make_unique<RollbackState>();
+  Undone undone = Undone::kAll;
+  for (const std::unique_ptr<Undo>& undo : held_) {
+    undone = Worse(undone, undo->Apply(*rollbackState_));
+  }
   held_.clear();
+  return undone;
 }
 
 void Transaction::Drop() {

@@ -71,11 +71,13 @@ class Transaction {
   // The run-journal records taken since the last call, oldest first.
   std::vector<RunRecord> TakeRecords();
 
-  // Undoes every recorded change, newest first; what cannot be undone is traced. Undos that
-  // touch `heldFile` (the running uninstaller's own program) or a folder that holds it are held
-  // back for RollbackHeld, once that program has ended.
-  void Rollback(const std::wstring& heldFile = std::wstring());
-  void RollbackHeld();
+  // Undoes every recorded change, newest first. A file in use (a running program's, or one
+  // another program holds open) goes or is put back at the next restart, with the folders the
+  // run made around it; that and what cannot be undone at all are traced, naming the file.
+  // Undos that touch `heldFile` (the running uninstaller's own program) or a folder that holds
+  // it are held back for RollbackHeld, once that program has ended.
+  Undone Rollback(const std::wstring& heldFile = std::wstring());
+  Undone RollbackHeld();
   // The run committed: what was kept aside goes.
   void Drop();
 
@@ -93,6 +95,7 @@ class Transaction {
   const std::vector<journal::Entry>& Entries() const { return entries_; }
 
   struct Undo;
+  struct RollbackState;
 
  private:
   // false when the entry is known already (the change was recorded before).
@@ -103,6 +106,8 @@ class Transaction {
   std::vector<journal::Entry> entries_;
   std::vector<std::unique_ptr<Undo>> undos_;
   std::vector<std::unique_ptr<Undo>> held_;
+  // What Rollback left to the next restart, for the folders RollbackHeld takes off after it.
+  std::unique_ptr<RollbackState> rollbackState_;
   std::vector<RunRecord> records_;
   std::vector<journal::Entry> kept_;  // recorded as kept once each
 };

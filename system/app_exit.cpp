@@ -9,6 +9,7 @@
 
 #include "base/handles.h"
 #include "base/product_names.h"
+#include "base/trace.h"
 #include "system/paths.h"
 
 namespace {
@@ -27,22 +28,32 @@ std::wstring ImagePath(HANDLE process) {
   }
 }
 
-// Handles of the processes that run one of the programs.
-std::vector<KernelHandle> OpenProgramProcesses(const std::vector<std::wstring>& programPaths) {
-  std::vector<KernelHandle> processes;
+struct ProgramProcess {
+  KernelHandle handle;
+  DWORD id = 0;
+  std::wstring image;
+};
+
+// The processes that run one of the programs, this one excepted, each opened with `access` where
+// it can be and with the rights to query and wait for it otherwise.
+std::vector<ProgramProcess> OpenProgramProcesses(const std::vector<std::wstring>& programPaths,
+                                                 DWORD access) {
+  constexpr DWORD kWatch = PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE;
+  std::vector<ProgramProcess> processes;
   KernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot) return processes;
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof(entry);
   for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more;
        more = Process32NextW(snapshot.Get(), &entry)) {
-    KernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE,
-                                     entry.th32ProcessID));
+    if (entry.th32ProcessID == GetCurrentProcessId()) continue;
+    KernelHandle process(OpenProcess(kWatch | access, FALSE, entry.th32ProcessID));
+    if (!process) process.Reset(OpenProcess(kWatch, FALSE, entry.th32ProcessID));
     if (!process) continue;
-    const std::wstring image = ImagePath(process.Get());
+    std::wstring image = ImagePath(process.Get());
     if (std::any_of(programPaths.begin(), programPaths.end(),
                     [&](const std::wstring& path) { return SamePath(image, path); })) {
-      processes.push_back(std::move(process));
+      processes.push_back({std::move(process), entry.th32ProcessID, std::move(image)});
     }
   }
   return processes;
@@ -59,13 +70,34 @@ void AskApplicationsToExit() {
 }
 
 size_t WaitForProgramsToEnd(const std::vector<std::wstring>& programPaths, DWORD timeoutMs) {
-  const std::vector<KernelHandle> processes = OpenProgramProcesses(programPaths);
+  const std::vector<ProgramProcess> processes = OpenProgramProcesses(programPaths, 0);
   const ULONGLONG deadline = GetTickCount64() + timeoutMs;
   size_t running = 0;
-  for (const KernelHandle& process : processes) {
+  for (const ProgramProcess& process : processes) {
     const ULONGLONG now = GetTickCount64();
     const DWORD left = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
-    if (WaitForSingleObject(process.Get(), left) != WAIT_OBJECT_0) ++running;
+    if (WaitForSingleObject(process.handle.Get(), left) != WAIT_OBJECT_0) ++running;
+  }
+  return running;
+}
+
+size_t EndPrograms(const std::vector<std::wstring>& programPaths, DWORD waitMs) {
+  if (programPaths.empty()) return 0;
+  AskApplicationsToExit();
+  if (WaitForProgramsToEnd(programPaths, waitMs) == 0) return 0;
+  // How long an ended process gets to be gone: its end is the kernel's, not the program's.
+  constexpr DWORD kEndWaitMs = 5000;
+  size_t running = 0;
+  for (const ProgramProcess& process : OpenProgramProcesses(programPaths, PROCESS_TERMINATE)) {
+    if (!TerminateProcess(process.handle.Get(), ERROR_PROCESS_ABORTED) ||
+        WaitForSingleObject(process.handle.Get(), kEndWaitMs) != WAIT_OBJECT_0) {
+      Trace(L"***** End process %lu (%ls) FAIL!, %lu *****\n", process.id, process.image.c_str(),
+            GetLastError());
+      ++running;
+      continue;
+    }
+    Trace(L"##### Ended process %lu (%ls): it had not exited when asked #####\n", process.id,
+          process.image.c_str());
   }
   return running;
 }

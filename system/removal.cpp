@@ -3,12 +3,16 @@
 #include <windows.h>
 #include <setupapi.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <string>
+#include <vector>
 
 #include "base/handles.h"
 #include "base/product_names.h"
 #include "system/devices.h"
 #include "system/files.h"
+#include "system/paths.h"
 #include "system/services.h"
 
 namespace {
@@ -36,6 +40,61 @@ Removal RemoveAtRestart(const std::wstring& path) {
   return MoveFileExW(ExtendedLengthPath(path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)
              ? Removal::kAtRestart
              : Removal::kFailed;
+}
+
+Removal ReplaceFileNowOrAtRestart(const std::wstring& source, const std::wstring& target) {
+  const std::wstring longSource = ExtendedLengthPath(source);
+  const std::wstring longTarget = ExtendedLengthPath(target);
+  if (MoveFileExW(longSource.c_str(), longTarget.c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return Removal::kRemoved;
+  }
+  const DWORD error = GetLastError();
+  if (IsMissing(error) && GetFileAttributesW(longSource.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    return Removal::kAbsent;
+  }
+  const bool inUse = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+                     (error == ERROR_ACCESS_DENIED && IsInUse(longTarget));
+  if (!inUse) {
+    SetLastError(error);
+    return Removal::kFailed;
+  }
+  return MoveFileExW(longSource.c_str(), longTarget.c_str(),
+                     MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING)
+             ? Removal::kAtRestart
+             : Removal::kFailed;
+}
+
+bool PendingAtRestart(const std::wstring& path) {
+  RegKey key;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0,
+                    KEY_QUERY_VALUE | KEY_WOW64_64KEY, key.Receive()) != ERROR_SUCCESS) {
+    return false;
+  }
+  DWORD type = 0, size = 0;
+  const wchar_t* const kValue = L"PendingFileRenameOperations";
+  if (RegQueryValueExW(key.Get(), kValue, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+      type != REG_MULTI_SZ) {
+    return false;
+  }
+  std::vector<wchar_t> text(size / sizeof(wchar_t) + 2, L'\0');
+  if (RegQueryValueExW(key.Get(), kValue, nullptr, &type, reinterpret_cast<BYTE*>(text.data()),
+                       &size) != ERROR_SUCCESS) {
+    return false;
+  }
+  // Pairs of strings, each a source in the kernel's form ("\??\C:\...") and its target (empty for
+  // a removal, "!" before it for a replacement): an empty string is no end here.
+  const size_t count = std::min<size_t>(size / sizeof(wchar_t), text.size() - 1);
+  bool isSource = true;
+  for (size_t at = 0; at < count; at += wcslen(&text[at]) + 1) {
+    std::wstring name(&text[at]);
+    if (isSource) {
+      if (name.compare(0, 4, L"\\??\\") == 0) name.erase(0, 4);
+      if (SamePath(name, path)) return true;
+    }
+    isSource = !isSource;
+  }
+  return false;
 }
 
 Removal DeleteFileNowOrAtRestart(const std::wstring& path) {

@@ -27,6 +27,15 @@ Removal RemoveEmptyFolder(const std::wstring& path);
 // Schedules a file or an empty-by-then folder for removal at the next restart.
 Removal RemoveAtRestart(const std::wstring& path);
 
+// Moves `source` over `target` (same volume). A target in use, as for DeleteFileNowOrAtRestart,
+// is replaced at the next restart instead (MOVEFILE_DELAY_UNTIL_REBOOT with
+// MOVEFILE_REPLACE_EXISTING; `source` stays until then): kAtRestart. kAbsent without `source`.
+Removal ReplaceFileNowOrAtRestart(const std::wstring& source, const std::wstring& target);
+
+// Whether the next restart is to remove or move `path`: it is a source in the session manager's
+// PendingFileRenameOperations.
+bool PendingAtRestart(const std::wstring& path);
+
 // Deletes a folder with everything in it (the per-user profile copy); files in use go at the
 // next restart.
 Removal RemoveFolderTree(const std::wstring& path);

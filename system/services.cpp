@@ -8,6 +8,7 @@
 
 #include "base/handles.h"
 #include "base/product_names.h"
+#include "base/trace.h"
 
 namespace {
 
@@ -112,5 +113,8 @@ int RunServiceInstallation(const std::wstring& programPath, DWORD timeoutMs) {
   // Declared in this order so that the thread handle is closed before the process handle.
   KernelHandle process(started.hProcess);
   KernelHandle thread(started.hThread);
+  // The setup may be ended while it waits; the log then says what was left running.
+  Trace(L"##### Service installation run %lu started: %ls #####\n", started.dwProcessId,
+        commandText.c_str());
   return WaitForSingleObject(thread.Get(), timeoutMs) == WAIT_OBJECT_0 ? 0 : 2;
 }

@@ -24,12 +24,27 @@ bool EndsWithInstallArgument(const wchar_t* commandLine) {
   return _wcsicmp(text.c_str() + space + 1, product::kServiceInstallArgument) == 0;
 }
 
+// A registration run that takes its time, as a real one may on a busy machine: with
+// NVQ_STANDIN_INSTALL_HOLD_MS in its environment (inherited from the setup) it stays that long
+// after registering, at most two minutes, so that an end-to-end case can end the setup while it
+// runs.
+void HoldIfAsked() {
+  constexpr unsigned long kLongestHoldMs = 120000;
+  wchar_t text[16] = {};
+  const DWORD length = GetEnvironmentVariableW(L"NVQ_STANDIN_INSTALL_HOLD_MS", text, 16);
+  if (length == 0 || length >= 16) return;
+  const unsigned long holdMs = std::wcstoul(text, nullptr, 10);
+  Sleep(holdMs < kLongestHoldMs ? holdMs : kLongestHoldMs);
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   if (EndsWithInstallArgument(GetCommandLineW())) {
     const std::wstring programPath = OwnModulePath();
-    return static_cast<int>(InstallService(programPath, LogPathBeside(programPath)));
+    const InstallResult result = InstallService(programPath, LogPathBeside(programPath));
+    HoldIfAsked();
+    return static_cast<int>(result);
   }
   return RunServiceDispatcher();
 }

@@ -180,6 +180,8 @@ struct CopyRun {
   RemovalSettings settings;
   // What the recovery of a cut-off run held back because it touches this program's file.
   std::unique_ptr<install::Transaction> held;
+  // That recovery left files in use to the next restart.
+  bool restartPending = false;
 };
 
 // What shows that the product is installed even without a journal: its uninstall entry or its
@@ -232,13 +234,16 @@ CopyRun Uninstall(const Arguments& args, const UninstallLog& log) {
   // First of all: a setup that was cut off is finished, forward or back.
   install::Recovery recovery = install::RecoverInterruptedRun(machine, settings.uninstallerPath);
   run.held = std::move(recovery.held);
-  if (recovery.refused) {
+  if (recovery.refused || recovery.failed) {
     run.exitCode = Tell(args, log, texts,
                         L"The record of an interrupted setup in " + install::RecordsFolder() +
-                            L" cannot be used (the log says why). Nothing was removed.",
+                            (recovery.refused ? L" cannot be used" : L" could not be undone whole") +
+                            L" (the log says why). Nothing was removed.",
                         exit_code::kFailed);
     return run;
   }
+  // What the restart removes or puts back does not stand in the way of removing the rest.
+  run.restartPending = recovery.restartPending;
 
   std::string bytes;
   journal::ParseResult parsed;
@@ -353,6 +358,10 @@ int RunCopy(const Arguments& args, const UninstallLog& log) {
   CopyRun run;
   try {
     run = Uninstall(args, log);
+    // Done, but not whole before the restart.
+    if (run.restartPending && run.exitCode == exit_code::kSuccess) {
+      run.exitCode = exit_code::kRestartNeeded;
+    }
   } catch (...) {
     // A window that could not be made (ui::Error) or no memory: nothing more is done.
     log.Line(L"the uninstaller stopped on an error");

@@ -15,6 +15,7 @@
 #include "base/registry_view.h"
 #include "install/run_journal.h"
 #include "install/transaction.h"
+#include "system/removal.h"
 #include "tests/install/install_test_support.h"
 
 namespace {
@@ -30,17 +31,14 @@ using install_test::WriteText;
 // journal holds, as a recovery after a killed run makes it: the two must bring back the same.
 class TransactionUndo : public testing::TestWithParam<bool> {
  protected:
-  void RollBack(Transaction& transaction) {
-    if (!GetParam()) {
-      transaction.Rollback();
-      return;
-    }
+  install::Undone RollBack(Transaction& transaction) {
+    if (!GetParam()) return transaction.Rollback();
     std::vector<journal::Entry> kept;
     std::wstring problem;
     std::unique_ptr<Transaction> rebuilt =
         Transaction::FromRecords(Numbered(transaction.TakeRecords()), kept, problem);
-    ASSERT_TRUE(rebuilt) << std::string(problem.begin(), problem.end());
-    rebuilt->Rollback();
+    EXPECT_TRUE(rebuilt) << std::string(problem.begin(), problem.end());
+    return rebuilt ? rebuilt->Rollback() : install::Undone::kFailed;
   }
   // As ParseRunJournal numbers them after the header and the run line.
   static std::vector<install::RunRecord> Numbered(std::vector<install::RunRecord> records) {
@@ -74,7 +72,7 @@ TEST_P(TransactionUndo, BringsBackFilesAndRemovesWhatTheRunCreated) {
   ASSERT_TRUE(transaction.BeforeFileWrite(created, false));
   WriteText(created, "created");
 
-  RollBack(transaction);
+  EXPECT_EQ(install::Undone::kAll, RollBack(transaction));
   EXPECT_EQ("old bytes", ReadText(old));
   EXPECT_FALSE(Exists(created));
   EXPECT_FALSE(Exists(scratch.Path() + L"new folder"));
@@ -89,8 +87,105 @@ TEST_P(TransactionUndo, KeepsAFolderThatHoldsSomethingElse) {
   CreateDirectoryW(folder.c_str(), nullptr);
   WriteText(folder + L"user.txt", "the user's");
 
-  RollBack(transaction);
+  // What the folder holds is someone else's: kept, and no failure of the undo.
+  EXPECT_EQ(install::Undone::kAll, RollBack(transaction));
   EXPECT_EQ("the user's", ReadText(folder + L"user.txt"));
+}
+
+// The session manager's list of what the next restart removes or moves, as one string.
+std::wstring PendingRenames() {
+  RegKey manager;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0,
+                    KEY_QUERY_VALUE, manager.Receive()) != ERROR_SUCCESS) {
+    return std::wstring();
+  }
+  DWORD bytes = 0;
+  if (RegQueryValueExW(manager.Get(), L"PendingFileRenameOperations", nullptr, nullptr, nullptr,
+                       &bytes) != ERROR_SUCCESS) {
+    return std::wstring();
+  }
+  std::vector<wchar_t> pending(bytes / sizeof(wchar_t) + 1, L'\0');
+  RegQueryValueExW(manager.Get(), L"PendingFileRenameOperations", nullptr, nullptr,
+                   reinterpret_cast<BYTE*>(pending.data()), &bytes);
+  return std::wstring(pending.begin(), pending.end());
+}
+
+// Files of the run that another program holds open (a running program's, a virus scanner's):
+// the undo cannot take them now. The file the run made goes at the next restart, with the folder
+// the run made around it; the copy kept aside of the file it replaced comes back over it then,
+// and stays until then. The rollback says so; it never says all was undone.
+TEST_P(TransactionUndo, FilesInUseGoOrComeBackAtTheNextRestart) {
+  ScratchFolder scratch(L"transaction in use");
+  const std::wstring old = scratch.Path() + L"old.exe";
+  const std::wstring folder = scratch.Path() + L"made\\";
+  const std::wstring created = folder + L"new.exe";
+  WriteText(old, "old bytes");
+
+  Transaction transaction;
+  ASSERT_TRUE(transaction.BeforeFileWrite(old, false));
+  WriteText(old, "new bytes");
+  transaction.BeforeFolders(folder, false);
+  CreateDirectoryW(folder.c_str(), nullptr);
+  ASSERT_TRUE(transaction.BeforeFileWrite(created, false));
+  WriteText(created, "created");
+  FileHandle heldOld(CreateFileW(old.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  FileHandle heldCreated(CreateFileW(created.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(heldOld);
+  ASSERT_TRUE(heldCreated);
+
+  EXPECT_EQ(install::Undone::kAtRestart, RollBack(transaction));
+  EXPECT_EQ("new bytes", ReadText(old));
+  EXPECT_EQ("old bytes", ReadText(old + L".nvq-rollback"));
+  EXPECT_TRUE(PendingAtRestart(old + L".nvq-rollback"));
+  EXPECT_TRUE(PendingAtRestart(created));
+  EXPECT_TRUE(PendingAtRestart(folder.substr(0, folder.size() - 1)));
+  // A replacement: the copy's target is marked to be replaced.
+  EXPECT_NE(PendingRenames().find(L"!\\??\\" + old), std::wstring::npos);
+}
+
+// The uninstaller holds back what touches its own running file, and takes it off once that has
+// ended. A folder the run made that holds both it and a file that waits for the restart goes at
+// the restart after that file: it must not be left behind, empty, by then.
+TEST(Transaction, AFolderHeldBackGoesAfterTheFileInItThatWaitsForTheRestart) {
+  // Its own name: the restart's list outlives earlier runs, whose process ids come round again.
+  ScratchFolder scratch(L"transaction held back " + std::to_wstring(GetTickCount64()));
+  const std::wstring folder = scratch.Path() + L"made\\";
+  const std::wstring busy = folder + L"busy.exe";
+  const std::wstring self = folder + L"NvqUninstall.exe";
+  Transaction transaction;
+  transaction.BeforeFolders(folder, false);
+  CreateDirectoryW(folder.c_str(), nullptr);
+  ASSERT_TRUE(transaction.BeforeFileWrite(busy, false));
+  WriteText(busy, "busy");
+  ASSERT_TRUE(transaction.BeforeFileWrite(self, false));
+  WriteText(self, "self");
+  FileHandle held(CreateFileW(busy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(held);
+
+  EXPECT_EQ(install::Undone::kAtRestart, transaction.Rollback(self));
+  EXPECT_TRUE(Exists(self));
+  EXPECT_FALSE(PendingAtRestart(folder.substr(0, folder.size() - 1)));
+  EXPECT_EQ(install::Undone::kAtRestart, transaction.RollbackHeld());
+  EXPECT_FALSE(Exists(self));
+  EXPECT_TRUE(PendingAtRestart(folder.substr(0, folder.size() - 1)));
+}
+
+// A file the run wrote whose place a folder has taken since: no restart removes that, and the
+// rollback says it failed.
+TEST_P(TransactionUndo, WhatNoRestartCanUndoFails) {
+  ScratchFolder scratch(L"transaction fails " + std::to_wstring(GetTickCount64()));
+  const std::wstring created = scratch.Path() + L"new.exe";
+  Transaction transaction;
+  ASSERT_TRUE(transaction.BeforeFileWrite(created, false));
+  CreateDirectoryW(created.c_str(), nullptr);
+  WriteText(created + L"\\inside.txt", "someone's");
+
+  EXPECT_EQ(install::Undone::kFailed, RollBack(transaction));
+  EXPECT_EQ("someone's", ReadText(created + L"\\inside.txt"));
+  EXPECT_FALSE(PendingAtRestart(created));
 }
 
 TEST_P(TransactionUndo, RestoresAnOwnedKeyAndASharedValue) {
@@ -116,7 +211,7 @@ TEST_P(TransactionUndo, RestoresAnOwnedKeyAndASharedValue) {
   SetDword(shared, L"Ours", 9);
   SetDword(shared, L"New", 9);
 
-  RollBack(transaction);
+  EXPECT_EQ(install::Undone::kAll, RollBack(transaction));
   EXPECT_EQ(std::optional<DWORD>(1), ReadDword(owned, L"Kept", kSetupSoftwareView));
   EXPECT_EQ(std::nullopt, ReadDword(owned, L"Added", kSetupSoftwareView));
   EXPECT_EQ(std::optional<DWORD>(2), ReadDword(owned + L"\\Sub", L"Deep", kSetupSoftwareView));

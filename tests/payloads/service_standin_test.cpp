@@ -14,6 +14,7 @@
 #include "base/registry_view.h"
 #include "payload_test_support.h"
 #include "resources/resource_ids.h"
+#include "system/app_exit.h"
 
 namespace {
 
@@ -169,6 +170,61 @@ TEST_F(ServiceStandIn, ServesStartControl128AndStopAndReadsTheCommandValues) {
     const std::string line = Narrow(L"command " + std::wstring(name) + L" = " + CommandData(name));
     EXPECT_NE(log.find(line + "\r\n"), std::string::npos) << line;
   }
+}
+
+// A started program that is not waited for: its process handle.
+KernelHandle Start(const std::wstring& commandLine) {
+  std::wstring line = commandLine;
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION started = {};
+  if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &started)) {
+    return KernelHandle();
+  }
+  CloseHandle(started.hThread);
+  return KernelHandle(started.hProcess);
+}
+
+DWORD ExitCodeOf(const KernelHandle& process) {
+  DWORD code = STILL_ACTIVE;
+  GetExitCodeProcess(process.Get(), &code);
+  return code;
+}
+
+// What a recovery meets after a setup was ended under them: the service program's registration
+// run, slow to end and without a window, and an application, which answers the exit broadcast.
+// EndPrograms lets the application exit by itself, ends the registration run by its process id,
+// and leaves alone the same program run from a path it was not given.
+TEST_F(ServiceStandIn, EndProgramsAsksFirstThenEndsByProcessIdOnlyThePathsNamed) {
+  const std::wstring service = WriteServiceProgram(L"ended");
+  const std::wstring bystander = WriteServiceProgram(L"other");
+  const std::wstring app = folder_.Path() + L"ended\\NvqAudioCenter.exe";
+  ASSERT_TRUE(WriteOwnResource(kAppResourceType, kAppResourceId, app));
+
+  ASSERT_TRUE(SetEnvironmentVariableW(L"NVQ_STANDIN_INSTALL_HOLD_MS", L"60000"));
+  KernelHandle registration = Start(service + L" /Service");
+  KernelHandle other = Start(bystander + L" /Service");
+  SetEnvironmentVariableW(L"NVQ_STANDIN_INSTALL_HOLD_MS", nullptr);
+  KernelHandle application = Start(L"\"" + app + L"\" -servicestart");
+  ASSERT_TRUE(registration);
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(application);
+  ASSERT_EQ(WaitForInputIdle(application.Get(), 30000), 0u);
+  // Registered, and holding on: they must be ended, not have ended.
+  for (int poll = 0; poll < 100 && RegisteredBinaryPath() == L"(not installed)"; ++poll) Sleep(100);
+  ASSERT_EQ(WaitForSingleObject(registration.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+
+  EXPECT_EQ(EndPrograms({service, app}, 2000), 0u);
+  EXPECT_EQ(WaitForSingleObject(application.Get(), 0), WAIT_OBJECT_0);
+  EXPECT_EQ(ExitCodeOf(application), 0u);  // it ended by itself, as asked
+  EXPECT_NE(ReadTextFile(folder_.Path() + L"ended\\NvqAudioCenter.log").find("exit message"),
+            std::string::npos);
+  EXPECT_EQ(WaitForSingleObject(registration.Get(), 0), WAIT_OBJECT_0);
+  EXPECT_EQ(ExitCodeOf(registration), static_cast<DWORD>(ERROR_PROCESS_ABORTED));
+  EXPECT_EQ(WaitForSingleObject(other.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  TerminateProcess(other.Get(), 0);
+  WaitForSingleObject(other.Get(), 10000);
 }
 
 }  // namespace
