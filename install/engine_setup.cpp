@@ -12,7 +12,7 @@
 #include "config/profile.h"
 #include "install/engine.h"
 #include "system/paths.h"
-#include "system/registry.h"
+#include "system/uninstall_entry.h"
 #include "system/version_info.h"
 
 namespace install {

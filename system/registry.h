@@ -34,6 +34,3 @@ int AddRunEntry(const std::wstring& name, const std::wstring& commandLine);
 bool WriteUninstallEntry(const INSTALL_MGR::_REG_UNINSTALL_INFO& info);
 // The installation's size in KB (REG_DWORD EstimatedSize) in the existing entry at `keyPath`.
 bool WriteUninstallEstimatedSize(const std::wstring& keyPath, DWORD kilobytes);
-// The REG_SZ DisplayVersion of the entry at `keyPath`; empty when there is no entry or no such
-// value, or it is not text.
-std::wstring ReadUninstallVersion(const std::wstring& keyPath);

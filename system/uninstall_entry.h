@@ -32,3 +32,8 @@ struct _REG_UNINSTALL_INFO {
 };
 
 }  // namespace INSTALL_MGR
+
+// The REG_SZ DisplayVersion of the entry at `keyPath` (below HKEY_LOCAL_MACHINE, in the setup's
+// view); empty when there is no entry or no such value, or it is not text. Reads only (the
+// writers are in system/registry.h).
+std::wstring ReadUninstallVersion(const std::wstring& keyPath);
