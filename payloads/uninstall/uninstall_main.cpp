@@ -15,6 +15,7 @@
 #include <memory>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/command_line.h"
@@ -322,7 +323,10 @@ int RunCopy(const Arguments& args, const UninstallLog& log) {
     }
   }
   // The recovery's trace lines join this log.
-  if (!args.logPath.empty()) OpenTraceLog(args.logPath);
+  if (!args.logPath.empty()) {
+    std::wstring refusal;
+    if (FileHandle trace = OpenLogFile(args.logPath, refusal)) SetTraceLog(std::move(trace));
+  }
   CopyRun run;
   try {
     run = Uninstall(args, log);
@@ -390,6 +394,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   const Arguments args = ParseArguments();
   // The log's path is absolute in the copy; the first process makes it so for itself too.
   const UninstallLog log(args.logPath.empty() ? std::wstring() : FullPath(args.logPath));
+  if (!log.Refusal().empty()) {
+    // Refused before anything else: nothing is removed without the log that was asked for.
+    const std::wstring text = L"/LOG=" + log.Refusal();
+    OutputDebugStringW((text + L"\n").c_str());
+    if (!args.silent) MessageBoxW(nullptr, text.c_str(), L"Uninstall", MB_OK | MB_ICONERROR);
+    return exit_code::kFailed;
+  }
   if (args.origin.empty()) return RunFirst(args, log);
   ui::Application application;
   return RunCopy(args, log);

@@ -43,6 +43,8 @@ source "$here/integrity_cases.sh"
 source "$here/crash_cases.sh"
 # shellcheck source=tests/e2e/guard_cases.sh
 source "$here/guard_cases.sh"
+# shellcheck source=tests/e2e/link_swap_cases.sh
+source "$here/link_swap_cases.sh"
 
 # ---- checks shared by the cases ----
 
