@@ -10,6 +10,8 @@ start_held_setup() {  # <name> <text>
   release=$drive_c/release
   rm -f "$release"
   log_file=$work/$name.log.txt
+  # run_setup sets it too, but in the background job.
+  report=$work/$name.report
   run_setup "$dist/Setup.exe" "$name" --args "/S /LOG=Z:${log_file//\//\\}" \
       --hold-at "$text" --release "$(win_path "$release")" &
   held_job=$!
@@ -122,7 +124,6 @@ check_log_refused() {  # <why (ERE)>
   check "$name: nothing installed" [ ! -e "$inst" ]
   check "$name: the refusal in the default log" \
       grep -qE "/LOG=C:.setup-link\.log: $1" "$(records_logs | tail -n 1)"
-  rm -f "$drive_c/setup-link.log"
   prefix_snapshot "$work/$name-after.txt"
   expect_same_snapshot "$work/$name-before.txt" "$work/$name-after.txt" "$name: nothing written"
 }
