@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/background_form.h"
@@ -15,9 +16,14 @@
 #include "app/verify.h"
 #include "base/command_line.h"
 #include "base/exit_codes.h"
+#include "base/handles.h"
+#include "base/product_names.h"
 #include "base/trace.h"
 #include "install/recovery.h"
+#include "install/run_journal.h"
 #include "install/run_lock.h"
+#include "system/files.h"
+#include "system/machine_facts.h"
 #include "system/safe_loading.h"
 #include "ui/application.h"
 #include "ui/error.h"
@@ -51,16 +57,55 @@ constexpr const wchar_t* kRecoveryRestartText =
     L"use are removed or put back only when Windows restarts (the log names them). Restart "
     L"Windows, then run this setup again.";
 
-// "%TEMP%\NVQ73xxSetup_20261215_084014.log": where a silent run without /LOG= logs.
+// "NVQ73xxSetup_20261215_084014.log", where a silent run without /LOG= logs: in the temporary
+// folder, or, when the process is elevated, in Logs\ of the protected records folder, which only
+// administrators can write: a user's temporary folder, or C:\Windows\Temp for SYSTEM, lets a
+// user plant a link at the name first. Empty when there is no such folder.
 std::wstring DefaultLogPath() {
-  wchar_t folder[MAX_PATH + 1] = {};
-  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  std::wstring folder;
+  if (ProcessIsElevated()) {
+    // The records folder as every elevated run takes it: one it did not make is moved aside
+    // first, so that the log never lands in a folder a user prepared.
+    const std::wstring records = install::RecordsFolder();
+    const std::wstring logs = records + product::kLogsFolderName;
+    if (!records.empty() && install::PrepareRecordsFolder() && MakeProtectedFolder(logs)) {
+      folder = logs + L"\\";
+    }
+  } else {
+    wchar_t temporary[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH + 1, temporary);
+    if (length != 0 && length <= MAX_PATH) folder = temporary;
+  }
+  if (folder.empty()) return folder;
   SYSTEMTIME now{};
   GetLocalTime(&now);
   wchar_t name[64] = {};
   wsprintfW(name, L"NVQ73xxSetup_%04u%02u%02u_%02u%02u%02u.log", now.wYear, now.wMonth, now.wDay,
             now.wHour, now.wMinute, now.wSecond);
-  return (length == 0 || length > MAX_PATH ? std::wstring() : std::wstring(folder)) + name;
+  return folder + name;
+}
+
+// Opens the run's log, following no link planted at its name. A /LOG= name that is refused ends
+// the run (87): a deployment tool asked for its log there and would otherwise find none. The
+// refusal then goes to the default log, so that it is written down somewhere.
+std::wstring OpenRunLog(const CommandLine& arguments) {
+  std::wstring refusal;
+  if (!arguments.logPath.empty()) {
+    FileHandle log = OpenLogFile(arguments.logPath, refusal);
+    if (log) {
+      SetTraceLog(std::move(log));
+      return std::wstring();
+    }
+  } else if (!arguments.silent || arguments.verify) {
+    // The wizard logs only when asked; /VERIFY writes nothing it was not asked to.
+    return std::wstring();
+  }
+  std::wstring defaultRefusal;
+  const std::wstring path = DefaultLogPath();
+  FileHandle log = path.empty() ? FileHandle() : OpenLogFile(path, defaultRefusal);
+  if (log) SetTraceLog(std::move(log));
+  if (!defaultRefusal.empty()) Trace(L"***** %ls *****\n", defaultRefusal.c_str());
+  return refusal;
 }
 
 // A problem that ends the run before any front end starts: a box for the wizard, a log line
@@ -113,15 +158,14 @@ int RunWizard(const CommandLine& arguments, const std::wstring& programPath) {
 }
 
 int RunSetup(const CommandLine& arguments) {
-  if (!arguments.logPath.empty()) {
-    OpenTraceLog(arguments.logPath);
-  } else if (arguments.silent && !arguments.verify) {
-    // /VERIFY writes nothing it was not asked to.
-    OpenTraceLog(DefaultLogPath());
-  }
+  const std::wstring logRefused = OpenRunLog(arguments);
   Trace(L"##### Arguments: %ls #####\n", GetCommandLineW());
 
   const int code = [&]() {
+    if (!logRefused.empty()) {
+      return EndEarly(arguments, L"/LOG=" + logRefused, L"Install", MB_ICONERROR,
+                      exit_code::kBadArguments);
+    }
     if (arguments.usage || !arguments.error.empty()) {
       const std::wstring text =
           arguments.error.empty() ? UsageText() : arguments.error + L"\n\n" + UsageText();

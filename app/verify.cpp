@@ -8,6 +8,7 @@
 #include "base/trace.h"
 #include "config/text.h"
 #include "install/engine.h"
+#include "system/files.h"
 #include "ui/message_box.h"
 
 namespace {
@@ -88,8 +89,17 @@ int RunVerify(const CommandLine& arguments, const std::wstring& programPath,
   }
   const int code = problems.empty() ? exit_code::kSuccess : exit_code::kBadDistribution;
 
-  // Whole lines, however long: a trace line would be cut at its buffer's end.
-  for (const std::wstring& line : lines) AppendUtf8Line(arguments.logPath, LogTimeStamp() + line);
+  // Whole lines, however long: a trace line would be cut at its buffer's end. Opened as the
+  // trace log was, so that no link put at the name since is written through.
+  std::wstring refusal;
+  const FileHandle log =
+      arguments.logPath.empty() ? FileHandle() : OpenLogFile(arguments.logPath, refusal);
+  for (const std::wstring& line : lines) {
+    if (!log) break;
+    const std::string bytes = Utf8Line(LogTimeStamp() + line);
+    DWORD written = 0;
+    WriteFile(log.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  }
   ConsoleOutput console;
   std::wstring text;
   for (const std::wstring& line : lines) {

@@ -78,6 +78,8 @@ constexpr const char* kJournalHeaderVersion1 = "NVQ73xx install journal 1";
 // own below the common application-data folder, where the next setup and the uninstaller find it
 // whatever the install folder is. Only administrators may write there.
 constexpr const wchar_t* kRecordsFolderName = L"NVQ 73xx Setup";
+// Below the records folder: the default logs of elevated setup runs.
+constexpr const wchar_t* kLogsFolderName = L"Logs";
 constexpr const wchar_t* kRunJournalFileName = L"RunJournal.txt";
 constexpr const char* kRunJournalHeader = "NVQ73xx run journal 1";
 // A run journal that could not be read whole is kept under this name for support.

@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <string>
 
+#include "base/handles.h"
 #include "base/log_file.h"
 
 namespace {
@@ -49,11 +50,7 @@ void Trace(const wchar_t* format, ...) {
 
 void TraceEnter(const wchar_t* qualifiedName) { Trace(L"==> %ls\n", qualifiedName); }
 
-bool OpenTraceLog(const std::wstring& path) {
+void SetTraceLog(FileHandle file) {
   // Never closed: a worker still running when the program ends may write its last lines.
-  HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  traceLog = file;
-  return true;
+  traceLog = file.Release();
 }

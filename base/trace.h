@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "base/handles.h"
+
 constexpr int kTraceLineChars = 256;
 
 void Trace(const wchar_t* format, ...);
@@ -12,8 +14,7 @@ void Trace(const wchar_t* format, ...);
 // The "==> Class::Method" line of a traced method.
 void TraceEnter(const wchar_t* qualifiedName);
 
-// From now on every trace line also goes, with a time stamp, to the file at `path` (UTF-8,
-// appended, one line per trace call). Call it before a second thread starts; the file stays
-// open until the process ends. false when the file cannot be opened (the trace goes on to the
-// debugger output alone).
-bool OpenTraceLog(const std::wstring& path);
+// From now on every trace line also goes, with a time stamp, to `file` (opened for appending:
+// system/files.h OpenLogFile, which follows no link planted at the log's name). Call it before a
+// second thread starts; the file stays open until the process ends.
+void SetTraceLog(FileHandle file);

@@ -1,6 +1,8 @@
 // STEP5, STEP6 and STEP7: what lies beside the setup program is copied into the install folder.
 // A source that is not there is left out; a file that is there but cannot be copied (a locked
-// destination, for instance) fails STEP5 and STEP7.
+// destination, for instance) fails STEP5 and STEP7. A file whose bytes, as read for the copy, are
+// not the sealed ones fails every one of them as a damaged distribution: it may have been
+// swapped since the check before the first page.
 #include <windows.h>
 
 #include <string>
@@ -9,6 +11,7 @@
 #include "base/product_names.h"
 #include "base/trace.h"
 #include "install/engine.h"
+#include "install/payload.h"
 #include "system/paths.h"
 
 namespace install {
@@ -18,9 +21,10 @@ namespace {
 constexpr DWORD kDataFileNotCopied = 0x80000510;
 constexpr DWORD kPluginFileNotCopied = 0x80000701;
 
-DWORD NotCopied(const std::wstring& what, DWORD code) {
+// `copied`: the recorder's result for the copy of `what`.
+DWORD NotCopied(const std::wstring& what, int copied, DWORD code) {
   Trace(L"***** Copy %ls FAIL! *****\n", what.c_str());
-  return code;
+  return copied == kSourceNotSealed ? kPayloadDamaged : code;
 }
 
 }  // namespace
@@ -31,8 +35,8 @@ DWORD InstallEngine::Copy_InstallFiles() {
   const std::wstring& install = config.InstallPath;
 
   for (const std::wstring& tree : {config.SkinFolderName, config.LanguageFolderName}) {
-    if (recorder_.CopyTree(source + tree + L"\\", install) != 0) {
-      return NotCopied(source + tree, kDataFileNotCopied);
+    if (const int copied = recorder_.CopyTree(source + tree + L"\\", install); copied != 0) {
+      return NotCopied(source + tree, copied, kDataFileNotCopied);
     }
   }
 
@@ -40,8 +44,8 @@ DWORD InstallEngine::Copy_InstallFiles() {
                                    std::wstring(product::kSoundFileName),
                                    std::wstring(product::kPluginLibraryFileName)}) {
     if (!PathExists(source + name)) continue;
-    if (recorder_.CopyFile(source + name, install + name) != 0) {
-      return NotCopied(source + name, kDataFileNotCopied);
+    if (const int copied = recorder_.CopyFile(source + name, install + name); copied != 0) {
+      return NotCopied(source + name, copied, kDataFileNotCopied);
     }
   }
 
@@ -64,7 +68,11 @@ DWORD InstallEngine::Copy_UserManual() {
   if (FindFirstFileName(manualSource, manualFile) == 0) return 0;
 
   recorder_.MakeFolders(manualDestination);
-  recorder_.CopyTree(manualSource, manualDestination);
+  // A manual that cannot be copied is no failure; one that is not the sealed one is.
+  if (const int copied = recorder_.CopyTree(manualSource, manualDestination);
+      copied == kSourceNotSealed) {
+    return NotCopied(manualSource, copied, 0);
+  }
   recorder_.MakeStartMenuShortcut(config.ShortcutFolderName, config.UserManualShortcutName,
                                   std::wstring(), manualDestination + language + L"\\" + manualFile);
   return 0;
@@ -77,8 +85,11 @@ DWORD InstallEngine::Copy_Plugin() {
 
   recorder_.MakeFolders(pluginDestination);
   // Both folders bear the same last name, so the contents land directly in the destination.
-  if (PathExists(pluginSource) && recorder_.CopyTree(pluginSource, pluginDestination) != 0) {
-    return NotCopied(pluginSource, kPluginFileNotCopied);
+  if (const int copied = PathExists(pluginSource)
+                             ? recorder_.CopyTree(pluginSource, pluginDestination)
+                             : 0;
+      copied != 0) {
+    return NotCopied(pluginSource, copied, kPluginFileNotCopied);
   }
 
   Progress(95);

@@ -189,6 +189,11 @@ void InstallEngine::TakeIntegrityFindings(IntegrityFindings findings, bool confi
       problems.push_back(std::move(added));
     }
   }
+  if (findings.sealRead) {
+    state_.Sealed = SealedContent(state_.ProgramPath.substr(
+                                      0, state_.ProgramPath.find_last_of(L'\\') + 1),
+                                  std::move(findings.sealedFiles));
+  }
   problems.insert(problems.end(), state_.Problems.begin(), state_.Problems.end());
   state_.Problems = std::move(problems);
 }

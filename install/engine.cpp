@@ -179,6 +179,11 @@ InstallResult InstallEngine::InstallSteps() {
     if (CancelRequested()) return Ending(Outcome::Cancelled);
     TraceStep(step.name);
     const DWORD result = (this->*step.body)();
+    // A damaged distribution ends the run even in a step whose other failures do not; such a
+    // step has no code of its own to show.
+    if (result == kPayloadDamaged) {
+      return StepFailed(step.name, step.code != 0 ? step.code : result, result);
+    }
     if (result != 0 && step.code != 0) return StepFailed(step.name, step.code, result);
   }
 

@@ -114,8 +114,9 @@ class InstallEngine {
 
   InstallState state_;
   EngineReport& report_;
-  // Every change of the run goes through it.
-  Recorder recorder_{state_.Machine};
+  // Every change of the run goes through it; its copies from the distribution folder are held
+  // to the seal the preparation read.
+  Recorder recorder_{state_.Machine, state_.Sealed};
   // Each payload's bytes, right before they are written.
   PayloadCheck payloadCheck_{state_.Integrity};
   std::atomic<bool> cancelRequested_{false};

@@ -91,6 +91,8 @@ struct InstallState : RunView {
   GroupCodeDecipherer DeviceIdDecipherer;
   // What the build recorded of the setup's payloads and seal.
   IntegrityRecord Integrity;
+  // What each copy from the distribution folder must still be when it is read.
+  SealedContent Sealed;
 
   std::wstring ConfigFilePath() const;
 };

@@ -291,12 +291,12 @@ void Checks::CheckSealedFiles(const seal::Seal& found, Sha256& sha) {
       findings_.problems.push_back(programPath_ + L": its seal is damaged.");
       return;
     }
-    findings_.sealedFiles.push_back(relative);
+    findings_.sealedFiles.push_back(SealedFile{relative, entry.size, entry.digest});
   }
   findings_.sealRead = true;
 
   for (size_t index = 0; index < found.files.size(); ++index) {
-    const std::wstring path = folder + findings_.sealedFiles[index];
+    const std::wstring path = folder + findings_.sealedFiles[index].path;
     uint64_t size = 0;
     Sha256Digest digest{};
     switch (DigestFile(sha, path, size, digest)) {
@@ -326,6 +326,20 @@ IntegrityFindings CheckIntegrity(const std::wstring& programPath, const Integrit
   return Checks(programPath, record).Run();
 }
 
+std::wstring SealedContent::Problem(const std::wstring& source, uint64_t size,
+                                   const Sha256Digest& digest) const {
+  if (!sealed_) return std::wstring();
+  if (PathStartsWith(source, folder_)) {
+    const std::wstring relative = source.substr(folder_.size());
+    for (const SealedFile& file : files_) {
+      if (!SamePath(file.path, relative)) continue;
+      if (file.size == size && file.digest == digest) return std::wstring();
+      return source + L": the file has changed since the distribution was sealed.";
+    }
+  }
+  return source + L": the file was added after the distribution was sealed.";
+}
+
 // ---- files added after the seal ----
 
 namespace {
@@ -353,7 +367,7 @@ void ListFiles(const std::wstring& root, const std::wstring& relative, int depth
 std::vector<std::wstring> UnsealedFiles(const std::wstring& sourceFolder,
                                         const std::wstring& programPath,
                                         const CopiedPlaces& places,
-                                        const std::vector<std::wstring>& sealedFiles) {
+                                        const std::vector<SealedFile>& sealedFiles) {
   std::vector<std::wstring> present;
   for (const std::wstring& folder : places.folders) {
     ListFiles(sourceFolder, folder.empty() ? folder : folder + L"\\", 0, present);
@@ -368,7 +382,8 @@ std::vector<std::wstring> UnsealedFiles(const std::wstring& sourceFolder,
   std::sort(present.begin(), present.end(), NameBefore);
   present.erase(std::unique(present.begin(), present.end(), SamePath), present.end());
 
-  std::vector<std::wstring> sealed = sealedFiles;
+  std::vector<std::wstring> sealed;
+  for (const SealedFile& file : sealedFiles) sealed.push_back(file.path);
   std::sort(sealed.begin(), sealed.end(), NameBefore);
   const std::wstring program = programPath.substr(programPath.find_last_of(L'\\') + 1);
   std::vector<std::wstring> problems;

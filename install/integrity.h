@@ -13,7 +13,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "system/sha256.h"
@@ -54,13 +56,41 @@ class PayloadCheck {
   Sha256 sha_;
 };
 
+// A file as the seal lists it.
+struct SealedFile {
+  std::wstring path;  // relative to the distribution folder
+  uint64_t size = 0;
+  Sha256Digest digest{};
+};
+
 // What the checks of the setup's own bytes and of the sealed files found.
 struct IntegrityFindings {
   // Each a sentence naming the file, in the order checked.
   std::vector<std::wstring> problems;
-  // The sealed files, relative to the distribution folder; read only when the seal was whole.
+  // The sealed files; read only when the seal was whole.
   bool sealRead = false;
-  std::vector<std::wstring> sealedFiles;
+  std::vector<SealedFile> sealedFiles;
+};
+
+// What the copies from the distribution folder are held to, minutes after the check: the seal's
+// list. Without a seal (a build that does not seal) nothing is checked.
+class SealedContent {
+ public:
+  SealedContent() = default;
+  // `folder`: the distribution folder, ending in a backslash.
+  SealedContent(std::wstring folder, std::vector<SealedFile> files)
+      : folder_(std::move(folder)), files_(std::move(files)), sealed_(true) {}
+
+  bool Sealed() const noexcept { return sealed_; }
+  // Empty when the bytes read from `source` (a full path) are the ones sealed for it, or
+  // nothing is sealed; else a sentence naming the file: changed since the seal, or not sealed.
+  std::wstring Problem(const std::wstring& source, uint64_t size,
+                       const Sha256Digest& digest) const;
+
+ private:
+  std::wstring folder_;
+  std::vector<SealedFile> files_;
+  bool sealed_ = false;
 };
 
 // The checks of the payloads, the program file and the sealed files. They hash a few megabytes
@@ -82,6 +112,6 @@ struct CopiedPlaces {
 std::vector<std::wstring> UnsealedFiles(const std::wstring& sourceFolder,
                                         const std::wstring& programPath,
                                         const CopiedPlaces& places,
-                                        const std::vector<std::wstring>& sealedFiles);
+                                        const std::vector<SealedFile>& sealedFiles);
 
 }  // namespace install

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <string>
 
+#include "base/handles.h"
 #include "base/product_names.h"
 #include "base/registry_view.h"
 #include "base/trace.h"
 #include "config/profile.h"
 #include "system/files.h"
 #include "system/install_mgr.h"
+#include "system/paths.h"
 #include "system/registry.h"
 #include "system/services.h"
 #include "system/shortcuts.h"
@@ -72,16 +74,39 @@ int Recorder::WriteFile(const std::wstring& path, const void* bytes, size_t size
   return WriteBufferToFile(path, bytes, size, Temporaries(native));
 }
 
+std::function<bool(const std::wstring&, uint64_t, const Sha256Digest&)> Recorder::SealCheck()
+    const {
+  if (!sealed_.Sealed()) return nullptr;
+  return [this](const std::wstring& source, uint64_t size, const Sha256Digest& digest) {
+    const std::wstring problem = sealed_.Problem(source, size, digest);
+    if (problem.empty()) return true;
+    Trace(L"***** %ls Not installed. *****\n", problem.c_str());
+    return false;
+  };
+}
+
+namespace {
+
+int CopyResult(CopyOutcome outcome, int notCopied) {
+  switch (outcome) {
+    case CopyOutcome::kCopied: return 0;
+    case CopyOutcome::kContentRefused: return kSourceNotSealed;
+    case CopyOutcome::kNotCopied: break;
+  }
+  return notCopied;
+}
+
+}  // namespace
+
 int Recorder::CopyFile(const std::wstring& source, const std::wstring& destination) {
   if (!transaction_.BeforeFileWrite(destination, false) || !BeforeChange()) return kNotRecorded;
-  const bool copied = CopyFileOverwrite(source, destination, Temporaries(false)) != FALSE;
-  SetFileAttributesW(ExtendedLengthPath(destination).c_str(), FILE_ATTRIBUTE_NORMAL);
-  return copied ? 0 : 1;
+  return CopyResult(CopyFileChecked(source, destination, Temporaries(false), SealCheck()), 1);
 }
 
 int Recorder::CopyTree(const std::wstring& source, const std::wstring& destination) {
-  const int copied =
-      CopyDirectory(source, destination, [this](const std::wstring& target, CopyItem item) {
+  const CopyOutcome copied = CopyDirectory(
+      source, destination,
+      [this](const std::wstring& target, CopyItem item) {
         switch (item) {
           case CopyItem::kFolder:
             transaction_.BeforeFolders(target + L"\\", false);
@@ -94,9 +119,10 @@ int Recorder::CopyTree(const std::wstring& source, const std::wstring& destinati
             break;
         }
         return BeforeChange();
-      });
+      },
+      SealCheck());
   SetFileAttributesW(ExtendedLengthPath(destination).c_str(), FILE_ATTRIBUTE_NORMAL);
-  return copied == 2 ? 2 : 0;
+  return CopyResult(copied, 2);
 }
 
 void Recorder::MakeFolders(const std::wstring& path) {
@@ -232,23 +258,64 @@ int Recorder::WriteDefault(const std::wstring& subkey, const std::wstring& name,
   return WriteSoftwareDword(subkey, name, data);
 }
 
+namespace {
+
+// Far more than a configuration file holds; a larger file in its place is not read.
+constexpr LONGLONG kLargestProfileBytes = 1 << 20;
+
+// The per-user profile copy lies where the user who runs the setup can write: an elevated run
+// writes or reads there only when no link stands anywhere on the path, the last name included,
+// so that nothing it writes lands elsewhere. False is traced with the reason.
+bool ProfilePathUsable(const std::wstring& path) {
+  if (FindLinks(path) == PathLinks::kNone) return true;
+  Trace(L"***** Profile copy %ls: a link stands on its path; not written *****\n", path.c_str());
+  return false;
+}
+
+}  // namespace
+
 void Recorder::SeedProfile(const std::wstring& profileFolder, const std::wstring& sourceFolder,
                            const std::wstring& configFileName,
                            const std::vector<std::wstring>& fileNames) {
   Keep(NamedEntry(journal::Kind::kProfile, profileFolder));
   // A present copy keeps the user's language choice: the folder is seeded only when it is
   // missing, whatever else the folder holds.
-  if (PathExists(profileFolder + configFileName)) return;
+  if (PathExists(profileFolder + configFileName) || !ProfilePathUsable(profileFolder)) return;
   CreateDirectoryPath(profileFolder);
   for (const std::wstring& name : fileNames) {
     const std::wstring target = profileFolder + name;
-    CopyFileOverwrite(sourceFolder + name, target, Temporaries(false));
-    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    // Each copy is a new file that takes the name's place in one rename: a link planted at the
+    // name is replaced, never written through.
+    if (ProfilePathUsable(target)) CopyFileOverwrite(sourceFolder + name, target, Temporaries(false));
   }
 }
 
 int Recorder::RememberLanguage(const std::wstring& profileConfig, const std::wstring& language) {
-  return WriteProfileString(profileConfig, L"Language", L"DefaultLanguage", language);
+  if (!ProfilePathUsable(profileConfig)) return 1;
+  std::string bytes;
+  if (PathExists(profileConfig)) {
+    FileHandle file(CreateFileW(ExtendedLengthPath(profileConfig).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    LARGE_INTEGER size{};
+    if (!file || !GetFileSizeEx(file.Get(), &size) || size.QuadPart > kLargestProfileBytes) {
+      return 1;
+    }
+    bytes.resize(static_cast<size_t>(size.QuadPart));
+    DWORD read = 0;
+    if (!bytes.empty() && (!::ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()),
+                                       &read, nullptr) ||
+                           read != bytes.size())) {
+      return 1;
+    }
+  }
+  bool wide = false;
+  const std::string written = EncodeProfileText(
+      WithProfileValue(DecodeProfileText(bytes, wide), L"Language", L"DefaultLanguage", language),
+      wide);
+  return WriteBufferToFile(profileConfig, written.data(), written.size(), Temporaries(false)) == 0
+             ? 0
+             : 1;
 }
 
 // ---- the end of the run ----

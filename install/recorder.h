@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "config/device_id_mgr.h"
+#include "install/integrity.h"
 #include "install/journal_file.h"
 #include "install/run_journal.h"
 #include "install/transaction.h"
@@ -31,12 +32,16 @@ struct ShortcutPlace;
 namespace install {
 
 constexpr int kNotRecorded = -1;
+// A file read for a copy from the distribution folder is not the one sealed: the copy did not
+// take its place (traced, naming the file).
+constexpr int kSourceNotSealed = -2;
 
 class Recorder {
  public:
-  // The facts must outlive the recorder.
-  explicit Recorder(const MachineFacts& machine)
-      : machine_(machine), transaction_([this] { return BeforeChange(); }) {}
+  // The facts, and the seal every CopyFile and CopyTree holds the bytes it reads to, must
+  // outlive the recorder. A SealedContent without a seal checks nothing.
+  Recorder(const MachineFacts& machine, const SealedContent& sealed)
+      : machine_(machine), sealed_(sealed), transaction_([this] { return BeforeChange(); }) {}
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
 
@@ -47,10 +52,11 @@ class Recorder {
   // under WOW64. A present file is kept aside first. WriteBufferToFile's results.
   int WriteFile(const std::wstring& path, const void* bytes, size_t size, bool native);
   // A copy over `destination`, with normal attributes (a read-only source, from a CD for
-  // instance, is installed writable). 1: not copied.
+  // instance, is installed writable). 1: not copied; kSourceNotSealed.
   int CopyFile(const std::wstring& source, const std::wstring& destination);
   // CopyDirectory's copy of a tree, every folder and file recorded first; the destination folder
-  // gets normal attributes. 2: a file could not be copied or kept aside (the rest is copied).
+  // gets normal attributes. 2: a path is not a folder's, or a file could not be copied or kept
+  // aside (the rest is copied); kSourceNotSealed (the copy stops there).
   int CopyTree(const std::wstring& source, const std::wstring& destination);
   // Every missing folder of `path` up to its last backslash. A folder that cannot be made shows
   // in what is then written into it.
@@ -107,11 +113,14 @@ class Recorder {
   int WriteDefault(const std::wstring& subkey, const std::wstring& name, DWORD data);
   // The per-user profile copy in `profileFolder`: when `configFileName` is missing there, the
   // folder is made and `fileNames` are copied from `sourceFolder` with normal attributes. A copy
-  // that fails is not reported: the language is then not remembered.
+  // that fails is not reported: the language is then not remembered. Nothing is written where a
+  // link stands on the path (traced).
   void SeedProfile(const std::wstring& profileFolder, const std::wstring& sourceFolder,
                    const std::wstring& configFileName,
                    const std::vector<std::wstring>& fileNames);
-  // The language choice in the profile copy at `profileConfig`. WriteProfileString's results.
+  // The language choice in the profile copy at `profileConfig`, written as a new file that
+  // takes the old one's place. 0 written; 1 not: a link on the path, a file that cannot be read
+  // or is larger than a profile copy can be, or WriteBufferToFile failed.
   int RememberLanguage(const std::wstring& profileConfig, const std::wstring& language);
 
   // ---- the run on the disk, and its end ----
@@ -144,10 +153,13 @@ class Recorder {
   std::function<bool(const std::wstring&)> Temporaries(bool native);
   // A change that stays whatever happens to the run, listed at commit.
   void Keep(const journal::Entry& change);
+  // The check of the seal for the system layer's copies; empty without a seal.
+  std::function<bool(const std::wstring&, uint64_t, const Sha256Digest&)> SealCheck() const;
   // The shortcut at `place`, its folders and its link recorded first.
   void MakeShortcut(const ShortcutPlace& place, const std::wstring& targetPath);
 
   const MachineFacts& machine_;
+  const SealedContent& sealed_;
   RunJournal runJournal_;
   std::wstring runId_;
   Transaction transaction_;

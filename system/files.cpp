@@ -11,9 +11,11 @@
 #include <atomic>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "base/handles.h"
 #include "base/trace.h"
+#include "system/sha256.h"
 
 namespace {
 
@@ -64,6 +66,56 @@ int WriteFailed(int code, const std::wstring& path) {
   Trace(L"***** Write %ls: %ls FAIL! (error %lu) *****\n", path.c_str(), kStages[code],
         static_cast<unsigned long>(GetLastError()));
   return code;
+}
+
+// What a checked copy reads and writes at a time.
+constexpr DWORD kCopyChunkBytes = 256 * 1024;
+
+bool WriteAll(HANDLE file, const BYTE* bytes, DWORD size) {
+  while (size > 0) {
+    DWORD written = 0;
+    if (!::WriteFile(file, bytes, size, &written, nullptr) || written == 0) return false;
+    bytes += written;
+    size -= written;
+  }
+  return true;
+}
+
+// The source is read once: each chunk is hashed and written to the temporary file through the
+// handle that made it new, so that the digest the check sees is that of the very bytes the
+// destination gets, whoever changes the source meanwhile, and no name is opened again (a link
+// put in the temporary file's place by then is never written through).
+CopyOutcome CopyThrough(const std::wstring& source, ReplacementFile& replacement,
+                             const ContentCheck& check) {
+  FileHandle from(CreateFileW(ExtendedLengthPath(source).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!from) return CopyOutcome::kNotCopied;
+  Sha256 sha;
+  if (check && !sha.Start()) return CopyOutcome::kNotCopied;
+  std::vector<BYTE> chunk(kCopyChunkBytes);
+  uint64_t size = 0;
+  for (;;) {
+    DWORD read = 0;
+    if (!ReadFile(from.Get(), chunk.data(), kCopyChunkBytes, &read, nullptr)) {
+      return CopyOutcome::kNotCopied;
+    }
+    if (read == 0) break;
+    if ((check && !sha.Add(chunk.data(), read)) ||
+        !WriteAll(replacement.Handle(), chunk.data(), read)) {
+      return CopyOutcome::kNotCopied;
+    }
+    size += read;
+  }
+  if (check) {
+    Sha256Digest digest{};
+    if (!sha.Finish(digest)) return CopyOutcome::kNotCopied;
+    if (!check(source, size, digest)) {
+      SetLastError(ERROR_INVALID_DATA);
+      return CopyOutcome::kContentRefused;
+    }
+  }
+  return replacement.Commit() ? CopyOutcome::kCopied : CopyOutcome::kNotCopied;
 }
 
 // Whether the destination can be written as before: absent, or open for writing. Checked
@@ -136,20 +188,40 @@ bool ReplacementFile::Commit() {
 
 BOOL CopyFileOverwrite(const std::wstring& source, const std::wstring& destination,
                        const TemporaryObserver& beforeTemporary) {
+  return CopyFileChecked(source, destination, beforeTemporary, nullptr) == CopyOutcome::kCopied
+             ? TRUE
+             : FALSE;
+}
+
+CopyOutcome CopyFileChecked(const std::wstring& source, const std::wstring& destination,
+                            const TemporaryObserver& beforeTemporary, const ContentCheck& check) {
   ReplacementFile replacement(destination, beforeTemporary);
-  if (!replacement.Created()) return FALSE;
-  replacement.CloseHandle();
-  if (!CopyFileW(ExtendedLengthPath(source).c_str(), replacement.Path().c_str(), FALSE)) {
-    return FALSE;
-  }
-  return replacement.Commit() ? TRUE : FALSE;
+  if (!replacement.Created()) return CopyOutcome::kNotCopied;
+  return CopyThrough(source, replacement, check);
 }
 
 bool CopyAside(const std::wstring& path, const std::wstring& asidePath) {
   const std::wstring part = ExtendedLengthPath(asidePath + kCopyAsidePartSuffix);
-  if (!CopyFileW(ExtendedLengthPath(path).c_str(), part.c_str(), FALSE)) {
-    const DWORD error = GetLastError();
+  // The part is made new, never opened where it is: a part left by a cut-off run goes first,
+  // unless it is a link, which is neither followed nor deleted (under Wine deleting a link to a
+  // file deletes that file).
+  const auto exists = [] {
+    return GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS;
+  };
+  BOOL copied = CopyFileW(ExtendedLengthPath(path).c_str(), part.c_str(), TRUE);
+  if (!copied && exists()) {
+    if (FindLinks(asidePath + kCopyAsidePartSuffix) != PathLinks::kNone) {
+      SetLastError(ERROR_FILE_EXISTS);
+      return false;
+    }
     DeleteTemporaryFile(part.c_str());
+    copied = CopyFileW(ExtendedLengthPath(path).c_str(), part.c_str(), TRUE);
+  }
+  if (!copied) {
+    const DWORD error = GetLastError();
+    // A copy that failed after it made the part (a full disk) leaves none behind; a name that
+    // someone took meanwhile is not ours to delete.
+    if (!exists()) DeleteTemporaryFile(part.c_str());
     SetLastError(error);
     return false;
   }
@@ -163,17 +235,21 @@ bool CopyAside(const std::wstring& path, const std::wstring& asidePath) {
   return true;
 }
 
-int CopyDirectory(const std::wstring& source, const std::wstring& destination,
-                  const CopyObserver& before) {
+CopyOutcome CopyDirectory(const std::wstring& source, const std::wstring& destination,
+                          const CopyObserver& before, const ContentCheck& check) {
   std::wstring sourceName;
   std::wstring destinationName;
-  if (!LastName(source, sourceName) || !LastName(destination, destinationName)) return 0;
+  if (!LastName(source, sourceName) || !LastName(destination, destinationName)) {
+    Trace(L"***** Copy %ls to %ls FAIL!: not a folder path *****\n", source.c_str(),
+          destination.c_str());
+    return CopyOutcome::kNotCopied;
+  }
 
   std::wstring target =
       sourceName == destinationName ? destination : WithBackslash(destination) + sourceName;
   if (EndsWithBackslash(target)) target.pop_back();
-  int result = 1;
-  if (before && !before(target, CopyItem::kFolder)) return 2;
+  CopyOutcome result = CopyOutcome::kCopied;
+  if (before && !before(target, CopyItem::kFolder)) return CopyOutcome::kNotCopied;
   const BOOL made = CreateDirectoryW(ExtendedLengthPath(target).c_str(), nullptr);
   const DWORD error = GetLastError();
   SetFileAttributesW(ExtendedLengthPath(target).c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -189,22 +265,22 @@ int CopyDirectory(const std::wstring& source, const std::wstring& destination,
     if (name == L"." || name == L"..") continue;
     const std::wstring from = sourceFolder + name;
     const std::wstring to = target + L'\\' + name;
+    CopyOutcome copied = CopyOutcome::kCopied;
     if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       // The names agree, so the call copies into the folder, which it makes (and traces) itself.
-      if (CopyDirectory(from, to, before) == 2) result = 2;
+      copied = CopyDirectory(from, to, before, check);
+    } else if (before && !before(to, CopyItem::kFile)) {
+      copied = CopyOutcome::kNotCopied;
     } else {
-      if (before && !before(to, CopyItem::kFile)) {
-        result = 2;
-        continue;
-      }
       const TemporaryObserver temporary =
           before ? TemporaryObserver([&before](const std::wstring& path) {
             return before(path, CopyItem::kTemporary);
           })
                  : TemporaryObserver();
-      if (!CopyFileOverwrite(from, to, temporary)) result = 2;
-      SetFileAttributesW(ExtendedLengthPath(to).c_str(), FILE_ATTRIBUTE_NORMAL);
+      copied = CopyFileChecked(from, to, temporary, check);
     }
+    if (copied == CopyOutcome::kContentRefused) return copied;
+    if (copied != CopyOutcome::kCopied) result = CopyOutcome::kNotCopied;
   } while (FindNextFileW(listing.Get(), &entry));
   return result;
 }
@@ -228,6 +304,83 @@ int WriteBufferToFile(const std::wstring& path, const void* bytes, size_t size,
   }
   if (!file.Commit()) return WriteFailed(3, path);
   return 0;
+}
+
+namespace {
+
+// The path of the object an open handle is on, as GetFinalPathNameByHandleW gives it, without the
+// "\\?\" prefix; empty when it cannot tell.
+std::wstring HandlePath(HANDLE handle) {
+  std::vector<wchar_t> buffer(32768);
+  const DWORD length =
+      GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (length == 0 || length >= buffer.size()) return std::wstring();
+  std::wstring path(buffer.data(), length);
+  if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\" + path.substr(7);
+  if (path.compare(0, 4, L"\\\\?\\") == 0) return path.substr(4);
+  return path;
+}
+
+// The folder that holds `path`, opened as a folder with its links followed: where the log's name
+// must lie.
+std::wstring ResolvedFolder(const std::wstring& path) {
+  const std::wstring folder = FolderPart(path);
+  if (folder.empty()) return std::wstring();
+  FileHandle handle(CreateFileW(ExtendedLengthPath(folder).c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle) return std::wstring();
+  std::wstring resolved = HandlePath(handle.Get());
+  if (!resolved.empty() && resolved.back() != L'\\') resolved += L'\\';
+  return resolved;
+}
+
+}  // namespace
+
+FileHandle OpenLogFile(const std::wstring& givenPath, std::wstring& refusal) {
+  // A relative name is relative to the current folder; the checks need the folder it lies in.
+  std::wstring path = givenPath;
+  if (const DWORD needed = GetFullPathNameW(givenPath.c_str(), 0, nullptr, nullptr); needed > 0) {
+    path.resize(needed);
+    const DWORD length = GetFullPathNameW(givenPath.c_str(), needed, path.data(), nullptr);
+    path.resize(length < needed ? length : 0);
+  }
+  if (path.empty()) path = givenPath;
+  const std::wstring full = ExtendedLengthPath(path);
+  const DWORD access = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES;
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+  // An existing file is opened as it is; a missing one is made new, which a dangling link in its
+  // place refuses (a name that exists), instead of creating the file it points at.
+  FileHandle file(CreateFileW(full.c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr));
+  if (!file && GetLastError() == ERROR_FILE_NOT_FOUND) {
+    file.Reset(CreateFileW(full.c_str(), access, share, nullptr, CREATE_NEW, flags, nullptr));
+  }
+  if (!file) {
+    refusal = path + L": the log cannot be opened (error " + std::to_wstring(GetLastError()) +
+              L").";
+    return FileHandle();
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  const std::wstring name = path.substr(path.find_last_of(L"\\/") + 1);
+  const std::wstring folder = ResolvedFolder(path);
+  if (!GetFileInformationByHandle(file.Get(), &info)) {
+    refusal = path + L": the log cannot be checked (error " + std::to_wstring(GetLastError()) +
+              L").";
+  } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    refusal = path + L": the name is a link (a symbolic link, junction or mount point); the log "
+                     L"is not written through it.";
+  } else if (info.nNumberOfLinks != 1) {
+    refusal = path + L": the file has more than one name (a hard link); the log is not written "
+                     L"to it.";
+  } else if (folder.empty() || !SamePath(HandlePath(file.Get()), folder + name)) {
+    refusal = path + L": the name leads to another file (a link); the log is not written through "
+                     L"it.";
+  } else {
+    return file;
+  }
+  return FileHandle();
 }
 
 bool MakeProtectedFolder(const std::wstring& folder) {

@@ -3,11 +3,13 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
 #include "base/handles.h"
 #include "system/paths.h"
+#include "system/sha256.h"
 
 // Creates every folder named by the text up to each backslash; a last name without a following
 // backslash is not created. Results are ignored (existing folders and the drive root cost
@@ -54,11 +56,30 @@ class ReplacementFile {
   FileHandle file_;  // after removal_: closed before the file is deleted
 };
 
-// Copies `source` over `destination` through a ReplacementFile: a copy that fails part way
-// leaves the old destination whole and no temporary file. CopyFileW's attributes come along.
-// TRUE copied; FALSE (GetLastError tells why) nothing changed.
+// Copies `source` over `destination` through a ReplacementFile, written through the handle that
+// made it: a copy that fails part way leaves the old destination whole and no temporary file.
+// The copy has normal attributes. TRUE copied; FALSE (GetLastError tells why) nothing changed.
 BOOL CopyFileOverwrite(const std::wstring& source, const std::wstring& destination,
                        const TemporaryObserver& beforeTemporary = nullptr);
+
+// Asked when every byte of `source` has been read for a copy, hashed as it was read, and
+// written to the temporary file, before the copy takes its destination's name: the bytes that
+// reach the destination are the ones checked, whatever the source holds a moment later. false
+// refuses them: the destination stays as it was and no temporary file is left.
+using ContentCheck =
+    std::function<bool(const std::wstring& source, uint64_t size, const Sha256Digest& digest)>;
+
+// How a copy ended; only kCopied is a success.
+enum class CopyOutcome {
+  kCopied,
+  kNotCopied,      // a path without a usable backslash, or a file not copied or left out
+  kContentRefused  // the ContentCheck refused a file's bytes
+};
+
+// CopyFileOverwrite whose bytes pass `check` first (none: every copy passes). Not copied:
+// GetLastError tells why.
+CopyOutcome CopyFileChecked(const std::wstring& source, const std::wstring& destination,
+                            const TemporaryObserver& beforeTemporary, const ContentCheck& check);
 
 // Keeps a copy of `path` at `asidePath` for a rollback: copied to `asidePath` + ".part" first and
 // renamed when whole, so that a file at `asidePath` is always a whole copy. A copy that fails
@@ -75,12 +96,14 @@ using CopyObserver = std::function<bool(const std::wstring& target, CopyItem ite
 
 // Copies the tree of `source` into `destination`, or into a subfolder of `destination` named
 // like the source when the last names of the two paths differ. Each file is copied as by
-// CopyFileOverwrite. Copies and created folders get normal attributes. Each folder is traced as
-// made, or as there already. 1 when the copy ran, 0
-// when a path holds no usable backslash, 2 when a file could not be copied or `before` left one
-// out (the rest is copied all the same).
-int CopyDirectory(const std::wstring& source, const std::wstring& destination,
-                  const CopyObserver& before = nullptr);
+// CopyFileChecked with `check`. Copies and created folders get normal attributes. Each folder is
+// traced as made, or as there already. kNotCopied when a path holds no usable backslash
+// (nothing copied), or when a file could not be copied or `before` left one out (the rest is
+// copied all the same); kContentRefused, at once, when `check` refuses a file (what was copied
+// before stays, for the caller's rollback).
+CopyOutcome CopyDirectory(const std::wstring& source, const std::wstring& destination,
+                          const CopyObserver& before = nullptr,
+                          const ContentCheck& check = nullptr);
 
 // Writes the bytes as the file's whole content. An existing file is never emptied or half
 // written: the bytes go to a temporary file in the same folder, which then replaces the file in
@@ -95,6 +118,15 @@ int CopyDirectory(const std::wstring& source, const std::wstring& destination,
 // file's attributes are not carried over.
 int WriteBufferToFile(const std::wstring& path, const void* bytes, size_t size,
                       const TemporaryObserver& beforeTemporary = nullptr);
+
+// Opens the log at `path` for appending (others may append and read meanwhile), creating it when
+// missing, so that a link planted at its name is never written through: a symbolic link,
+// junction or mount point (opened as itself, never followed), a file with a second name (a hard
+// link to another file), and a name whose file lies elsewhere (under Wine a Linux symbolic link to
+// a file shows no link attribute; a dangling one is never created through). Links in the folders
+// above are the caller's choice and are followed. Not valid: `refusal` says why, a sentence that
+// names the path.
+FileHandle OpenLogFile(const std::wstring& path, std::wstring& refusal);
 
 // The folder of the setup's own records: made when missing, then, on every call, given the
 // Administrators group as its owner and a protected access list (SYSTEM and Administrators

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/handles.h"
 #include "base/trace.h"
 #include "system/version_info.h"
 
@@ -64,6 +65,16 @@ std::wstring QuerySystemFolder(UINT(WINAPI* query)(LPWSTR, UINT)) {
 }
 
 }  // namespace
+
+bool ProcessIsElevated() {
+  HANDLE opened = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened)) return false;
+  const KernelHandle token(opened);
+  TOKEN_ELEVATION elevation{};
+  DWORD size = 0;
+  return GetTokenInformation(token.Get(), TokenElevation, &elevation, sizeof(elevation), &size) &&
+         elevation.TokenIsElevated != 0;
+}
 
 std::wstring SystemFolderPath() { return QuerySystemFolder(GetSystemDirectoryW); }
 

@@ -35,6 +35,11 @@ MachineFacts ReadMachineFacts();
 // (loading a DLL from the system folder).
 std::wstring SystemFolderPath();
 
+// Whether this process runs with an elevated token (an administrator's full rights, SYSTEM's
+// included): what it writes then must not go where a plain user can steer it. Wine gives every
+// process the elevated token of its administrator user.
+bool ProcessIsElevated();
+
 // Whether the Windows update KB3033929 is for this Windows: 64-bit (`sixtyFourBit`, which the
 // caller takes from the flag it trusts) Windows 7 with a service pack. When it is not, the
 // reason is traced.

@@ -131,21 +131,30 @@ Removal RemoveFolderTree(const std::wstring& path) {
   FindHandle search(FindFirstFileW(ExtendedLengthPath(folder + L"*").c_str(), &found));
   if (!search) return IsMissing(GetLastError()) ? Removal::kAbsent : Removal::kFailed;
   Removal result = Removal::kRemoved;
+  bool linksLeft = false;
   do {
     const std::wstring name = found.cFileName;
     if (name == L"." || name == L"..") continue;
-    // A link inside the tree is taken away as a link; what it points at stays.
+    // A link inside the tree is left as it is, and what it points at stays: under Wine a Linux
+    // link to a file shows no link attribute, and deleting it deletes the file it points at.
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+        FindLinks(folder + name) != PathLinks::kNone) {
+      linksLeft = true;
+      continue;
+    }
     const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    const bool isLink = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    const Removal part = !isFolder ? DeleteFileNowOrAtRestart(folder + name)
-                         : isLink  ? RemoveEmptyFolder(folder + name)
-                                   : RemoveFolderTree(folder + name + L'\\');
+    const Removal part = isFolder ? RemoveFolderTree(folder + name + L'\\')
+                                  : DeleteFileNowOrAtRestart(folder + name);
     if (part == Removal::kFailed) result = Removal::kFailed;
+    if (part == Removal::kNotEmpty && result == Removal::kRemoved) result = Removal::kNotEmpty;
     if (part == Removal::kAtRestart && result == Removal::kRemoved) result = Removal::kAtRestart;
   } while (FindNextFileW(search.Get(), &found));
   search.Reset();
   const Removal self = RemoveEmptyFolder(folder);
   if (self == Removal::kRemoved || self == Removal::kAbsent) return result;
+  if (self == Removal::kNotEmpty && (linksLeft || result == Removal::kNotEmpty)) {
+    return result == Removal::kFailed ? result : Removal::kNotEmpty;
+  }
   if (result == Removal::kAtRestart) return RemoveAtRestart(folder);
   return Removal::kFailed;
 }

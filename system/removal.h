@@ -37,7 +37,8 @@ Removal ReplaceFileNowOrAtRestart(const std::wstring& source, const std::wstring
 bool PendingAtRestart(const std::wstring& path);
 
 // Deletes a folder with everything in it (the per-user profile copy); files in use go at the
-// next restart.
+// next restart. A link inside (a symbolic link, junction or mount point, or a name whose file
+// lies elsewhere) is left with what it points at, and keeps its folders: kNotEmpty.
 Removal RemoveFolderTree(const std::wstring& path);
 
 // HKEY_LOCAL_MACHINE\<keyPath> in `view` (KEY_WOW64_32KEY or KEY_WOW64_64KEY): the key with its

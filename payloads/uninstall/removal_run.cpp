@@ -230,6 +230,14 @@ class Run {
       }
       return;
     }
+    // The folder lies where the user can write: a link in its place, or on the way to it, would
+    // take the removal elsewhere. Nothing behind it is removed, and the run does not fail for it.
+    if (FindLinks(folder) != PathLinks::kNone) {
+      outcome_.profileKept = true;
+      observer_.Note(L"kept the profile copy " + folder +
+                     L": a link stands on its path, and nothing behind a link is removed");
+      return;
+    }
     Record(RemoveFolderTree(folder), L"profile copy " + folder);
   }
 

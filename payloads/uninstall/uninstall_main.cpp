@@ -15,6 +15,7 @@
 #include <memory>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/command_line.h"
@@ -354,7 +355,10 @@ int RunCopy(const Arguments& args, const UninstallLog& log) {
     }
   }
   // The recovery's trace lines join this log.
-  if (!args.logPath.empty()) OpenTraceLog(args.logPath);
+  if (!args.logPath.empty()) {
+    std::wstring refusal;
+    if (FileHandle trace = OpenLogFile(args.logPath, refusal)) SetTraceLog(std::move(trace));
+  }
   CopyRun run;
   try {
     run = Uninstall(args, log);
@@ -402,7 +406,12 @@ int RunFirst(const Arguments& args, const UninstallLog& log) {
   const std::wstring program = OwnModulePath();
   log.Line(L"uninstaller " + program + L" started" + (args.silent ? L" (silent)" : L""));
   // The lock's own trace lines (a records folder set aside, why it cannot be taken) join the log.
-  if (!args.logPath.empty()) OpenTraceLog(FullPath(args.logPath));
+  if (!args.logPath.empty()) {
+    std::wstring refusal;
+    if (FileHandle trace = OpenLogFile(FullPath(args.logPath), refusal)) {
+      SetTraceLog(std::move(trace));
+    }
+  }
   // The setup's lock: no setup and no other uninstaller while this one (and its copy, which
   // inherits the handle) runs. Taken before the copy is made, so that a refused run leaves
   // nothing behind.
@@ -431,6 +440,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   const Arguments args = ParseArguments();
   // The log's path is absolute in the copy; the first process makes it so for itself too.
   const UninstallLog log(args.logPath.empty() ? std::wstring() : FullPath(args.logPath));
+  if (!log.Refusal().empty()) {
+    // Refused before anything else: nothing is removed without the log that was asked for.
+    const std::wstring text = L"/LOG=" + log.Refusal();
+    OutputDebugStringW((text + L"\n").c_str());
+    if (!args.silent) MessageBoxW(nullptr, text.c_str(), L"Uninstall", MB_OK | MB_ICONERROR);
+    return exit_code::kFailed;
+  }
   if (args.origin.empty()) return RunFirst(args, log);
   ui::Application application;
   const int code = RunCopy(args, log);

@@ -47,17 +47,59 @@ TEST_F(ProfileTest, LongValuesAreCutTo1023Characters) {
   EXPECT_EQ(value, std::wstring(1023, L'L'));
 }
 
-TEST_F(ProfileTest, WritesAndReadsBack) {
-  EXPECT_EQ(WriteProfileString(file, L"Language", L"DefaultLanguage", L"English"), 0);
-  std::wstring value;
-  EXPECT_EQ(ReadProfileString(file, L"Language", L"DefaultLanguage", value), 0);
-  EXPECT_EQ(value, L"English");
-  EXPECT_EQ(ReadProfileString(file, L"Install", L"Title", value), 0);
-  EXPECT_EQ(value, L"Audio Setup");
+// The language choice is written as new bytes, not through the profile API: what the platform's
+// reader then reads back is the value written, in either encoding, with every other line kept.
+TEST_F(ProfileTest, AValueSetInTheTextReadsBackThroughTheProfileApi) {
+  const std::string ansi =
+      "[Install]\r\nTitle=Audio Setup\r\n\r\n[Language]\r\nDefaultLanguage=Deutsch\r\n";
+  const struct {
+    const char* what;
+    std::string bytes;
+  } files[] = {
+      {"ANSI", ansi},
+      {"UTF-16", "\xFF\xFE" + Utf16LeBytes(std::wstring(ansi.begin(), ansi.end()))},
+      {"empty", ""},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.what);
+    bool wide = false;
+    const std::wstring text = DecodeProfileText(f.bytes, wide);
+    EXPECT_EQ(wide, f.bytes.size() > 1 && f.bytes[0] == '\xFF');
+    const std::string written = EncodeProfileText(
+        WithProfileValue(text, L"language", L"defaultlanguage", L"Fran\u00e7ais"), wide);
+    const std::wstring path = folder.Write(L"written.ini", written);
+    std::wstring value;
+    EXPECT_EQ(ReadProfileString(path, L"Language", L"DefaultLanguage", value), 0);
+    EXPECT_EQ(value, L"Fran\u00e7ais");
+    if (!f.bytes.empty()) {
+      EXPECT_EQ(ReadProfileString(path, L"Install", L"Title", value), 0);
+      EXPECT_EQ(value, L"Audio Setup");
+    }
+  }
 }
 
-TEST_F(ProfileTest, WriteIntoMissingFolderFails) {
-  EXPECT_EQ(WriteProfileString(folder.Path() + L"no such folder\\a.ini", L"S", L"K", L"V"), 1);
+TEST(WithProfileValue, ReplacesInPlaceOrAddsToTheSectionOrAddsTheSection) {
+  const struct {
+    const wchar_t* before;
+    const wchar_t* after;
+  } cases[] = {
+      // The key's line replaced where it stands, its line end kept.
+      {L"[Language]\r\nDefaultLanguage=Deutsch\r\nOther=1\r\n",
+       L"[Language]\r\nDefaultLanguage=English\r\nOther=1\r\n"},
+      {L"[ language ]\nDEFAULTLANGUAGE = Deutsch", L"[ language ]\nDefaultLanguage=English"},
+      // Added after the section's last entry, before the next section and the blank lines.
+      {L"[Language]\r\nOther=1\r\n\r\n[Install]\r\nDefaultLanguage=x\r\n",
+       L"[Language]\r\nOther=1\r\nDefaultLanguage=English\r\n\r\n[Install]\r\n"
+       L"DefaultLanguage=x\r\n"},
+      {L"[Language]", L"[Language]\r\nDefaultLanguage=English\r\n"},
+      // The section added at the end.
+      {L"[Install]\r\nA=1", L"[Install]\r\nA=1\r\n[Language]\r\nDefaultLanguage=English\r\n"},
+      {L"", L"[Language]\r\nDefaultLanguage=English\r\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WithProfileValue(c.before, L"Language", L"DefaultLanguage", L"English"), c.after)
+        << ::testing::PrintToString(std::wstring(c.before));
+  }
 }
 
 TEST_F(ProfileTest, IntegerKeysReadLeniently) {

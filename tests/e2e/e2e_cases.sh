@@ -29,6 +29,8 @@ source "$here/crash_cases.sh"
 source "$here/guard_cases.sh"
 # shellcheck source=tests/e2e/trust_cases.sh
 source "$here/trust_cases.sh"
+# shellcheck source=tests/e2e/link_swap_cases.sh
+source "$here/link_swap_cases.sh"
 
 # ---- checks shared by the cases ----
 

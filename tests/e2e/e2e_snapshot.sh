@@ -45,6 +45,9 @@ snapshot_exclusions=(
   # beside itself once it ran (Finish starts it after a wizard installation).
   "rus ^(file|hash) windows/system32/Velmorix\\.log "
   "us ^(file|hash) .*/NvqAudioCenter\\.log "
+  # The default logs of elevated setup runs, in the records folder, which they keep.
+  "rus ^(dir|file|hash) ProgramData/NVQ 73xx Setup/Logs(/| |$)"
+  "rus ^dir ProgramData/NVQ 73xx Setup$"
   # The uninstaller's log, and its temporary copy, which goes at the next restart.
   "u ^file uninstall\\.log "
   "u ^value HKLM\\\\System\\\\(Current)?ControlSet[0-9]*\\\\Control\\\\Session Manager \\| \"PendingFileRenameOperations\"="

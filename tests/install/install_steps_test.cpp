@@ -17,6 +17,7 @@
 #include "base/registry_view.h"
 #include "install/payload.h"
 #include "system/registry.h"
+#include "system/sha256.h"
 #include "tests/install/install_test_support.h"
 #include "tests/install/step_fixture.h"
 #include "tests/support/trace_capture.h"
@@ -29,6 +30,7 @@ using install_test::Exists;
 using install_test::PayloadBytes;
 using install_test::ReadString;
 using install_test::ReadText;
+using install_test::ScratchFolder;
 using install_test::StepFixture;
 using install_test::UniqueName;
 using install_test::WriteText;
@@ -369,6 +371,91 @@ TEST(DataFilesTest, PluginFolderIsCopiedIntoItsNamesake) {
   EXPECT_FALSE(ReadOnly(step.Install() + L"Plugin\\readme.txt"));
   EXPECT_FALSE(Exists(step.Install() + L"Plugin\\Plugin"));
   EXPECT_EQ(Positions({95}), step.TakeProgress());
+}
+
+// Every file below <folder><relative> as a seal lists it (as setup-seal does).
+void SealFiles(const std::wstring& folder, const std::wstring& relative,
+               std::vector<install::SealedFile>& sealed) {
+  WIN32_FIND_DATAW found{};
+  FindHandle search(FindFirstFileW((folder + relative + L"*").c_str(), &found));
+  if (!search) return;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      SealFiles(folder, relative + name + L"\\", sealed);
+      continue;
+    }
+    const std::string text = ReadText(folder + relative + name);
+    install::SealedFile file{relative + name, text.size(), {}};
+    ASSERT_TRUE(Sha256().Of(text.data(), text.size(), file.digest));
+    sealed.push_back(file);
+  } while (FindNextFileW(search.Get(), &found));
+}
+
+// A file swapped beside the setup after the check before the first page: each copying step reads
+// it, finds it is not the sealed one and fails as a damaged distribution (the run's 1620 and its
+// rollback) before the copy takes its name, naming the file. STEP6, whose other failures do
+// not count, too.
+TEST(DataFilesTest, AFileSwappedAfterTheSealCheckIsNotInstalled) {
+  using Step = DWORD (install::EngineTestSeam::*)();
+  const struct {
+    const char* name;
+    Step step;
+    const wchar_t* swapped;  // below the distribution and the install folder
+  } cases[] = {
+      {"STEP5, a file beside the setup", &install::EngineTestSeam::Copy_InstallFiles, L"bee.wav"},
+      {"STEP5, a tree", &install::EngineTestSeam::Copy_InstallFiles, L"Skin\\back.bmp"},
+      {"STEP6", &install::EngineTestSeam::Copy_UserManual, L"Manual\\English\\guide.pdf"},
+      {"STEP7", &install::EngineTestSeam::Copy_Plugin, L"Plugin\\Effect\\effect.dll"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StepFixture step;
+    install::InstallState& form = step.State();
+    form.Config.SkinFolderName = L"Skin";
+    form.Config.PluginFolderName = L"Plugin";
+    form.Language = L"English";
+    MakeFolders(step.Dist(), {L"Skin", L"Manual", L"Manual\\English", L"Plugin",
+                              L"Plugin\\Effect"});
+    const std::vector<std::pair<std::wstring, std::string>> files = {
+        {L"bee.wav", "sound"},
+        {L"Skin\\back.bmp", "picture"},
+        {L"Manual\\English\\guide.pdf", "manual"},
+        {L"Plugin\\Effect\\effect.dll", "effect"},
+    };
+    for (const auto& [path, text] : files) WriteText(step.Dist() + path, text);
+    std::vector<install::SealedFile> sealed;
+    SealFiles(step.Dist(), L"", sealed);
+    form.Sealed = install::SealedContent(step.Dist(), sealed);
+    step.CreateInstallFolder();
+    WriteText(step.Dist() + c.swapped, "swapped");
+    TraceCapture trace;
+
+    EXPECT_EQ((step.Steps().*c.step)(), install::kPayloadDamaged);
+
+    EXPECT_FALSE(Exists(step.Install() + c.swapped));
+    EXPECT_TRUE(trace.Contains(L"***** " + step.Dist() + c.swapped +
+                               L": the file has changed since the distribution was sealed. Not "
+                               L"installed. *****\n"));
+    // No temporary copy is left anywhere in the install folder.
+    WIN32_FIND_DATAW found{};
+    for (const wchar_t* folder : {L"", L"Skin\\", L"Manual\\English\\", L"Plugin\\Effect\\"}) {
+      FindHandle search(FindFirstFileW((step.Install() + folder + L"~setup-*").c_str(), &found));
+      EXPECT_FALSE(search.Valid()) << found.cFileName;
+    }
+  }
+}
+
+// A copy whose paths name no folder copies nothing, and the recorder says so: the step fails
+// instead of going on as if the files were there.
+TEST(DataFilesTest, ATreeCopyThatCannotRunIsAFailure) {
+  const MachineFacts facts{};
+  const install::SealedContent unsealed;
+  install::Recorder recorder(facts, unsealed);
+  ScratchFolder scratch(L"no backslash");
+  EXPECT_NE(recorder.CopyTree(L"Skin", scratch.Path()), 0);
+  EXPECT_NE(recorder.CopyTree(scratch.Path(), L"Program Files"), 0);
 }
 
 TEST(DataFilesTest, FirstFileNameSkipsFoldersAndDotNames) {

@@ -257,6 +257,8 @@ class SealedDistribution : public ::testing::Test {
 
   std::wstring Dist() const { return scratch_.Path(); }
   std::wstring Setup() const { return Dist() + L"Setup.exe"; }
+  // A folder beside the distribution whose name begins like it.
+  std::wstring Scratch2() const { return Dist().substr(0, Dist().size() - 1) + L" 2\\"; }
 
   // Seals the folder's files as listed into a copy of this program, as setup-seal does.
   void Seal() {
@@ -301,9 +303,51 @@ TEST_F(SealedDistribution, AsSealedItHasNoProblem) {
   const install::IntegrityFindings findings = Check();
   EXPECT_TRUE(findings.problems.empty()) << (findings.problems.empty() ? "" : "a problem");
   ASSERT_TRUE(findings.sealRead);
-  EXPECT_EQ(findings.sealedFiles,
-            (std::vector<std::wstring>{L"AudioConfig.cfg", L"Plugin\\Effect\\Presets.ini",
-                                       L"Skin\\Background.png", L"Readme.txt"}));
+  ASSERT_EQ(findings.sealedFiles.size(), kFiles.size());
+  for (size_t index = 0; index < kFiles.size(); ++index) {
+    const install::SealedFile& sealed = findings.sealedFiles[index];
+    EXPECT_EQ(sealed.path, kFiles[index].first);
+    EXPECT_EQ(sealed.size, kFiles[index].second.size());
+    const seal::Digest digest = DigestOf(kFiles[index].second);
+    EXPECT_TRUE(std::equal(digest.begin(), digest.end(), sealed.digest.begin()));
+  }
+}
+
+// What a copy from the distribution folder is held to, minutes after the check: the seal's size
+// and digest for that very path, whatever its case; a file the seal does not list is refused.
+TEST_F(SealedDistribution, ACopysBytesAreHeldToTheSealedOnes) {
+  Seal();
+  install::IntegrityFindings findings = Check();
+  ASSERT_TRUE(findings.sealRead);
+  const install::SealedContent sealed(Dist(), std::move(findings.sealedFiles));
+  const auto digest = [](const std::string& text) {
+    const seal::Digest bytes = DigestOf(text);
+    Sha256Digest result{};
+    std::copy(bytes.begin(), bytes.end(), result.begin());
+    return result;
+  };
+  const std::wstring changed = L": the file has changed since the distribution was sealed.";
+  const std::wstring added = L": the file was added after the distribution was sealed.";
+  const struct {
+    std::wstring source;
+    std::string bytes;
+    std::wstring problem;  // after the source; empty: accepted
+  } cases[] = {
+      {Dist() + L"Plugin\\Effect\\Presets.ini", "presets", L""},
+      {Dist() + L"PLUGIN\\effect\\presets.INI", "presets", L""},
+      {Dist() + L"Plugin\\Effect\\Presets.ini", "Presets", changed},
+      {Dist() + L"Plugin\\Effect\\Presets.ini", "presets ", changed},
+      {Dist() + L"Plugin\\Effect\\Extra.dll", "presets", added},
+      {Dist() + L"Readme.txt.bak", "read me", added},
+      {Scratch2() + L"Readme.txt", "read me", added},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.source));
+    EXPECT_EQ(sealed.Problem(c.source, c.bytes.size(), digest(c.bytes)),
+              c.problem.empty() ? std::wstring() : c.source + c.problem);
+  }
+  // A build that does not seal checks nothing.
+  EXPECT_EQ(install::SealedContent().Problem(Dist() + L"Readme.txt", 1, digest("x")), L"");
 }
 
 TEST_F(SealedDistribution, EachChangeAfterTheSealIsNamed) {

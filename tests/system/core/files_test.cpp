@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
 #include "system/files.h"
 #include "system/paths.h"
 #include "system/resources.h"
+#include "system/sha256.h"
 #include "tests/support/trace_capture.h"
 #include "tests/system/core/core_test_support.h"
 
@@ -66,7 +68,7 @@ TEST(CopyDirectory, CopiesIntoASubfolderUnlessTheLastNamesAgree) {
     CreateDirectoryPath(scratch.Path() + L"dst\\" + rule.destination + L"\\");
 
     TraceCapture capture;
-    EXPECT_EQ(CopyDirectory(source, destination), 1);
+    EXPECT_EQ(CopyDirectory(source, destination), CopyOutcome::kCopied);
     const std::wstring target = scratch.Path() + L"dst\\" + rule.copiedInto;
     ExpectTree(target);
     std::vector<std::wstring> lines = capture.Lines();
@@ -80,12 +82,13 @@ TEST(CopyDirectory, CopiesIntoASubfolderUnlessTheLastNamesAgree) {
   }
 }
 
-TEST(CopyDirectory, PathsWithoutAUsableBackslashCopyNothing) {
+// Nothing copied is a failure, never the success of a copy that ran.
+TEST(CopyDirectory, PathsWithoutAUsableBackslashCopyNothingAndFail) {
   ScratchFolder scratch(L"nobackslash");
   MakeTree(scratch.Path() + L"Skin");
-  EXPECT_EQ(CopyDirectory(L"Skin", scratch.Path() + L"App\\"), 0);
-  EXPECT_EQ(CopyDirectory(scratch.Path() + L"Skin\\", L"App\\"), 0);
-  EXPECT_EQ(CopyDirectory(scratch.Path() + L"Skin\\", L"\\"), 0);
+  EXPECT_EQ(CopyDirectory(L"Skin", scratch.Path() + L"App\\"), CopyOutcome::kNotCopied);
+  EXPECT_EQ(CopyDirectory(scratch.Path() + L"Skin\\", L"App\\"), CopyOutcome::kNotCopied);
+  EXPECT_EQ(CopyDirectory(scratch.Path() + L"Skin\\", L"\\"), CopyOutcome::kNotCopied);
   EXPECT_FALSE(Exists(scratch.Path() + L"App"));
 }
 
@@ -99,7 +102,7 @@ TEST(CopyDirectory, OverwritesAnExistingTreeAndLeavesWritableCopies) {
   SetFileAttributesW(core_test::Long(source + L"\\sub\\b.txt").c_str(), FILE_ATTRIBUTE_READONLY);
   const std::wstring target = scratch.Path() + L"App\\Skin";
 
-  ASSERT_EQ(CopyDirectory(source + L"\\", scratch.Path() + L"App\\"), 1);
+  ASSERT_EQ(CopyDirectory(source + L"\\", scratch.Path() + L"App\\"), CopyOutcome::kCopied);
   ExpectTree(target);
 
   // A second run over the existing copies: new contents; the folders are there already, which
@@ -110,7 +113,7 @@ TEST(CopyDirectory, OverwritesAnExistingTreeAndLeavesWritableCopies) {
   }
   SetFileAttributesW(core_test::Long(source + L"\\a.txt").c_str(), FILE_ATTRIBUTE_READONLY);
   TraceCapture capture;
-  EXPECT_EQ(CopyDirectory(source + L"\\", scratch.Path() + L"App\\"), 1);
+  EXPECT_EQ(CopyDirectory(source + L"\\", scratch.Path() + L"App\\"), CopyOutcome::kCopied);
   ExpectTree(target, "2");
   EXPECT_TRUE(capture.Contains(L"##### Directory exists = " + target + L"\\sub\n"));
   EXPECT_FALSE(capture.Contains(L"***** Create Directory FAIL! *****\n"));
@@ -127,7 +130,8 @@ TEST(CopyDirectory, OverwritesAnExistingTreeAndLeavesWritableCopies) {
 TEST(CopyDirectory, AMissingSourceStillCreatesTheDestination) {
   ScratchFolder scratch(L"nosource");
   CreateDirectoryPath(scratch.Path() + L"App\\");
-  EXPECT_EQ(CopyDirectory(scratch.Path() + L"Absent\\", scratch.Path() + L"App\\"), 1);
+  EXPECT_EQ(CopyDirectory(scratch.Path() + L"Absent\\", scratch.Path() + L"App\\"),
+            CopyOutcome::kCopied);
   EXPECT_TRUE(Exists(scratch.Path() + L"App\\Absent"));
 }
 
@@ -172,6 +176,109 @@ TEST(CopyFileOverwrite, OverAHeldFileLeavesItWholeAndNoTemporaryFile) {
   }
 }
 
+// The check sees the size and digest of the very bytes the copy wrote, before the copy takes the
+// destination's name: a refusal leaves the old destination whole and no temporary file.
+TEST(CopyFileChecked, TheCheckDecidesOnTheBytesWrittenBeforeTheRename) {
+  for (const bool accept : {true, false}) {
+    SCOPED_TRACE(accept);
+    ScratchFolder scratch(L"checked");
+    const std::string content(300 * 1024 + 7, 'x');  // more than one chunk of the copy
+    WriteText(scratch.Path() + L"from.bin", content);
+    WriteText(scratch.Path() + L"to.bin", "old");
+    Sha256Digest expected{};
+    Sha256 sha;
+    ASSERT_TRUE(sha.Of(content.data(), content.size(), expected));
+    std::wstring seenSource;
+    uint64_t seenSize = 0;
+    Sha256Digest seenDigest{};
+    std::vector<std::wstring> atCheck;
+    const ContentCheck check = [&](const std::wstring& source, uint64_t size,
+                                   const Sha256Digest& digest) {
+      seenSource = source;
+      seenSize = size;
+      seenDigest = digest;
+      atCheck = FolderNames(scratch.Path());
+      return accept;
+    };
+
+    EXPECT_EQ(CopyFileChecked(scratch.Path() + L"from.bin", scratch.Path() + L"to.bin", nullptr,
+                              check),
+              accept ? CopyOutcome::kCopied : CopyOutcome::kContentRefused);
+
+    EXPECT_EQ(seenSource, scratch.Path() + L"from.bin");
+    EXPECT_EQ(seenSize, content.size());
+    EXPECT_EQ(seenDigest, expected);
+    // At the check the copy was still a temporary file beside the old destination.
+    ASSERT_EQ(atCheck.size(), 3u);
+    EXPECT_EQ(atCheck[2], L"~setup-" + atCheck[2].substr(7));
+    EXPECT_EQ(ReadText(scratch.Path() + L"to.bin"), accept ? content : "old");
+    EXPECT_EQ(FolderNames(scratch.Path()), (std::vector<std::wstring>{L"from.bin", L"to.bin"}));
+  }
+}
+
+// A refused file stops the copy of a tree at once, and the outcome says why.
+TEST(CopyDirectory, ARefusedFileStopsTheTreeAndIsNoPlainFailure) {
+  ScratchFolder scratch(L"treecheck");
+  MakeTree(scratch.Path() + L"Skin");
+  CreateDirectoryPath(scratch.Path() + L"App\\");
+  std::vector<std::wstring> checked;
+  const ContentCheck refuseB = [&](const std::wstring& source, uint64_t, const Sha256Digest&) {
+    checked.push_back(source.substr(source.rfind(L'\\') + 1));
+    return checked.back() != L"b.txt";
+  };
+  EXPECT_EQ(CopyDirectory(scratch.Path() + L"Skin\\", scratch.Path() + L"App\\", nullptr, refuseB),
+            CopyOutcome::kContentRefused);
+  // Nothing was checked after the refusal; what was copied before it stays for the caller.
+  ASSERT_FALSE(checked.empty());
+  EXPECT_EQ(checked.back(), L"b.txt");
+  EXPECT_FALSE(Exists(scratch.Path() + L"App\\Skin\\sub\\b.txt"));
+  for (const std::wstring& name : FolderNames(scratch.Path() + L"App\\Skin\\sub\\")) {
+    EXPECT_EQ(name, L"deeper");
+  }
+}
+
+// A log is opened where it is asked for, never through a second name of another file: a hard
+// link, a folder, a dangling name. (Symbolic links, which a Linux link in the prefix stands for,
+// are the end-to-end cases'.)
+TEST(OpenLogFile, AppendsToItsOwnFileAndRefusesAnotherFilesName) {
+  ScratchFolder scratch(L"logopen");
+  const std::wstring fresh = scratch.Path() + L"fresh.log";
+  const std::wstring kept = scratch.Path() + L"kept.log";
+  const std::wstring victim = scratch.Path() + L"victim.txt";
+  const std::wstring hard = scratch.Path() + L"hard.log";
+  WriteText(kept, "earlier\r\n");
+  WriteText(victim, "victim");
+  ASSERT_TRUE(CreateHardLinkW(hard.c_str(), victim.c_str(), nullptr));
+  CreateDirectoryPath(scratch.Path() + L"folder.log\\");
+
+  const struct {
+    std::wstring path;
+    const wchar_t* refused;  // in the refusal after the path; null: opened
+  } cases[] = {
+      {fresh, nullptr},
+      {kept, nullptr},
+      {hard, L": the file has more than one name (a hard link)"},
+      {scratch.Path() + L"folder.log", L": the log cannot be opened"},
+      {scratch.Path() + L"missing\\x.log", L": the log cannot be opened"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.path));
+    std::wstring refusal;
+    FileHandle log = OpenLogFile(c.path, refusal);
+    EXPECT_EQ(log.Valid(), c.refused == nullptr);
+    if (c.refused != nullptr) {
+      EXPECT_EQ(refusal.compare(0, c.path.size() + wcslen(c.refused), c.path + c.refused), 0)
+          << ::testing::PrintToString(refusal);
+      continue;
+    }
+    DWORD written = 0;
+    EXPECT_TRUE(::WriteFile(log.Get(), "line\r\n", 6, &written, nullptr));
+  }
+  EXPECT_EQ(ReadText(fresh), "line\r\n");
+  EXPECT_EQ(ReadText(kept), "earlier\r\nline\r\n");
+  EXPECT_EQ(ReadText(victim), "victim");
+}
+
 // Paths well past MAX_PATH: created, written, copied file by file and as a tree.
 TEST(LongPaths, AreCreatedWrittenAndCopiedWhole) {
   ScratchFolder scratch(L"long");
@@ -189,7 +296,8 @@ TEST(LongPaths, AreCreatedWrittenAndCopiedWhole) {
 
   CreateDirectoryPath(scratch.Path() + L"Copy\\");
   TraceCapture capture;
-  EXPECT_EQ(CopyDirectory(scratch.Path() + L"Deep\\", scratch.Path() + L"Copy\\"), 1);
+  EXPECT_EQ(CopyDirectory(scratch.Path() + L"Deep\\", scratch.Path() + L"Copy\\"),
+            CopyOutcome::kCopied);
   std::wstring copied = scratch.Path() + L"Copy\\Deep" + deep.substr(scratch.Path().size() + 4);
   EXPECT_EQ(ReadText(copied + L"\\file.txt"), "deep");
   EXPECT_EQ(ReadText(copied + L"\\copy.txt"), "deep");
