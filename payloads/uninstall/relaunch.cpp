@@ -9,7 +9,7 @@
 
 #include "base/exit_codes.h"
 #include "payloads/uninstall/uninstall_log.h"
-#include "system/files.h"
+#include "payloads/uninstall/copy_folder.h"
 
 namespace {
 
@@ -24,13 +24,6 @@ int Fail(const UninstallLog& log, const std::wstring& what) {
   return exit_code::kFailed;
 }
 
-std::wstring TemporaryFolder() {
-  std::vector<wchar_t> buffer(MAX_PATH + 1);
-  const DWORD length = GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());
-  if (length == 0 || length >= buffer.size()) return std::wstring();
-  return std::wstring(buffer.data(), length);
-}
-
 std::wstring HandleText(HANDLE handle) {
   return std::to_wstring(reinterpret_cast<std::uintptr_t>(handle));
 }
@@ -43,11 +36,23 @@ HANDLE HandleFromText(const std::wstring& text) {
 
 int RunFromTemporaryCopy(const std::wstring& programPath, const std::wstring& arguments,
                          bool silent, HANDLE lock, const UninstallLog& log) {
-  const std::wstring folder = TemporaryFolder();
-  if (folder.empty()) return Fail(log, L"no temporary folder");
-  const std::wstring copyPath =
-      folder + L"NvqUninstall-" + std::to_wstring(GetCurrentProcessId()) + L".exe";
-  if (!CopyFileOverwrite(programPath, copyPath)) return Fail(log, L"cannot copy to " + copyPath);
+  std::vector<char> program;
+  if (!ReadWholeFile(programPath, program)) return Fail(log, L"cannot read " + programPath);
+  const bool elevated = RunsElevated();
+  // Held until this process ends: the folder and the copy's file cannot be renamed, replaced
+  // or written meanwhile.
+  CopyFolder folder;
+  bool placed = false;
+  for (const CopyFolderPlace& place : CopyFolderPlaces(elevated)) {
+    placed = folder.Create(place);
+    if (placed) break;
+    log.Line(L"no new folder for the copy in " + place.parent + L" (error " +
+             std::to_wstring(GetLastError()) + L")");
+  }
+  if (!placed) return Fail(log, elevated ? L"no folder that only administrators can write"
+                                         : L"no folder for the copy");
+  const std::wstring copyPath = folder.ProgramPath();
+  if (!folder.PlaceProgram(program)) return Fail(log, L"cannot place the copy " + copyPath);
 
   SECURITY_ATTRIBUTES inherited{};
   inherited.nLength = sizeof(inherited);
@@ -77,16 +82,16 @@ int RunFromTemporaryCopy(const std::wstring& programPath, const std::wstring& ar
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION started{};
-  // Started in the temporary folder, so that its working folder does not hold the install
-  // folder open.
+  // Started in its own folder, so that its working folder does not hold the install folder
+  // open, and no other folder can be searched as the current one.
   if (!CreateProcessW(copyPath.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                      folder.c_str(), &startup, &started)) {
+                      folder.Path().c_str(), &startup, &started)) {
     return Fail(log, L"cannot start " + copyPath);
   }
   KernelHandle copy(started.hProcess);
   KernelHandle copyThread(started.hThread);
   writeEnd.Reset();
-  log.Line(L"started the copy " + copyPath);
+  log.Line(L"started the copy " + copyPath + (elevated ? L" (elevated)" : L" (not elevated)"));
 
   const HANDLE waits[] = {reported.Get(), copy.Get()};
   const DWORD woke = WaitForMultipleObjects(2, waits, FALSE,

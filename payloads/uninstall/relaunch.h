@@ -1,9 +1,10 @@
-// The uninstaller runs from a copy of itself in the temporary folder, so that it can remove its
-// own program file from the install folder. The first process copies itself, starts the copy
-// and returns the exit code that the copy reports; the copy reports its result through an
-// inherited pipe and an event, waits for the first process to end, then removes the original
-// program file and the folders it kept from going. The copy's own file is scheduled for removal
-// at the next restart.
+// The uninstaller runs from a copy of itself, so that it can remove its own program file from
+// the install folder. The first process copies itself into a new folder of its own
+// (copy_folder.h), starts the copy and returns the exit code that the copy reports; the copy
+// reports its result through an inherited pipe and an event, waits for the first process to
+// end, then removes the original program file and the folders it kept from going. The copy's
+// own file and its folder are scheduled for removal at the next restart: neither process can
+// remove them before, as the copy runs from them until it ends.
 #pragma once
 
 #include <windows.h>
@@ -14,7 +15,7 @@
 
 class UninstallLog;
 
-// The first process: copies `programPath` into the temporary folder, starts it with
+// The first process: copies `programPath` into a new copy folder, starts it there with
 // `arguments` (already quoted as a command line), and returns what the copy reports. 1603 when
 // the copy cannot be made or started, or reports nothing within the bound (`silent` sets the
 // bound: an interactive run may wait for its user much longer).

@@ -29,6 +29,7 @@
 #include "install/run_journal.h"
 #include "install/run_lock.h"
 #include "payloads/common/run_log.h"
+#include "payloads/uninstall/copy_folder.h"
 #include "payloads/uninstall/machine_checks.h"
 #include "payloads/uninstall/relaunch.h"
 #include "payloads/uninstall/removal_run.h"
@@ -38,6 +39,7 @@
 #include "system/files.h"
 #include "system/machine_facts.h"
 #include "system/removal.h"
+#include "system/safe_loading.h"
 #include "ui/application.h"
 
 // As in the setup: no demangling terminate handler linked into a windowed program.
@@ -389,8 +391,12 @@ int RunCopy(const Arguments& args, const UninstallLog& log) {
       RemoveAtRestart(run.settings.uninstallerPath);
     }
   }
-  // This copy cannot delete its own running file: Windows does at the next restart.
-  RemoveAtRestart(OwnModulePath());
+  // This copy cannot delete its own running file, nor the folder it runs in: Windows does at
+  // the next restart, the file first.
+  const std::wstring self = OwnModulePath();
+  RemoveAtRestart(self);
+  const std::wstring folder = CopyFolderOf(self);
+  if (!folder.empty()) RemoveAtRestart(folder);
   log.Line(kCopyEndsLine);
   return run.exitCode;
 }
@@ -437,6 +443,8 @@ int RunFirst(const Arguments& args, const UninstallLog& log) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
+  // As the setup: no later load searches this program's folder or the current one.
+  RestrictDllSearch();
   const Arguments args = ParseArguments();
   // The log's path is absolute in the copy; the first process makes it so for itself too.
   const UninstallLog log(args.logPath.empty() ? std::wstring() : FullPath(args.logPath));

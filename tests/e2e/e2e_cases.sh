@@ -699,6 +699,60 @@ case_uninstall_silent() {
       "^file $pf_re/NVQ 7\.1 USB Audio/My notes\.txt\$"
 }
 
+case_uninstall_planted_dll() {
+  # A version.dll, a comctl32.dll and a bcrypt.dll (the stand-ins of the planted_dll case: the
+  # uninstaller's one import outside the Known DLLs, and the two it loads at run time) beside
+  # the installed NvqUninstall.exe, in both temporary folders where its copy used to run, and in
+  # the copy's own folder as soon as it exists, with Wine told to take DLLs found on disk before
+  # its own. The copy runs from a new folder under the protected records folder (Wine has no
+  # %windir%\SystemTemp); neither process calls a function of any planted DLL, the planted
+  # comctl32.dll is not even loaded (the manifest binds the common controls), and the removal
+  # completes.
+  local planted=(version comctl32 bcrypt) dll place
+  local places=("$inst" "$drive_c/windows/temp" "$user_dir/AppData/Local/Temp")
+  make_dist "$dist"
+  set_windows_version win10
+  run_setup "$dist/Setup.exe" install
+  check_wizard_reached_finish
+  check "the application started by Finish has ended" wait_for_app_start
+  uninstall_helper end-apps NvqAudioStandInApp
+  for place in "${places[@]}"; do
+    mkdir -p "$place"
+    for dll in "${planted[@]}"; do cp "$E2E_PLANTED/$dll.dll" "$place/"; done
+  done
+  local overrides=$WINEDLLOVERRIDES
+  export WINEDLLOVERRIDES="$overrides;version,comctl32,bcrypt=n,b"
+  start_uninstaller "/LOG=$uninstall_log_win"
+  check "the copy's window is shown" [ -n "$(uninstall_helper text NvqUninstallForm 1001)" ]
+  local copy_win copy_dir
+  copy_win=$(tr -d '\r' < "$drive_c/uninstall.log" | sed -n 's/^.* started the copy \(.*\)\\NvqUninstall\.exe (elevated)$/\1/p')
+  check "the elevated copy runs from a new folder in the records folder" \
+      grep -qE '^C:\\ProgramData\\NVQ 73xx Setup\\NvqUninstall-[0-9a-f]{32}$' <<< "$copy_win"
+  copy_dir=$drive_c/${copy_win#C:\\}
+  copy_dir=${copy_dir//\\//}
+  if [ -n "$copy_win" ] && [ -d "$copy_dir" ]; then
+    places+=("$copy_dir")
+    for dll in "${planted[@]}"; do cp "$E2E_PLANTED/$dll.dll" "$copy_dir/"; done
+  fi
+  uninstall_helper click NvqUninstallForm 1005
+  uninstall_helper wait NvqUninstallForm 1006
+  uninstall_helper click NvqUninstallForm 1006
+  finish_uninstaller
+  export WINEDLLOVERRIDES=$overrides
+  check "exit code 0" [ "$uninstall_status" -eq 0 ]
+  check "the copy ended" wait_for_copy_end
+  expect_service Velmorix MISSING
+  expect_no_path "$inst/NvqAudioCenter.exe"
+  for place in "${places[@]}"; do
+    for dll in "${planted[@]}"; do
+      check "no function of $place/$dll.dll called" test ! -e "$place/$dll.dll.called"
+    done
+    check "$place/comctl32.dll not loaded" test ! -e "$place/comctl32.dll.loaded"
+  done
+  check "the copy and its folder go at the next restart" \
+      grep -qF "${copy_win:-no copy}" <<< "$(pending_renames)"
+}
+
 case_uninstall_guarded() {
   # A journal with one line outside the installation's places is refused whole before anything
   # is removed (window and exit 1603, naming the journal and the line). With the journal as the

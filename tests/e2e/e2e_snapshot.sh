@@ -48,8 +48,11 @@ snapshot_exclusions=(
   # The default logs of elevated setup runs, in the records folder, which they keep.
   "rus ^(dir|file|hash) ProgramData/NVQ 73xx Setup/Logs(/| |$)"
   "rus ^dir ProgramData/NVQ 73xx Setup$"
-  # The uninstaller's log, and its temporary copy, which goes at the next restart.
+  # The uninstaller's log, and its copy in a folder of its own, both of which go at the next
+  # restart (Wine has no %windir%\SystemTemp: the copy's folder is in the records folder, which
+  # the copy's run leaves in place while it holds that folder).
   "u ^file uninstall\\.log "
+  "u ^(dir|file) (ProgramData/NVQ 73xx Setup|windows/SystemTemp)/NvqUninstall-[0-9a-f]{32}(\$|/NvqUninstall\\.exe )"
   "u ^value HKLM\\\\System\\\\(Current)?ControlSet[0-9]*\\\\Control\\\\Session Manager \\| \"PendingFileRenameOperations\"="
 )
 
