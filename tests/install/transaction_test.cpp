@@ -56,21 +56,36 @@ void SetDword(const std::wstring& key, const std::wstring& name, DWORD value) {
   }
 }
 
+// What the undo tests start from: in `scratch`, a run replaced old.exe ("old bytes" became "new
+// bytes", the old ones kept aside) and created `folders` (relative, each level ending in a
+// backslash) with new.exe in the innermost.
+struct ReplacedAndCreated {
+  std::wstring old;
+  std::wstring folder;
+  std::wstring created;
+};
+
+ReplacedAndCreated ReplaceAndCreate(Transaction& transaction, const std::wstring& scratch,
+                                    const std::wstring& folders) {
+  ReplacedAndCreated run{scratch + L"old.exe", scratch + folders, scratch + folders + L"new.exe"};
+  WriteText(run.old, "old bytes");
+  EXPECT_TRUE(transaction.BeforeFileWrite(run.old, false));
+  WriteText(run.old, "new bytes");
+  transaction.BeforeFolders(run.folder, false);
+  for (size_t level = folders.find(L'\\'); level != std::wstring::npos;
+       level = folders.find(L'\\', level + 1)) {
+    CreateDirectoryW((scratch + folders.substr(0, level)).c_str(), nullptr);
+  }
+  EXPECT_TRUE(transaction.BeforeFileWrite(run.created, false));
+  WriteText(run.created, "created");
+  return run;
+}
+
 TEST_P(TransactionUndo, BringsBackFilesAndRemovesWhatTheRunCreated) {
   ScratchFolder scratch(L"transaction files");
-  const std::wstring old = scratch.Path() + L"old.exe";
-  const std::wstring folder = scratch.Path() + L"new folder\\inner\\";
-  const std::wstring created = folder + L"new.exe";
-  WriteText(old, "old bytes");
-
   Transaction transaction;
-  ASSERT_TRUE(transaction.BeforeFileWrite(old, false));
-  WriteText(old, "new bytes");
-  transaction.BeforeFolders(folder, false);
-  CreateDirectoryW((scratch.Path() + L"new folder").c_str(), nullptr);
-  CreateDirectoryW(folder.c_str(), nullptr);
-  ASSERT_TRUE(transaction.BeforeFileWrite(created, false));
-  WriteText(created, "created");
+  const auto [old, folder, created] =
+      ReplaceAndCreate(transaction, scratch.Path(), L"new folder\\inner\\");
 
   EXPECT_EQ(install::Undone::kAll, RollBack(transaction));
   EXPECT_EQ("old bytes", ReadText(old));
@@ -116,18 +131,8 @@ std::wstring PendingRenames() {
 // and stays until then. The rollback says so; it never says all was undone.
 TEST_P(TransactionUndo, FilesInUseGoOrComeBackAtTheNextRestart) {
   ScratchFolder scratch(L"transaction in use");
-  const std::wstring old = scratch.Path() + L"old.exe";
-  const std::wstring folder = scratch.Path() + L"made\\";
-  const std::wstring created = folder + L"new.exe";
-  WriteText(old, "old bytes");
-
   Transaction transaction;
-  ASSERT_TRUE(transaction.BeforeFileWrite(old, false));
-  WriteText(old, "new bytes");
-  transaction.BeforeFolders(folder, false);
-  CreateDirectoryW(folder.c_str(), nullptr);
-  ASSERT_TRUE(transaction.BeforeFileWrite(created, false));
-  WriteText(created, "created");
+  const auto [old, folder, created] = ReplaceAndCreate(transaction, scratch.Path(), L"made\\");
   FileHandle heldOld(CreateFileW(old.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   FileHandle heldCreated(CreateFileW(created.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
