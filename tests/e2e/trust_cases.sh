@@ -83,6 +83,7 @@ trust_rows=(
   "run_not_the_marked_one|is not the run marked in HKLM"
   "journal_everyone_may_write|lets S-1-1-0 write, delete or change it"
   "records_folder_of_another_account_holding_the_lock|is not trusted, nothing in it is read"
+  "install_folder_everyone_may_write|could have written it"
 )
 
 row_planted_before_install_then_install() {
@@ -194,6 +195,20 @@ row_records_folder_of_another_account_holding_the_lock() {
   local owner
   owner=$(stat -c %U "$records" 2>/dev/null || echo gone)
   check "$row: no folder of the other account in its place" [ "$owner" != nobody ]
+}
+
+# The install journal in a folder everyone may write: anyone could have written the journal the
+# uninstaller would act on. It refuses it whole, and nothing of the installation goes.
+row_install_folder_everyone_may_write() {
+  install_first
+  chmod o+w "$inst"
+  rm -f "$drive_c/uninstall.log"
+  run_uninstaller /S "/LOG=$uninstall_log_win"
+  check "$row: refused, exit code 1603" [ "$uninstall_status" -eq 1603 ]
+  log=$(tr -d '\r' < "$drive_c/uninstall.log" 2>/dev/null)
+  ours_still_there "$row"
+  check "$row: the journal is still there" test -f "$inst/InstallJournal.txt"
+  check "$row: the uninstaller is still there" test -f "$inst/NvqUninstall.exe"
 }
 
 case_trust_records() {
