@@ -125,5 +125,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
+  // The setup's last trace line, which the wizard cases look for.
+  OutputDebugStringW(L"##### Exit code 0 #####\n");
   return 0;
 }
