@@ -48,15 +48,11 @@ kill_setup() {  # <folder> <run name> <marker> <what else>
     slow_registration)
       NVQ_STANDIN_INSTALL_HOLD_MS=60000 run_setup "${run[@]}" ;;
     app)
-      local release=$drive_c/release held=0 i
+      local release=$drive_c/release
       rm -f "$release"
       run_setup "${run[@]}" --hold-at "$marker" --release "$(win_path "$release")" &
       local job=$!
-      for i in $(seq 1 240); do
-        grep -q '^HELD ' "$work/$name.report" 2>/dev/null && { held=1; break; }
-        sleep 0.5
-      done
-      check "$name: held at the kill point" [ "$held" = 1 ]
+      check "$name: held at the kill point" wait_until_held "$work/$name.report"
       "$wine64_bin" "$(win_path "$inst/NvqAudioCenter.exe")" -servicestart > /dev/null 2>&1 &
       check "$name: the main application runs" wait_for_line "started: -servicestart" \
           "$inst/NvqAudioCenter.log"

@@ -176,6 +176,17 @@ run_setup() {  # <setup> <name> [driver options...]
   driver_status=$status
 }
 
+# A setup started with --hold-at in the background: waits (at most 120 s) until the driver's
+# report says it is held at its line.
+wait_until_held() {  # <report>
+  local i
+  for i in $(seq 1 240); do
+    grep -q '^HELD ' "$1" 2>/dev/null && return 0
+    sleep 0.5
+  done
+  return 1
+}
+
 # The setup's exit code as the driver saw it; empty when it did not end.
 exit_code() { sed -n 's/^EXIT //p' "$report" | tail -n 1; }
 has_line() { grep -qxF -- "$1" "$report"; }

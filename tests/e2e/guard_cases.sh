@@ -139,17 +139,13 @@ case_one_at_a_time() {
   make_dist "$dist"
   set_windows_version win10
   prefix_snapshot "$work/before.txt"
-  local release=$drive_c/release held=0 i
+  local release=$drive_c/release
   rm -f "$release"
   log_file=$work/setup.log.txt
   run_setup "$dist/Setup.exe" setup --args "/S /LOG=Z:${log_file//\//\\}" \
       --hold-at "===== Install STEP9 =====" --release "$(win_path "$release")" &
   local setup_job=$!
-  for i in $(seq 1 240); do
-    grep -q '^HELD ' "$work/setup.report" 2>/dev/null && { held=1; break; }
-    sleep 0.5
-  done
-  check "the setup is held at STEP9" [ "$held" = 1 ]
+  check "the setup is held at STEP9" wait_until_held "$work/setup.report"
   prefix_snapshot "$work/held.txt"
   rm -f "$drive_c/uninstall.log"
   run_uninstaller /S "/LOG=$uninstall_log_win"

@@ -6,7 +6,7 @@
 # and waits until it is held there; the caller then changes what it tests and calls
 # release_setup.
 start_held_setup() {  # <name> <text>
-  local name=$1 text=$2 i
+  local name=$1 text=$2
   release=$drive_c/release
   rm -f "$release"
   log_file=$work/$name.log.txt
@@ -15,11 +15,7 @@ start_held_setup() {  # <name> <text>
   run_setup "$dist/Setup.exe" "$name" --args "/S /LOG=Z:${log_file//\//\\}" \
       --hold-at "$text" --release "$(win_path "$release")" &
   held_job=$!
-  for i in $(seq 1 240); do
-    grep -q '^HELD ' "$work/$name.report" 2>/dev/null && return 0
-    sleep 0.5
-  done
-  harness_error "the setup was not held at $text"
+  wait_until_held "$report" || harness_error "the setup was not held at $text"
 }
 release_setup() {
   touch "$release"
