@@ -1,4 +1,4 @@
-# What the build records in a program of its integrity (install/integrity.h): the INTEGRITY
+# What the build records in a program of its integrity (install/distribution/integrity.h): the INTEGRITY
 # resource, written when the program is built, with the SHA-256 of every payload it embeds and
 # whether its distribution must be sealed.
 

@@ -2,7 +2,7 @@
 #
 #   cmake -DROWS=<rows file> -DOUTPUT=<record> -DSEAL=<ON|OFF> -DCHECK_PAYLOADS=<ON|OFF> -P ...
 #
-# <rows file>: one payload a line, "TYPE|id|file|what it is". The record (install/integrity.cpp
+# <rows file>: one payload a line, "TYPE|id|file|what it is". The record (install/distribution/integrity.cpp
 # reads it):
 #
 #   NVQ73xx integrity record 1

@@ -8,7 +8,7 @@
 #include "base/handles.h"
 #include "base/product_names.h"
 #include "base/trace.h"
-#include "install/payload.h"
+#include "install/steps/payload.h"
 #include "system/app_exit.h"
 
 namespace install {

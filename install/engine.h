@@ -25,8 +25,8 @@
 
 #include "install/engine_report.h"
 #include "install/install_state.h"
-#include "install/integrity.h"
-#include "install/recorder.h"
+#include "install/distribution/integrity.h"
+#include "install/transaction/recorder.h"
 
 namespace install {
 

@@ -12,7 +12,7 @@
 #include "config/decipher.h"
 #include "config/device_id_mgr.h"
 #include "config/language_text.h"
-#include "install/integrity.h"
+#include "install/distribution/integrity.h"
 #include "install/version_policy.h"
 #include "system/machine_facts.h"
 #include "system/uninstall_entry.h"

@@ -21,7 +21,7 @@
 constexpr unsigned short kSetupIconId = SETUP_RES_ICON;
 
 // What the build recorded of the setup's integrity: the SHA-256 of each payload, and whether the
-// distribution must be sealed (install/integrity.h).
+// distribution must be sealed (install/distribution/integrity.h).
 constexpr unsigned short kIntegrityResourceId = SETUP_RES_INTEGRITY;
 constexpr wchar_t kIntegrityResourceType[] = L"INTEGRITY";
 

@@ -1,6 +1,6 @@
 // setup-seal: seals a distribution. It writes into the distribution's Setup.exe the path, size
 // and SHA-256 of every other file of the folder that holds it (subfolders included), and the
-// digest that holds that list and the program together (install/seal_format.h). The setup then
+// digest that holds that list and the program together (install/distribution/seal_format.h). The setup then
 // refuses a distribution whose files were changed, removed or added in the places it copies
 // from. Run it after the last change to the folder and before signing: a Setup.exe sealed
 // before is sealed anew, and a signed one loses its signature, to be signed again.
@@ -20,7 +20,7 @@
 #include <system_error>
 #include <vector>
 
-#include "install/seal_format.h"
+#include "install/distribution/seal_format.h"
 
 namespace fs = std::filesystem;
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "base/product_names.h"
-#include "install/journal_file.h"
-#include "install/run_journal.h"
+#include "install/journal/journal_file.h"
+#include "install/transaction/run_journal.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "install/journal_file.h"
+#include "install/journal/journal_file.h"
 
 namespace journal {
 

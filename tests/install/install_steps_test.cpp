@@ -15,7 +15,7 @@
 
 #include "base/handles.h"
 #include "base/registry_view.h"
-#include "install/payload.h"
+#include "install/steps/payload.h"
 #include "system/registry.h"
 #include "system/sha256.h"
 #include "tests/install/install_test_support.h"

@@ -11,8 +11,8 @@
 #include "base/handles.h"
 #include "base/product_names.h"
 #include "base/registry_view.h"
-#include "install/recovery.h"
-#include "install/run_journal.h"
+#include "install/transaction/recovery.h"
+#include "install/transaction/run_journal.h"
 #include "system/machine_facts.h"
 #include "tests/install/install_test_support.h"
 

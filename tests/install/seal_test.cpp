@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "install/integrity.h"
-#include "install/seal_format.h"
+#include "install/distribution/integrity.h"
+#include "install/distribution/seal_format.h"
 #include "system/sha256.h"
 #include "tests/support/scratch_files.h"
 

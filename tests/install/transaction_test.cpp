@@ -13,8 +13,8 @@
 #include "base/handles.h"
 #include "base/product_names.h"
 #include "base/registry_view.h"
-#include "install/run_journal.h"
-#include "install/transaction.h"
+#include "install/transaction/run_journal.h"
+#include "install/transaction/transaction.h"
 #include "system/removal.h"
 #include "tests/install/install_test_support.h"
 

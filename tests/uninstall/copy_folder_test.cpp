@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "payloads/uninstall/copy_folder.h"
+#include "uninstall/copy_folder.h"
 #include "tests/support/scratch_files.h"
 
 namespace {

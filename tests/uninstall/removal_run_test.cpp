@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/handles.h"
-#include "install/journal_file.h"
-#include "payloads/uninstall/removal_run.h"
+#include "install/journal/journal_file.h"
+#include "uninstall/removal_run.h"
 #include "system/removal.h"
 #include "tests/support/scratch_files.h"
 

@@ -1,0 +1,17 @@
+// The journal's checksum through the setup's one SHA-256 (CNG). Apart from the reader, so
+// that a build of the reader without Windows (the fuzz target) brings its own.
+#include <string>
+
+#include "install/journal/journal_file.h"
+#include "system/sha256.h"
+
+namespace journal {
+
+std::string Sha256Hex(const std::string& bytes) {
+  Sha256 sha;
+  Sha256Digest digest{};
+  if (!sha.Of(bytes.data(), bytes.size(), digest)) return std::string();
+  return LowerHex(digest.data(), digest.size());
+}
+
+}  // namespace journal

@@ -1,0 +1,33 @@
+// Writing a payload resource of the setup program to a file, and the failures of the steps
+// that do: each kind traces its one line and gives back the step's code for it. Every payload
+// the setup installs is written here, and its bytes are checked here against the SHA-256 the
+// build recorded, right before they are written (install/distribution/integrity.h).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "install/distribution/integrity.h"
+#include "install/transaction/recorder.h"
+
+namespace install {
+
+// The detail code of a step whose payload's bytes are not the ones the build recorded: the
+// distribution is damaged (exit code 1620), whichever step found it.
+constexpr DWORD kPayloadDamaged = 0x80000F01;
+
+// The codes a step returns for its payload: the resource is missing or empty, or the file
+// could not be written.
+struct PayloadCodes {
+  DWORD missing;
+  DWORD notWritten;
+};
+
+// Writes the resource `id` of type `typeName` to `path` through the recorder (`native` as for
+// Recorder::WriteFile), once `check` has found its bytes to be the recorded ones. 0, one of
+// `codes`, or kPayloadDamaged (nothing written).
+DWORD WritePayload(Recorder& recorder, PayloadCheck& check, WORD id, const wchar_t* typeName,
+                   const std::wstring& path, const PayloadCodes& codes, bool native);
+
+}  // namespace install
