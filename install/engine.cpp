@@ -1,5 +1,5 @@
-// The run: the preparation before the steps, then the numbered steps in their fixed order,
-// stopping at the first that fails.
+// The run applies the plan Prepare made: the plan into the log, the preparation before the
+// steps, then the planned steps in their fixed order, stopping at the first that fails.
 #include "install/engine.h"
 
 #include <windows.h>
@@ -9,6 +9,8 @@
 #include "base/product_names.h"
 #include "base/trace.h"
 #include "install/steps/payload.h"
+#include "install/steps/step_context.h"
+#include "install/steps/steps.h"
 #include "system/app_exit.h"
 
 namespace install {
@@ -16,7 +18,6 @@ namespace install {
 namespace {
 
 constexpr DWORD kPauseBeforeFirstStepMs = 100;
-constexpr DWORD kStep9PauseMs = 1000;
 constexpr DWORD kPauseBeforeEndMs = 500;
 constexpr DWORD kBeepFrequency = 500;
 constexpr DWORD kBeepDurationMs = 100;
@@ -46,28 +47,6 @@ InstallResult Ending(Outcome outcome) {
 }
 
 }  // namespace
-
-struct InstallEngine::Step {
-  const wchar_t* name;
-  DWORD (InstallEngine::*body)();
-  DWORD code;  // 0: the step's result is not looked at
-  bool needsPlugin;
-};
-
-// STEP1 to STEP8.1, in order. The codes are not in step order: 0x80000006 belongs to STEP10.
-const InstallEngine::Step InstallEngine::kSteps[] = {
-    {L"STEP1", &InstallEngine::Install_FilterDriver, 0x80000001, false},
-    {L"STEP2", &InstallEngine::Install_Service, 0x80000002, false},
-    {L"STEP3", &InstallEngine::Install_APP, 0x80000003, false},
-    {L"STEP4", &InstallEngine::Install_Uninstall, 0x80000004, false},
-    {L"STEP5", &InstallEngine::Copy_InstallFiles, 0x80000005, false},
-    {L"STEP6", &InstallEngine::Copy_UserManual, 0, false},
-    {L"STEP7", &InstallEngine::Copy_Plugin, 0x80000007, true},
-    {L"STEP8", &InstallEngine::Install_EffectAPP, 0x80000008, true},
-    {L"STEP8.1", &InstallEngine::Install_SoundEffectAPP, 0x80000008, true},
-};
-const InstallEngine::Step InstallEngine::kWindowsUpdateStep = {
-    L"STEP10", &InstallEngine::Install_KB3033929, 0x80000006, false};
 
 std::wstring CodeText(DWORD code) {
   wchar_t text[32] = {};
@@ -147,8 +126,19 @@ DWORD InstallEngine::Commit() {
   return 0;
 }
 
+void TracePlan(const RunView& view) {
+  Trace(L"##### Plan: %ls of version %ls (installed: %ls) into %ls, language %ls #####\n",
+        VersionActionName(view.Version), view.SetupVersion.c_str(),
+        view.InstalledVersion.empty() ? L"none" : view.InstalledVersion.c_str(),
+        view.Config.InstallPath.c_str(), view.Language.c_str());
+  for (const PlannedStep& planned : view.Plan) {
+    Trace(L"##### Plan: %ls writes %ls #####\n", planned.step->name, planned.writes.c_str());
+  }
+}
+
 InstallResult InstallEngine::Install() {
   TraceEnter(L"TMainForm::Install");
+  TracePlan(state_);
   InstallResult result = recorder_.Begin(state_.Config.InstallPath + product::kJournalFileName)
                              ? InstallSteps()
                              : StepFailed(L"journal", kJournalStepCode, kRunNotRecorded);
@@ -173,34 +163,27 @@ InstallResult InstallEngine::InstallSteps() {
   Sleep(kPauseBeforeFirstStepMs);
   Progress(1);
 
-  for (const Step& step : kSteps) {
-    if (step.needsPlugin && state_.Options.PluginEnabled != 1) continue;
+  StepContext context{state_, recorder_, payloadCheck_, report_};
+  bool updateStepRan = false;
+  for (const PlannedStep& planned : state_.Plan) {
+    const StepDefinition& step = *planned.step;
     // A cancel lets the running step finish and starts no other.
     if (CancelRequested()) return Ending(Outcome::Cancelled);
     TraceStep(step.name);
-    const DWORD result = (this->*step.body)();
+    const DWORD result = step.run(context);
     // A damaged distribution ends the run even in a step whose other failures do not; such a
     // step has no code of its own to show.
     if (result == kPayloadDamaged) {
       return StepFailed(step.name, step.code != 0 ? step.code : result, result);
     }
     if (result != 0 && step.code != 0) return StepFailed(step.name, step.code, result);
+    if (step.condition == StepCondition::kWindowsUpdate) updateStepRan = true;
   }
 
-  if (CancelRequested()) return Ending(Outcome::Cancelled);
-  TraceStep(L"STEP9");
-  Sleep(kStep9PauseMs);
-
   InstallResult completed = Ending(Outcome::Completed);
-  if (state_.Options.InstallWindowsKB == 1) {
-    if (CancelRequested()) return Ending(Outcome::Cancelled);
-    TraceStep(kWindowsUpdateStep.name);
-    const DWORD result = (this->*kWindowsUpdateStep.body)();
-    if (result != 0) {
-      return StepFailed(kWindowsUpdateStep.name, kWindowsUpdateStep.code, result);
-    }
+  if (updateStepRan) {
     completed.rebootRequired = true;
-    completed.updateInstalled = updateInstallerRan_;
+    completed.updateInstalled = context.updateInstallerRan;
     Progress(100);
   }
   Beep(kBeepFrequency, kBeepDurationMs);

@@ -1,5 +1,5 @@
-// Before the steps: the run prepared from the machine and the distribution, and the language
-// chosen, with what the wizard writes when it is shown.
+// Before the steps: the run prepared from the machine and the distribution (detect), ending with
+// its plan, and the language chosen, with what the wizard writes when it is shown.
 #include <windows.h>
 
 #include <cwchar>
@@ -10,7 +10,9 @@
 #include "base/trace.h"
 #include "config/language_text.h"
 #include "config/profile.h"
+#include "install/distribution/distribution.h"
 #include "install/engine.h"
+#include "install/steps/steps.h"
 #include "system/paths.h"
 #include "system/uninstall_entry.h"
 #include "system/version_info.h"
@@ -88,12 +90,25 @@ const RunView& InstallEngine::Prepare(const std::wstring& programPath,
 
   state_.ProfileFolder = EnvironmentValue(L"APPDATA") + L"\\" + config.InstallFolderName + L"\\";
   ReadInstallOptions();
-  const bool configurationRead = CheckDistribution();
-  if (configurationRead) FindLanguages(requestedLanguage);
-  TakeIntegrityFindings(std::move(integrity), configurationRead);
+  const bool configurationRead = CheckDistribution(state_);
+  if (configurationRead) {
+    FindLanguages(state_, requestedLanguage,
+                  requestedLanguage.empty() ? RememberedLanguage() : requestedLanguage);
+  }
+  TakeIntegrityFindings(state_, std::move(integrity), configurationRead);
   for (const std::wstring& problem : state_.Problems) Trace(L"***** %ls *****\n", problem.c_str());
-  if (state_.Problems.empty()) state_.TextsError = LoadTexts(state_.Language);
+  if (state_.Problems.empty()) {
+    state_.TextsError = LoadTexts(state_.Language);
+    MakePlan();
+  }
   return state_;
+}
+
+void InstallEngine::MakePlan() {
+  // Once: the reason the update is not for this Windows is traced.
+  state_.WindowsUpdateApplies =
+      state_.Options.InstallWindowsKB == 1 && WindowsUpdateApplies(state_.Machine);
+  state_.Plan = PlanSteps(state_);
 }
 
 void InstallEngine::ReadInstallOptions() {
@@ -155,8 +170,10 @@ const RunView& InstallEngine::ChooseLanguage(const std::wstring& language) {
   if (state_.TextsError.empty() || first) {
     state_.Language = offered->Folder;
     recorder_.RememberLanguage(state_.ProfileFolder + product::kConfigFileName, state_.Language);
+    // The manual the plan copies is the language's.
+    state_.Plan = PlanSteps(state_);
   }
-  if (first) Save_AudioDefaults();
+  if (first) SaveAudioDefaults(state_.ConfigFilePath(), recorder_);
   return state_;
 }
 

@@ -1,5 +1,5 @@
 // The state of one setup run. Its front part, RunView, is what a front end sees of the run,
-// read-only; the engine alone writes either part (install/engine.h).
+// read-only; the engine alone writes either part (install/engine.h), and the steps read it.
 #pragma once
 
 #include <windows.h>
@@ -26,6 +26,15 @@ struct InstallOptions {
   int InstallWindowsKB = 0;
   int ShowRebootScreen = 0;
   int MultiDisplaySetting = 0;
+};
+
+struct StepDefinition;  // install/steps/steps.h
+
+// A step of a run's plan and what it will write on this machine, as the plan's line in the log
+// says it.
+struct PlannedStep {
+  const StepDefinition* step = nullptr;
+  std::wstring writes;
 };
 
 // A language the distribution offers: its folder below the language root and the name a list
@@ -70,9 +79,16 @@ struct RunView {
   std::wstring ProfileFolder;
   // The entry the uninstaller step writes into the list of installed programs.
   INSTALL_MGR::_REG_UNINSTALL_INFO UninstallInfo;
+
+  // ---- the plan, with which Prepare ends and which Run applies ----
   // The DisplayVersion of the entry already there (empty: none), and what this run is to it.
   std::wstring InstalledVersion;
   VersionAction Version = VersionAction::kInstall;
+  // The Windows update is for this Windows; decided once, when the update step is planned.
+  bool WindowsUpdateApplies = false;
+  // The steps Run takes, in order; none while the distribution has a problem. What they write
+  // follows the run's language.
+  std::vector<PlannedStep> Plan;
 
   const LanguageText& Text(TextKey key) const { return Texts[static_cast<size_t>(key)]; }
 };

@@ -41,8 +41,9 @@ class CInstallMgr {
   // Characters including every terminator and the final empty string; 0 without entries.
   static size_t MultiSzLength(const wchar_t* list);
 
-  // Windows update KB3033929 on 64-bit Windows 7 with a service pack, from the package in the
-  // system folder. 0 installed or nothing to do, 1 the package could not be started.
+  // Windows update KB3033929 from the package in the system folder, for a Windows the caller
+  // found it applies to (UpdateAppliesTo). 0 installed or nothing to do, 1 the package could
+  // not be started.
   // `installerRan`, when given, tells whether the package's installer was run.
   int InstallWindowsUpdate(bool* installerRan = nullptr);
   bool IsUpdatePackageInstalled(const std::wstring& updateName);

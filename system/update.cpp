@@ -1,5 +1,5 @@
-// Windows update KB3033929: the conditions under which the setup installs it, its detection in
-// the component-servicing data of 64-bit Windows, and the run of its standalone package.
+// Windows update KB3033929: its detection in the component-servicing data of 64-bit Windows,
+// and the run of its standalone package (whether it applies is UpdateAppliesTo's answer).
 #include <windows.h>
 #include <shellapi.h>
 
@@ -50,7 +50,6 @@ RegKey OpenNativeKey(const std::wstring& path) {
 
 int CInstallMgr::InstallWindowsUpdate(bool* installerRan) {
   if (installerRan != nullptr) *installerRan = false;
-  if (!UpdateAppliesTo(machine_.Is64BitWindows != 0, machine_)) return 0;
   if (IsUpdateApplicabilityCached(kUpdateIdentity)) return 0;
   if (IsUpdatePackageInstalled(kUpdateName)) return 0;
 

@@ -1,8 +1,7 @@
-// The one check of the distribution beside the setup program, for every front end: each problem
-// that makes it unusable, before anything is shown or written, as a sentence that names the file
-// and the problem. First the setup's own bytes and the sealed files (install/distribution/integrity.h), then
-// the configuration, the icon, the device-ID groups and the language files. The check goes on
+// The one check of the distribution (install/distribution/distribution.h). The check goes on
 // after a problem wherever the rest can still be checked, so that a packager sees them all.
+#include "install/distribution/distribution.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -15,7 +14,6 @@
 #include "config/ini_mgr.h"
 #include "config/language_text.h"
 #include "config/profile.h"
-#include "install/engine.h"
 #include "system/paths.h"
 
 namespace install {
@@ -130,10 +128,10 @@ std::wstring LanguageFileProblem(const std::wstring& path) {
 
 }  // namespace
 
-bool InstallEngine::CheckDistribution() {
-  const AudioConfig& config = state_.Config;
-  std::vector<std::wstring>& problems = state_.Problems;
-  const std::wstring configPath = state_.ConfigFilePath();
+bool CheckDistribution(InstallState& state) {
+  const AudioConfig& config = state.Config;
+  std::vector<std::wstring>& problems = state.Problems;
+  const std::wstring configPath = state.ConfigFilePath();
   WIN32_FILE_ATTRIBUTE_DATA file{};
   if (!GetFileAttributesExW(configPath.c_str(), GetFileExInfoStandard, &file)) {
     problems.push_back(configPath + L": the configuration file is missing.");
@@ -158,12 +156,12 @@ bool InstallEngine::CheckDistribution() {
   } else if (std::wstring icon = IconProblem(iconPath); !icon.empty()) {
     problems.push_back(icon);
   }
-  for (auto [group, section] : {std::pair{&state_.UsbDeviceIds, product::kUsbGroupSection},
-                                std::pair{&state_.HidDeviceIds, product::kHidGroupSection}}) {
-    const int loaded = group->OpenFromFile(configPath, section, state_.DeviceIdDecipherer);
+  for (auto [group, section] : {std::pair{&state.UsbDeviceIds, product::kUsbGroupSection},
+                                std::pair{&state.HidDeviceIds, product::kHidGroupSection}}) {
+    const int loaded = group->OpenFromFile(configPath, section, state.DeviceIdDecipherer);
     if (loaded != 0) problems.push_back(configPath + L": " + GroupProblem(loaded, section));
     for (const DEVICEID_MGR::LeftOutEntry& entry : group->LeftOut()) {
-      state_.LeftOutEntries.push_back(
+      state.LeftOutEntries.push_back(
           configPath + L": [" + section + L"] " + entry.name + L"=" + entry.value + L": " +
           (entry.noComma ? L"no comma between the hardware ID and the code"
                          : L"the code is not valid for this setup's group key") +
@@ -173,74 +171,75 @@ bool InstallEngine::CheckDistribution() {
   return true;
 }
 
-void InstallEngine::TakeIntegrityFindings(IntegrityFindings findings, bool configurationRead) {
+void TakeIntegrityFindings(InstallState& state, IntegrityFindings findings,
+                           bool configurationRead) {
   std::vector<std::wstring> problems = std::move(findings.problems);
   if (findings.sealRead && configurationRead) {
     // Where a run copies or reads from: a file added there would be installed or shown.
-    const AudioConfig& config = state_.Config;
+    const AudioConfig& config = state.Config;
     CopiedPlaces places;
     places.folders = {config.SkinFolderName, config.LanguageFolderName, product::kManualFolderName};
-    if (state_.Options.PluginEnabled == 1) places.folders.push_back(config.PluginFolderName);
+    if (state.Options.PluginEnabled == 1) places.folders.push_back(config.PluginFolderName);
     places.files = {product::kConfigFileName, config.InstallIconFileName, product::kSoundFileName,
                     product::kPluginLibraryFileName, product::kDefaultProfileFileName,
                     config.InstallBackgroundFileName};
-    for (std::wstring& added : UnsealedFiles(config.SourceFolderFullPath, state_.ProgramPath,
+    for (std::wstring& added : UnsealedFiles(config.SourceFolderFullPath, state.ProgramPath,
                                              places, findings.sealedFiles)) {
       problems.push_back(std::move(added));
     }
   }
   if (findings.sealRead) {
-    state_.Sealed = SealedContent(state_.ProgramPath.substr(
-                                      0, state_.ProgramPath.find_last_of(L'\\') + 1),
-                                  std::move(findings.sealedFiles));
+    state.Sealed =
+        SealedContent(state.ProgramPath.substr(0, state.ProgramPath.find_last_of(L'\\') + 1),
+                      std::move(findings.sealedFiles));
   }
-  problems.insert(problems.end(), state_.Problems.begin(), state_.Problems.end());
-  state_.Problems = std::move(problems);
+  problems.insert(problems.end(), state.Problems.begin(), state.Problems.end());
+  state.Problems = std::move(problems);
 }
 
-void InstallEngine::FindLanguages(const std::wstring& requestedLanguage) {
-  const AudioConfig& config = state_.Config;
-  const std::wstring wanted = requestedLanguage.empty() ? RememberedLanguage() : requestedLanguage;
+void FindLanguages(InstallState& state, const std::wstring& requestedLanguage,
+                   const std::wstring& wanted) {
+  const AudioConfig& config = state.Config;
   auto file = [&config](const std::wstring& folderPart) {
     return LanguageFilePath(config.SourceFolderFullPath, config.LanguageFolderName, folderPart);
   };
 
   // Texts by screen size when the configuration asks for them and the wanted language has them.
-  state_.LanguageLevel.clear();
-  if (state_.Options.MultiDisplaySetting == 1) {
+  state.LanguageLevel.clear();
+  if (state.Options.MultiDisplaySetting == 1) {
     const std::wstring bySize =
-        ScreenSizeFolder(state_.Machine.ScreenWidth, state_.Machine.ScreenHeight);
-    if (!bySize.empty() && PathExists(file(bySize + wanted))) state_.LanguageLevel = bySize;
+        ScreenSizeFolder(state.Machine.ScreenWidth, state.Machine.ScreenHeight);
+    if (!bySize.empty() && PathExists(file(bySize + wanted))) state.LanguageLevel = bySize;
   }
 
   const std::wstring root = config.SourceFolderFullPath + config.LanguageFolderName + L"\\";
-  for (const std::wstring& name : SubfolderNames(root + state_.LanguageLevel)) {
+  for (const std::wstring& name : SubfolderNames(root + state.LanguageLevel)) {
     std::wstring display;
-    if (ReadProfileString(state_.ConfigFilePath(), L"MultiLanguageFolderMap", name, display) != 0) {
+    if (ReadProfileString(state.ConfigFilePath(), L"MultiLanguageFolderMap", name, display) != 0) {
       continue;
     }
-    const std::wstring path = file(state_.LanguageLevel + name);
+    const std::wstring path = file(state.LanguageLevel + name);
     if (!PathExists(path)) continue;
-    state_.Languages.push_back(OfferedLanguage{name, display});
+    state.Languages.push_back(OfferedLanguage{name, display});
     if (std::wstring problem = LanguageFileProblem(path); !problem.empty()) {
-      state_.Problems.push_back(problem);
+      state.Problems.push_back(problem);
     }
   }
-  if (state_.Languages.empty()) {
-    state_.Problems.push_back(config.SourceFolderFullPath + config.LanguageFolderName +
+  if (state.Languages.empty()) {
+    state.Problems.push_back(config.SourceFolderFullPath + config.LanguageFolderName +
                               L": no language folder with a Language.ini that "
                               L"[MultiLanguageFolderMap] names.");
     return;
   }
 
-  state_.Language = state_.Languages.front().Folder;
-  for (const OfferedLanguage& language : state_.Languages) {
+  state.Language = state.Languages.front().Folder;
+  for (const OfferedLanguage& language : state.Languages) {
     if (SamePath(language.Folder, wanted)) {
-      state_.Language = language.Folder;
+      state.Language = language.Folder;
       return;
     }
   }
-  state_.RequestedLanguageMissing = !requestedLanguage.empty();
+  state.RequestedLanguageMissing = !requestedLanguage.empty();
 }
 
 }  // namespace install

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "base/trace.h"
-#include "install/engine.h"
 #include "install/steps/payload.h"
+#include "install/steps/steps.h"
 #include "resources/resource_ids.h"
 
 namespace install {
@@ -22,50 +22,73 @@ DWORD RunEntryNotWritten(const std::wstring& name) {
   return kRunEntryFailed;
 }
 
+std::wstring MainAppPath(const AudioConfig& config) {
+  return config.InstallPath + config.APPFileName + L".exe";
+}
+
+// InstallPath + plug-in folder + "\" + name + "\" + name + ".exe".
+std::wstring PluginAppPath(const AudioConfig& config, const std::wstring& baseName) {
+  return config.InstallPath + config.PluginFolderName + L"\\" + baseName + L"\\" + baseName +
+         L".exe";
+}
+
+// STEP8 and STEP8.1. The subfolder comes from the plug-in folder copied by STEP7; it is not
+// created here.
+DWORD InstallPluginApplication(StepContext& step, WORD resourceId, const std::wstring& baseName) {
+  const AudioConfig& config = step.state.Config;
+  step.recorder.MakeFolders(config.InstallPath);
+  const DWORD written = WritePayload(step.recorder, step.payloads, resourceId, kAppResourceType,
+                                     PluginAppPath(config, baseName), kAppCodes, false);
+  if (written != 0) return written;
+  step.Progress(98);
+  return 0;
+}
+
 }  // namespace
 
-DWORD InstallEngine::Install_APP() {
-  const AudioConfig& config = state_.Config;
-  recorder_.MakeFolders(config.InstallPath);
-  const std::wstring appPath = config.InstallPath + config.APPFileName + L".exe";
-  const DWORD written = WritePayload(recorder_, payloadCheck_, kAppResourceId, kAppResourceType,
+DWORD Install_APP(StepContext& step) {
+  const AudioConfig& config = step.state.Config;
+  Recorder& recorder = step.recorder;
+  recorder.MakeFolders(config.InstallPath);
+  const std::wstring appPath = MainAppPath(config);
+  const DWORD written = WritePayload(recorder, step.payloads, kAppResourceId, kAppResourceType,
                                      appPath, kAppCodes, false);
   if (written != 0) return written;
 
-  if (recorder_.AddRunEntry(config.APPFileName, L"\"" + appPath + L"\" -boot") != 0) {
+  if (recorder.AddRunEntry(config.APPFileName, L"\"" + appPath + L"\" -boot") != 0) {
     return RunEntryNotWritten(config.APPFileName);
   }
 
-  recorder_.MakeStartMenuShortcut(config.ShortcutFolderName, config.AppShortcutName,
-                                  config.ShortcutFolderNameUp, appPath);
-  if (state_.Options.DesktopShortcutEnable == 1) {
-    recorder_.MakeDesktopShortcut(config.AppShortcutName, appPath);
+  recorder.MakeStartMenuShortcut(config.ShortcutFolderName, config.AppShortcutName,
+                                 config.ShortcutFolderNameUp, appPath);
+  if (step.state.Options.DesktopShortcutEnable == 1) {
+    recorder.MakeDesktopShortcut(config.AppShortcutName, appPath);
   }
 
-  Progress(70);
+  step.Progress(70);
   return 0;
 }
 
-// STEP8 and STEP8.1: InstallPath + plug-in folder + "\" + name + "\" + name + ".exe". The
-// subfolder comes from the plug-in folder copied by STEP7; it is not created here.
-DWORD InstallEngine::InstallPluginApplication(WORD resourceId, const std::wstring& baseName) {
-  const AudioConfig& config = state_.Config;
-  recorder_.MakeFolders(config.InstallPath);
-  const std::wstring appPath = config.InstallPath + config.PluginFolderName + L"\\" + baseName +
-                               L"\\" + baseName + L".exe";
-  const DWORD written = WritePayload(recorder_, payloadCheck_, resourceId, kAppResourceType,
-                                     appPath, kAppCodes, false);
-  if (written != 0) return written;
-  Progress(98);
-  return 0;
+DWORD Install_EffectAPP(StepContext& step) {
+  return InstallPluginApplication(step, kEffectAppResourceId, step.state.Config.EffectAPPFileName);
 }
 
-DWORD InstallEngine::Install_EffectAPP() {
-  return InstallPluginApplication(kEffectAppResourceId, state_.Config.EffectAPPFileName);
+DWORD Install_SoundEffectAPP(StepContext& step) {
+  return InstallPluginApplication(step, kSoundEffectAppResourceId,
+                                  step.state.Config.SoundEffectAPPFileName);
 }
 
-DWORD InstallEngine::Install_SoundEffectAPP() {
-  return InstallPluginApplication(kSoundEffectAppResourceId, state_.Config.SoundEffectAPPFileName);
+std::wstring ApplicationWrites(const InstallState& state) {
+  return MainAppPath(state.Config) + L", its Run entry, its Start-menu shortcut" +
+         (state.Options.DesktopShortcutEnable == 1 ? L" and its desktop shortcut" : L"");
+}
+
+std::wstring EffectAppWrites(const InstallState& state) {
+  return PluginAppPath(state.Config, state.Config.EffectAPPFileName);
+}
+
+std::wstring SoundEffectAppWrites(const InstallState& state) {
+  return PluginAppPath(state.Config, state.Config.SoundEffectAPPFileName);
 }
 
 }  // namespace install

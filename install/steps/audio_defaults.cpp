@@ -9,7 +9,7 @@
 #include "base/trace.h"
 #include "config/profile.h"
 #include "config/text.h"
-#include "install/engine.h"
+#include "install/steps/steps.h"
 
 namespace install {
 
@@ -45,8 +45,7 @@ DWORD LevelBits(const std::wstring& text) { return static_cast<DWORD>(TextToIntL
 
 }  // namespace
 
-int InstallEngine::Save_AudioDefaults() {
-  const std::wstring configPath = state_.ConfigFilePath();
+void SaveAudioDefaults(const std::wstring& configPath, Recorder& recorder) {
   const std::wstring levelMapKey = std::wstring(product::kSoftwareKey) + L"\\" + kLevelMapSection;
 
   for (int entry = 1; entry <= kLevelMapEntries; ++entry) {
@@ -54,7 +53,7 @@ int InstallEngine::Save_AudioDefaults() {
     ReadProfileString(configPath, kLevelMapSection, DecimalText(entry), value);
     std::vector<std::wstring> fields;
     if (SplitList(value, fields) < 2) continue;
-    if (recorder_.WriteDefault(levelMapKey, fields[0], LevelBits(fields[1])) != ERROR_SUCCESS) {
+    if (recorder.WriteDefault(levelMapKey, fields[0], LevelBits(fields[1])) != ERROR_SUCCESS) {
       Trace(L"***** Save level to registry FAIL! *****\n");
     }
   }
@@ -69,10 +68,9 @@ int InstallEngine::Save_AudioDefaults() {
     } else if (!setting.zeroWhenMissing) {
       continue;
     }
-    const int status = recorder_.WriteDefault(product::kSoftwareKey, setting.registryValue, data);
+    const int status = recorder.WriteDefault(product::kSoftwareKey, setting.registryValue, data);
     if (status != ERROR_SUCCESS) Trace(setting.failureTrace, status);
   }
-  return 0;
 }
 
 }  // namespace install

@@ -9,8 +9,8 @@
 
 #include "base/product_names.h"
 #include "base/trace.h"
-#include "install/engine.h"
 #include "install/steps/payload.h"
+#include "install/steps/steps.h"
 #include "resources/resource_ids.h"
 #include "system/app_exit.h"
 
@@ -49,33 +49,37 @@ void WritePrivilegeValues(Recorder& recorder, const product::ServiceCommandValue
   }
 }
 
+std::wstring ServicePath(const MachineFacts& machine) {
+  return machine.SystemFolder + product::kDeviceServiceName + L".exe";
+}
+
 }  // namespace
 
-DWORD InstallEngine::Install_Service() {
+DWORD Install_Service(StepContext& step) {
+  Recorder& recorder = step.recorder;
   // The service may not exist yet (a first installation).
-  recorder_.ControlService(product::kDeviceServiceName, product::kServiceStop);
+  recorder.ControlService(product::kDeviceServiceName, product::kServiceStop);
   AskApplicationsToExit();
-  Progress(30);
+  step.Progress(30);
 
   // On 64-bit Windows the 64-bit service program goes into, and runs from, the real system
   // directory.
-  const bool wow64 = state_.Machine.IsWow64 != 0;
-  const std::wstring servicePath =
-      state_.Machine.SystemFolder + product::kDeviceServiceName + L".exe";
+  const bool x64 = TakesX64Payloads(step.state.Machine);
+  const std::wstring servicePath = ServicePath(step.state.Machine);
   const DWORD written =
-      WritePayload(recorder_, payloadCheck_, wow64 ? kServiceX64ResourceId : kServiceX86ResourceId,
-                   kServiceResourceType, servicePath, kServiceCodes, wow64);
+      WritePayload(recorder, step.payloads, x64 ? kServiceX64ResourceId : kServiceX86ResourceId,
+                   kServiceResourceType, servicePath, kServiceCodes, x64);
   if (written != 0) return written;
-  Progress(40);
+  step.Progress(40);
 
-  switch (recorder_.RegisterService(product::kDeviceServiceName, servicePath, wow64,
-                                    kInstallRunTimeoutMs)) {
+  switch (recorder.RegisterService(product::kDeviceServiceName, servicePath, x64,
+                                   kInstallRunTimeoutMs)) {
     case 0: break;
     case 1: return InstallRunNotStarted(servicePath);
     default: return InstallRunTimedOut(servicePath);
   }
 
-  const AudioConfig& config = state_.Config;
+  const AudioConfig& config = step.state.Config;
   const std::wstring mainAppPath = config.InstallPath + config.APPFileName + L".exe";
   Trace(L"%ls", mainAppPath.c_str());
   const std::wstring pluginPath = config.InstallPath + config.PluginFolderName + L"\\";
@@ -89,13 +93,19 @@ DWORD InstallEngine::Install_Service() {
   // In the order of product::kServiceCommandValues.
   const std::wstring appPaths[] = {mainAppPath, effectAppPath, soundEffectAppPath};
   for (size_t app = 0; app < std::size(appPaths); ++app) {
-    WritePrivilegeValues(recorder_, product::kServiceCommandValues[app], appPaths[app]);
+    WritePrivilegeValues(recorder, product::kServiceCommandValues[app], appPaths[app]);
   }
-  Progress(50);
+  step.Progress(50);
 
-  recorder_.ControlService(product::kDeviceServiceName, product::kServiceStart);
-  Progress(60);
+  recorder.ControlService(product::kDeviceServiceName, product::kServiceStart);
+  step.Progress(60);
   return 0;
+}
+
+std::wstring ServiceWrites(const InstallState& state) {
+  return std::wstring(L"the ") + (TakesX64Payloads(state.Machine) ? L"x64" : L"x86") +
+         L" service program " + ServicePath(state.Machine) + L", the service " +
+         product::kDeviceServiceName + L" and the command values of its applications";
 }
 
 }  // namespace install

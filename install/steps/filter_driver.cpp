@@ -6,8 +6,8 @@
 
 #include "base/product_names.h"
 #include "base/trace.h"
-#include "install/engine.h"
 #include "install/steps/payload.h"
+#include "install/steps/steps.h"
 #include "resources/resource_ids.h"
 
 namespace install {
@@ -22,26 +22,36 @@ DWORD ServiceKeyNotWritten() {
   return kServiceKeyFailed;
 }
 
+std::wstring DriverPath(const MachineFacts& machine) {
+  return machine.SystemFolder + L"drivers\\" + product::kFilterName + L".sys";
+}
+
 }  // namespace
 
-DWORD InstallEngine::Install_FilterDriver() {
+DWORD Install_FilterDriver(StepContext& step) {
   TraceEnter(L"TMainForm::Install_FilterDriver");
 
-  if (recorder_.WriteDriverServiceKey(product::kFilterName) != 0) return ServiceKeyNotWritten();
-  Progress(10);
+  if (step.recorder.WriteDriverServiceKey(product::kFilterName) != 0) {
+    return ServiceKeyNotWritten();
+  }
+  step.Progress(10);
 
   // A 32-bit setup on 64-bit Windows must write into the real drivers folder, not the WOW64
   // compatibility copy of system32.
-  const bool wow64 = state_.Machine.IsWow64 != 0;
-  const std::wstring driverPath =
-      state_.Machine.SystemFolder + L"drivers\\" + product::kFilterName + L".sys";
-  const DWORD written =
-      WritePayload(recorder_, payloadCheck_, wow64 ? kDriverX64ResourceId : kDriverX86ResourceId,
-                   kDriverResourceType, driverPath, kDriverCodes, wow64);
+  const bool x64 = TakesX64Payloads(step.state.Machine);
+  const DWORD written = WritePayload(
+      step.recorder, step.payloads, x64 ? kDriverX64ResourceId : kDriverX86ResourceId,
+      kDriverResourceType, DriverPath(step.state.Machine), kDriverCodes, x64);
   if (written != 0) return written;
 
-  Progress(20);
+  step.Progress(20);
   return 0;
+}
+
+std::wstring FilterDriverWrites(const InstallState& state) {
+  return std::wstring(L"the service key ") + product::kFilterName + L", the " +
+         (TakesX64Payloads(state.Machine) ? L"x64" : L"x86") + L" driver " +
+         DriverPath(state.Machine);
 }
 
 }  // namespace install

@@ -10,6 +10,7 @@
 
 #include "install/distribution/integrity.h"
 #include "install/transaction/recorder.h"
+#include "system/machine_facts.h"
 
 namespace install {
 
@@ -23,6 +24,10 @@ struct PayloadCodes {
   DWORD missing;
   DWORD notWritten;
 };
+
+// The x64 driver and service, written into the real system folder with redirection off: the
+// 32-bit setup on 64-bit Windows, and the 64-bit build of the tests, which takes its paths.
+inline bool TakesX64Payloads(const MachineFacts& machine) { return machine.IsWow64 != 0; }
 
 // Writes the resource `id` of type `typeName` to `path` through the recorder (`native` as for
 // Recorder::WriteFile), once `check` has found its bytes to be the recorded ones. 0, one of

@@ -2,8 +2,10 @@
 // application's, and the product's entry in the Windows list of installed programs.
 #include <windows.h>
 
-#include "install/engine.h"
+#include <string>
+
 #include "install/steps/payload.h"
+#include "install/steps/steps.h"
 #include "resources/resource_ids.h"
 
 namespace install {
@@ -14,22 +16,27 @@ constexpr PayloadCodes kUninstallerCodes = {0x80000401, 0x80000402};
 
 }  // namespace
 
-DWORD InstallEngine::Install_Uninstall() {
-  const INSTALL_MGR::_REG_UNINSTALL_INFO& info = state_.UninstallInfo;
+DWORD Install_Uninstall(StepContext& step) {
+  const INSTALL_MGR::_REG_UNINSTALL_INFO& info = step.state.UninstallInfo;
   // The install folder was created by STEP3.
   const DWORD written =
-      WritePayload(recorder_, payloadCheck_, kUninstallResourceId, kUninstallResourceType,
+      WritePayload(step.recorder, step.payloads, kUninstallResourceId, kUninstallResourceType,
                    info.UninstallerPath, kUninstallerCodes, false);
   if (written != 0) return written;
 
-  const AudioConfig& config = state_.Config;
-  recorder_.MakeStartMenuShortcut(config.ShortcutFolderName, config.UninstallShortcutName,
-                                  config.ShortcutFolderNameUp, info.UninstallerPath);
+  const AudioConfig& config = step.state.Config;
+  step.recorder.MakeStartMenuShortcut(config.ShortcutFolderName, config.UninstallShortcutName,
+                                      config.ShortcutFolderNameUp, info.UninstallerPath);
   // The entry is a convenience for the user; the files are in place whatever it says.
-  recorder_.WriteUninstallEntry(info);
+  step.recorder.WriteUninstallEntry(info);
 
-  Progress(80);
+  step.Progress(80);
   return 0;
+}
+
+std::wstring UninstallerWrites(const InstallState& state) {
+  return state.UninstallInfo.UninstallerPath +
+         L", its Start-menu shortcut, the entry in the list of installed programs";
 }
 
 }  // namespace install

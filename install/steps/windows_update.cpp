@@ -1,18 +1,22 @@
 // The Windows update KB3033929 for 64-bit Windows 7 with a service pack: its package is written
-// into the system directory on every Windows (from STEP5), and installed by STEP10 where it
-// applies and is missing.
+// into the system directory on every Windows (from STEP5), and installed by STEP10 where the
+// plan found that it applies and Windows does not have it yet. STEP9, the pause before it.
 #include <windows.h>
+
+#include <string>
 
 #include "base/product_names.h"
 #include "base/trace.h"
-#include "install/engine.h"
 #include "install/steps/payload.h"
+#include "install/steps/steps.h"
 #include "resources/resource_ids.h"
 #include "system/machine_facts.h"
 
 namespace install {
 
 namespace {
+
+constexpr DWORD kStep9PauseMs = 1000;
 
 constexpr PayloadCodes kPackageCodes = {0x10000701, 0x10000701};
 constexpr DWORD kUpdateNotStarted = 0x80000501;
@@ -23,23 +27,46 @@ void TraceUpdateEnter(const wchar_t* methodName) {
 
 }  // namespace
 
+bool WindowsUpdateApplies(const MachineFacts& machine) {
+  // The update is for Windows itself, so Windows' own bitness decides: a 32-bit setup under
+  // WOW64 on a 64-bit Windows that is not x64 (ARM64) is no reason to install it.
+  return UpdateAppliesTo(machine.Is64BitWindows != 0, machine);
+}
+
 // Through the system folder with redirection on: the 32-bit setup's package lies in SysWOW64 on
 // 64-bit Windows, with the other files of 32-bit programs, as the install journal records it
 // (view 32). The update step starts it by that folder's own name (CInstallMgr).
-DWORD InstallEngine::Copy_KB3033929() {
-  TraceUpdateEnter(L"TMainForm::Copy_KB3033929");
-  const std::wstring path = state_.Machine.SystemFolder + product::kUpdatePackageFileName;
-  // A written file has normal attributes.
-  return WritePayload(recorder_, payloadCheck_, kWindowPatchResourceId,
-                      kWindowPatchResourceType, path, kPackageCodes, false);
+std::wstring UpdatePackagePath(const MachineFacts& machine) {
+  return machine.SystemFolder + product::kUpdatePackageFileName;
 }
 
-DWORD InstallEngine::Install_KB3033929() {
-  TraceUpdateEnter(L"TMainForm::Install_KB3033929");
-  if (!UpdateAppliesTo(state_.Machine.IsWow64 != 0, state_.Machine)) return 0;
-  Trace(L"***** Service pack KDB3033929 not EXIST! *****\n");
-  if (recorder_.InstallWindowsUpdate(&updateInstallerRan_) != 0) return kUpdateNotStarted;
+DWORD Copy_KB3033929(StepContext& step) {
+  TraceUpdateEnter(L"TMainForm::Copy_KB3033929");
+  // A written file has normal attributes.
+  return WritePayload(step.recorder, step.payloads, kWindowPatchResourceId,
+                      kWindowPatchResourceType, UpdatePackagePath(step.state.Machine),
+                      kPackageCodes, false);
+}
+
+DWORD PauseBeforeUpdate(StepContext&) {
+  Sleep(kStep9PauseMs);
   return 0;
+}
+
+DWORD Install_KB3033929(StepContext& step) {
+  TraceUpdateEnter(L"TMainForm::Install_KB3033929");
+  if (!step.state.WindowsUpdateApplies) return 0;
+  Trace(L"***** Service pack KDB3033929 not EXIST! *****\n");
+  if (step.recorder.InstallWindowsUpdate(&step.updateInstallerRan) != 0) return kUpdateNotStarted;
+  return 0;
+}
+
+std::wstring PauseWrites(const InstallState&) { return L"nothing (a pause)"; }
+
+std::wstring WindowsUpdateWrites(const InstallState& state) {
+  if (!state.WindowsUpdateApplies) return L"nothing: the update is not for this Windows";
+  return L"the update from " + state.Machine.SystemFolderForAnyBitness +
+         product::kUpdatePackageFileName + L", unless Windows has it";
 }
 
 }  // namespace install

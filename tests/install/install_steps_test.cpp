@@ -11,11 +11,14 @@
 #include <cwchar>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/handles.h"
 #include "base/registry_view.h"
 #include "install/steps/payload.h"
+#include "install/steps/steps.h"
+#include "system/machine_facts.h"
 #include "system/registry.h"
 #include "system/sha256.h"
 #include "tests/install/install_test_support.h"
@@ -65,7 +68,7 @@ TEST_F(FilterDriverTest, WritesTheDriverOfThisBitnessAfterItsServiceKey) {
   WriteText(drivers + L"Tolvex.sys", "an older driver");
   TraceCapture trace;
 
-  EXPECT_EQ(0u, step.Steps().Install_FilterDriver());
+  EXPECT_EQ(0u, step.Run(install::Install_FilterDriver));
   EXPECT_EQ(PayloadBytes(102, L"DRIVER"), ReadText(drivers + L"Tolvex.sys"));
   EXPECT_EQ(Positions({10, 20}), step.TakeProgress());
   EXPECT_TRUE(trace.Contains(L"==> TMainForm::Install_FilterDriver\n"));
@@ -85,7 +88,7 @@ TEST_F(FilterDriverTest, FailuresAfterTheServiceKeyKeepIt) {
       CreateDirectoryW((step.State().Machine.SystemFolder + L"drivers").c_str(), nullptr);
     }
     step.State().Machine.IsWow64 = c.isWow64;
-    EXPECT_EQ(c.result, step.Steps().Install_FilterDriver());
+    EXPECT_EQ(c.result, step.Run(install::Install_FilterDriver));
     EXPECT_EQ(Positions({10}), step.TakeProgress());
     EXPECT_TRUE(install_test::KeyExists(kServiceKey, 0));
     DeleteKeyTree(kServiceKey, 0);
@@ -127,7 +130,7 @@ TEST_F(DeviceServiceTest, RunsTheServiceProgramByItsQuotedPathAndRecordsTheComma
   const std::wstring record = step.Scratch() + L"runs.txt";
   SetEnvironmentVariableW(L"NVQ_INSTALL_RUN_RECORD", record.c_str());
 
-  ASSERT_EQ(0u, step.Steps().Install_Service());
+  ASSERT_EQ(0u, step.Run(install::Install_Service));
 
   EXPECT_EQ(PayloadBytes(105, L"SERVICE"), ReadText(servicePath));
   const std::vector<std::wstring> runs = RecordedRuns(record);
@@ -166,7 +169,7 @@ TEST_F(DeviceServiceTest, AMissingServicePayloadStopsBeforeTheRun) {
   StepFixture step;
   // Asks for the 64-bit program, which this test program lacks.
   step.State().Machine.IsWow64 = 1;
-  EXPECT_EQ(0x80000201u, step.Steps().Install_Service());
+  EXPECT_EQ(0x80000201u, step.Run(install::Install_Service));
   EXPECT_EQ(Positions({30}), step.TakeProgress());
   EXPECT_FALSE(Exists(step.State().Machine.SystemFolder + L"Velmorix.exe"));
 }
@@ -184,7 +187,7 @@ TEST(ApplicationsTest, MainApplicationGetsItsFolderRunEntryAndShortcut) {
   const std::wstring runKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
   const std::wstring vendorFolder = CommonPrograms() + form.Config.ShortcutFolderNameUp;
 
-  EXPECT_EQ(0u, step.Steps().Install_APP());
+  EXPECT_EQ(0u, step.Run(install::Install_APP));
 
   EXPECT_EQ(PayloadBytes(107, L"APP"), ReadText(appPath));
   EXPECT_EQ(std::optional<std::wstring>(L"\"" + appPath + L"\" -boot"),
@@ -210,7 +213,7 @@ TEST(PayloadTest, OnlyTheBytesTheBuildRecordedAreWritten) {
       std::string(64, '0') + " the main application\n");
   step.CreateInstallFolder();
   TraceCapture trace;
-  EXPECT_EQ(install::kPayloadDamaged, step.Steps().Install_APP());
+  EXPECT_EQ(install::kPayloadDamaged, step.Run(install::Install_APP));
   EXPECT_FALSE(Exists(step.Install() + L"NvqApp.exe"));
   const std::wstring failure = L"***** Write " + step.Install() +
                                L"NvqApp.exe FAIL!: the payload APP 107 (the main application) is "
@@ -231,16 +234,16 @@ TEST(ApplicationsTest, PluginApplicationsNeedTheirSubfolderAndTheirPayload) {
   MakeFolders(step.Install(), {L"Plugin", L"Plugin\\Sound"});
 
   // No Plugin\Effect\ from the plug-in folder copy.
-  EXPECT_EQ(0x80000302u, step.Steps().Install_EffectAPP());
+  EXPECT_EQ(0x80000302u, step.Run(install::Install_EffectAPP));
   EXPECT_TRUE(step.TakeProgress().empty());
 
   MakeFolders(step.Install(), {L"Plugin\\Effect"});
-  EXPECT_EQ(0u, step.Steps().Install_EffectAPP());
+  EXPECT_EQ(0u, step.Run(install::Install_EffectAPP));
   EXPECT_EQ(PayloadBytes(111, L"APP"), ReadText(step.Install() + L"Plugin\\Effect\\Effect.exe"));
   EXPECT_EQ(Positions({98}), step.TakeProgress());
 
   // The sound-effect application is not among this program's payloads.
-  EXPECT_EQ(0x80000301u, step.Steps().Install_SoundEffectAPP());
+  EXPECT_EQ(0x80000301u, step.Run(install::Install_SoundEffectAPP));
   EXPECT_FALSE(Exists(step.Install() + L"Plugin\\Sound\\Sound.exe"));
 }
 
@@ -259,11 +262,11 @@ TEST(UninstallerTest, WritesTheUninstallerAndItsEntryKeepingOtherValues) {
   WriteSoftwareString(key.substr(std::wstring(L"SOFTWARE\\").size()), L"Comments", L"kept");
 
   // The install folder comes from the main application's step.
-  EXPECT_EQ(0x80000402u, step.Steps().Install_Uninstall());
+  EXPECT_EQ(0x80000402u, step.Run(install::Install_Uninstall));
   EXPECT_TRUE(step.TakeProgress().empty());
 
   step.CreateInstallFolder();
-  EXPECT_EQ(0u, step.Steps().Install_Uninstall());
+  EXPECT_EQ(0u, step.Run(install::Install_Uninstall));
   EXPECT_EQ(PayloadBytes(108, L"UNINSTALL"), ReadText(uninstaller));
   // A command line: quoted, since the path holds spaces.
   EXPECT_EQ(std::optional<std::wstring>(L"\"" + uninstaller + L"\""),
@@ -297,7 +300,7 @@ TEST(DataFilesTest, InstallFilesAreCopiedWritableAndTheUpdatePackageIsTriedTwice
   WriteText(step.Install() + L"bee.wav", "old sound");
   TraceCapture trace;
 
-  EXPECT_EQ(0u, step.Steps().Copy_InstallFiles());
+  EXPECT_EQ(0u, step.Run(install::Copy_InstallFiles));
 
   const std::wstring install = step.Install();
   EXPECT_EQ("picture", ReadText(install + L"Skin\\back.bmp"));
@@ -339,7 +342,7 @@ TEST(DataFilesTest, ManualOfTheChosenLanguageNeedsAFile) {
     if (c.file) WriteText(step.Dist() + L"Manual\\English\\guide.pdf", "manual");
     step.CreateInstallFolder();
 
-    EXPECT_EQ(0u, step.Steps().Copy_UserManual());
+    EXPECT_EQ(0u, step.Run(install::Copy_UserManual));
 
     const std::wstring shortcutFolder = CommonPrograms() + form.Config.ShortcutFolderName;
     EXPECT_EQ(c.file, Exists(step.Install() + L"Manual"));
@@ -364,7 +367,7 @@ TEST(DataFilesTest, PluginFolderIsCopiedIntoItsNamesake) {
   SetFileAttributesW((step.Dist() + L"Plugin\\readme.txt").c_str(), FILE_ATTRIBUTE_READONLY);
   step.CreateInstallFolder();
 
-  EXPECT_EQ(0u, step.Steps().Copy_Plugin());
+  EXPECT_EQ(0u, step.Run(install::Copy_Plugin));
 
   EXPECT_EQ("effect", ReadText(step.Install() + L"Plugin\\Effect\\effect.dat"));
   EXPECT_EQ("readme", ReadText(step.Install() + L"Plugin\\readme.txt"));
@@ -398,16 +401,16 @@ void SealFiles(const std::wstring& folder, const std::wstring& relative,
 // rollback) before the copy takes its name, naming the file. STEP6, whose other failures do
 // not count, too.
 TEST(DataFilesTest, AFileSwappedAfterTheSealCheckIsNotInstalled) {
-  using Step = DWORD (install::EngineTestSeam::*)();
+  using Step = DWORD (*)(install::StepContext&);
   const struct {
     const char* name;
     Step step;
     const wchar_t* swapped;  // below the distribution and the install folder
   } cases[] = {
-      {"STEP5, a file beside the setup", &install::EngineTestSeam::Copy_InstallFiles, L"bee.wav"},
-      {"STEP5, a tree", &install::EngineTestSeam::Copy_InstallFiles, L"Skin\\back.bmp"},
-      {"STEP6", &install::EngineTestSeam::Copy_UserManual, L"Manual\\English\\guide.pdf"},
-      {"STEP7", &install::EngineTestSeam::Copy_Plugin, L"Plugin\\Effect\\effect.dll"},
+      {"STEP5, a file beside the setup", install::Copy_InstallFiles, L"bee.wav"},
+      {"STEP5, a tree", install::Copy_InstallFiles, L"Skin\\back.bmp"},
+      {"STEP6", install::Copy_UserManual, L"Manual\\English\\guide.pdf"},
+      {"STEP7", install::Copy_Plugin, L"Plugin\\Effect\\effect.dll"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -432,7 +435,7 @@ TEST(DataFilesTest, AFileSwappedAfterTheSealCheckIsNotInstalled) {
     WriteText(step.Dist() + c.swapped, "swapped");
     TraceCapture trace;
 
-    EXPECT_EQ((step.Steps().*c.step)(), install::kPayloadDamaged);
+    EXPECT_EQ(step.Run(c.step), install::kPayloadDamaged);
 
     EXPECT_FALSE(Exists(step.Install() + c.swapped));
     EXPECT_TRUE(trace.Contains(L"***** " + step.Dist() + c.swapped +
@@ -463,47 +466,141 @@ TEST(DataFilesTest, FirstFileNameSkipsFoldersAndDotNames) {
   const std::wstring folder = step.Scratch() + L"listing\\";
   CreateDirectoryW(folder.c_str(), nullptr);
   std::wstring name = L"unchanged";
-  EXPECT_EQ(0, step.Steps().FindFirstFileName(folder, name));
-  EXPECT_EQ(0, step.Steps().FindFirstFileName(step.Scratch() + L"absent\\", name));
+  EXPECT_FALSE(install::FindFirstFileName(folder, name));
+  EXPECT_FALSE(install::FindFirstFileName(step.Scratch() + L"absent\\", name));
   MakeFolders(folder, {L"sub"});
   WriteText(folder + L".hidden", "");
-  EXPECT_EQ(0, step.Steps().FindFirstFileName(folder, name));
+  EXPECT_FALSE(install::FindFirstFileName(folder, name));
   EXPECT_EQ(L"unchanged", name);
 
   WriteText(folder + L"guide.pdf", "");
-  EXPECT_EQ(1, step.Steps().FindFirstFileName(folder, name));
+  EXPECT_TRUE(install::FindFirstFileName(folder, name));
   EXPECT_EQ(L"guide.pdf", name);
 }
 
 // ---- STEP10 ----
 
-TEST(WindowsUpdateTest, OnlySixtyFourBitWindows7WithAServicePackAsksForTheUpdate) {
+// The update is for Windows itself: Windows' own bitness decides, not the setup's. A 32-bit setup
+// under WOW64 on 64-bit Windows for ARM gets no x64 update.
+TEST(WindowsUpdateTest, OnlySixtyFourBitWindows7WithAServicePackGetsTheUpdate) {
   struct Case {
+    int is64BitWindows;
     int isWow64;
     int family;
     int servicePack;
-    const wchar_t* line;
-    DWORD result;
+    const wchar_t* line;  // the reason traced, or none
+    bool applies;
   };
-  // The last case reaches the install manager, which finds no package file to start.
   const Case cases[] = {
-      {0, 4, 1, L"##### The OS is 32-Bit #####\n", 0},
-      {1, 6, 0, L"##### The OS is not Win7 #####\n", 0},
-      {1, 4, 0, L"##### The OS is Win7, but not install the service pack! #####\n", 0},
-      {1, 4, 1, L"***** Service pack KDB3033929 not EXIST! *****\n", 0x80000501u},
+      {0, 0, 4, 1, L"##### The OS is 32-Bit #####\n", false},
+      {0, 1, 4, 1, L"##### The OS is 32-Bit #####\n", false},
+      {1, 1, 6, 0, L"##### The OS is not Win7 #####\n", false},
+      {1, 1, 4, 0, L"##### The OS is Win7, but not install the service pack! #####\n", false},
+      {1, 1, 4, 1, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line == nullptr ? std::string("applies")
+                                   : std::string(c.line, c.line + wcslen(c.line)));
+    MachineFacts machine;
+    machine.Is64BitWindows = c.is64BitWindows;
+    machine.IsWow64 = c.isWow64;
+    machine.WindowsFamily = c.family;
+    machine.ServicePackMajor = c.servicePack;
+    TraceCapture trace;
+    EXPECT_EQ(c.applies, install::WindowsUpdateApplies(machine));
+    if (c.line != nullptr) {
+      EXPECT_EQ(std::vector<std::wstring>({c.line}), trace.Lines());
+    } else {
+      EXPECT_TRUE(trace.Lines().empty());
+    }
+  }
+}
+
+// STEP10 goes by the plan's answer and asks no machine fact of its own.
+TEST(WindowsUpdateTest, TheStepAsksForTheUpdateOnlyWhereThePlanSaysItApplies) {
+  StepFixture step;
+  // Facts that would let the update through, were they asked.
+  step.State().Machine.Is64BitWindows = 1;
+  step.State().Machine.IsWow64 = 1;
+  step.State().Machine.WindowsFamily = 4;
+  step.State().Machine.ServicePackMajor = 1;
+  const wchar_t* missing = L"***** Service pack KDB3033929 not EXIST! *****\n";
+  for (const bool applies : {false, true}) {
+    SCOPED_TRACE(applies ? "applies" : "does not apply");
+    step.State().WindowsUpdateApplies = applies;
+    TraceCapture trace;
+    // Where it applies the install manager finds no package file to start.
+    EXPECT_EQ(applies ? 0x80000501u : 0u, step.Run(install::Install_KB3033929));
+    EXPECT_TRUE(trace.Contains(L"NVQAudioControlSetup:  ==> TMainForm::Install_KB3033929\n"));
+    EXPECT_EQ(applies, trace.Contains(missing));
+  }
+  EXPECT_EQ(0x10000701u, step.Run(install::Copy_KB3033929));
+}
+
+// ---- the plan ----
+
+std::vector<std::wstring> PlannedNames(const std::vector<install::PlannedStep>& plan) {
+  std::vector<std::wstring> names;
+  for (const install::PlannedStep& planned : plan) names.push_back(planned.step->name);
+  return names;
+}
+
+TEST(PlanTest, TheOptionsChooseTheSteps) {
+  using Names = std::vector<std::wstring>;
+  const struct {
+    int plugin;
+    int windowsUpdate;
+    Names steps;
+  } cases[] = {
+      {1, 1, {L"STEP1", L"STEP2", L"STEP3", L"STEP4", L"STEP5", L"STEP6", L"STEP7", L"STEP8",
+              L"STEP8.1", L"STEP9", L"STEP10"}},
+      {0, 1, {L"STEP1", L"STEP2", L"STEP3", L"STEP4", L"STEP5", L"STEP6", L"STEP9", L"STEP10"}},
+      {1, 0, {L"STEP1", L"STEP2", L"STEP3", L"STEP4", L"STEP5", L"STEP6", L"STEP7", L"STEP8",
+              L"STEP8.1", L"STEP9"}},
   };
   StepFixture step;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.line, c.line + wcslen(c.line)));
-    step.State().Machine.IsWow64 = c.isWow64;
-    step.State().Machine.WindowsFamily = c.family;
-    step.State().Machine.ServicePackMajor = c.servicePack;
-    TraceCapture trace;
-    EXPECT_EQ(c.result, step.Steps().Install_KB3033929());
-    EXPECT_TRUE(trace.Contains(L"NVQAudioControlSetup:  ==> TMainForm::Install_KB3033929\n"));
-    EXPECT_TRUE(trace.Contains(c.line));
+  // The fixture's configuration names no plug-in folder; the update's option is on by default.
+  EXPECT_EQ(cases[1].steps, PlannedNames(step.State().Plan));
+  for (const auto& c : cases) {
+    step.State().Options.PluginEnabled = c.plugin;
+    step.State().Options.InstallWindowsKB = c.windowsUpdate;
+    EXPECT_EQ(c.steps, PlannedNames(install::PlanSteps(step.State())));
   }
-  EXPECT_EQ(0x10000701u, step.Steps().Copy_KB3033929());
+}
+
+TEST(PlanTest, EachLineSaysWhatTheStepWillWrite) {
+  StepFixture step;
+  install::InstallState& state = step.State();
+  state.Options.PluginEnabled = 1;
+  state.Config.PluginFolderName = L"Plugin";
+  state.Config.EffectAPPFileName = L"Effect";
+  state.Language = L"English";
+  state.WindowsUpdateApplies = false;
+  state.Plan = install::PlanSteps(state);
+  TraceCapture trace;
+
+  install::TracePlan(state);
+
+  const std::vector<std::wstring> lines = trace.Lines();
+  ASSERT_EQ(state.Plan.size() + 1, lines.size());
+  EXPECT_EQ(0u, lines[0].find(L"##### Plan: installation of version " + state.SetupVersion +
+                              L" (installed: none) into " + step.Install() +
+                              L", language English #####"));
+  const std::wstring system = state.Machine.SystemFolder;
+  const std::pair<std::wstring, std::wstring> expected[] = {
+      {L"STEP1", L"the service key Tolvex, the x86 driver " + system + L"drivers\\Tolvex.sys"},
+      {L"STEP3", step.Install() + L"NvqApp.exe, its Run entry, its Start-menu shortcut"},
+      {L"STEP4", step.Install() + L"NvqUninstall.exe"},
+      {L"STEP6", step.Install() + L"Manual\\English\\"},
+      {L"STEP8", step.Install() + L"Plugin\\Effect\\Effect.exe"},
+      {L"STEP10", L"nothing: the update is not for this Windows"},
+  };
+  for (const auto& [name, writes] : expected) {
+    const std::wstring start = L"##### Plan: " + name + L" writes " + writes;
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::wstring& line) {
+      return line.compare(0, start.size(), start) == 0;
+    })) << std::string(start.begin(), start.end());
+  }
 }
 
 }  // namespace
@@ -524,6 +621,12 @@ TEST(SequenceTest, AFailingStepEndsTheRunWithItsCodesAndOneMessage) {
   EXPECT_EQ(Positions({1, 10}), step.TakeProgress());
   ASSERT_TRUE(step.Report().ended.has_value());
   EXPECT_EQ(install::Outcome::Failed, step.Report().ended->outcome);
+  // What was going to happen shows before what happened.
+  const std::vector<std::wstring> lines = trace.Lines();
+  const auto planLine = std::find_if(lines.begin(), lines.end(), [](const std::wstring& line) {
+    return line.compare(0, 23, L"##### Plan: STEP1 write") == 0;
+  });
+  EXPECT_LT(planLine, std::find(lines.begin(), lines.end(), L"===== Install STEP1 =====\n"));
   // The step's own code is traced once, by the sequence.
   size_t codeLines = 0;
   for (const std::wstring& line : trace.Lines()) {

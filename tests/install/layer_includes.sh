@@ -3,6 +3,8 @@
 # recorder, checked on the sources:
 #   base/ includes only base/; system/ includes neither config/ nor install/; config/ includes
 #   no system/ writer; install/ and system/ include nothing of the windows (app/, ui/);
+#   the engine stands above its rooms: nothing in install/steps/, transaction/, journal/ or
+#   distribution/ includes its face, install/engine.h;
 #   in install/, only the recorder and its transaction include a system/ writer, call the
 #   profile writer or a Win32 call that changes files, keys or services.
 # A system/ header that is not named a reader below counts as a writer.
@@ -31,6 +33,10 @@ report "system/ includes neither config/ nor install/" \
 report "config/ includes no system/ writer" \
     "$(includes config 'system/|install/|app/|ui/' | grep -vE "\"system/($readers)\.h\"")"
 report "install/ includes nothing of the windows" "$(includes install 'app/|ui/|payloads/')"
+rooms='install/steps install/transaction install/journal install/distribution'
+# shellcheck disable=SC2086  # one argument per room
+report "the engine's rooms do not include the engine" \
+    "$(for room in $rooms; do includes "$room" 'install/engine\.h'; done)"
 report "in install/, only the recorder includes a system/ writer" \
     "$(includes install 'system/' | grep -vE "\"system/($readers)\.h\"" | grep -vE "$recorder_files")"
 report "in install/, only the recorder writes the profile copy" \

@@ -1,6 +1,7 @@
 // An install engine prepared from a scratch distribution, with its install, system and profile
-// folders moved into the scratch folder, for calling the install steps one by one through the
-// engine's test seam. No window is built: the engine's reports are recorded.
+// folders moved into the scratch folder, for running the install steps one by one over a step
+// context of the fixture's own, or the whole plan through the engine. No window is built: the
+// reports are recorded.
 #pragma once
 
 #include <windows.h>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "install/engine.h"
+#include "install/steps/step_context.h"
+#include "install/steps/steps.h"
 #include "system/resources.h"
 #include "tests/install/install_test_support.h"
 #include "tests/support/test_distribution.h"
@@ -32,30 +35,10 @@ class RecordingReport final : public install::EngineReport {
 
 namespace install {
 
-// The tests' way to the engine's state and its private steps; the product defines none.
+// The tests' way to the run's state of an engine; the product defines none.
 class EngineTestSeam {
  public:
-  explicit EngineTestSeam(InstallEngine& engine) : engine_(engine) {}
-
-  InstallState& State() { return engine_.state_; }
-  DWORD Install_FilterDriver() { return engine_.Install_FilterDriver(); }
-  DWORD Install_Service() { return engine_.Install_Service(); }
-  DWORD Install_APP() { return engine_.Install_APP(); }
-  DWORD Install_Uninstall() { return engine_.Install_Uninstall(); }
-  DWORD Copy_InstallFiles() { return engine_.Copy_InstallFiles(); }
-  DWORD Copy_UserManual() { return engine_.Copy_UserManual(); }
-  DWORD Copy_Plugin() { return engine_.Copy_Plugin(); }
-  DWORD Install_EffectAPP() { return engine_.Install_EffectAPP(); }
-  DWORD Install_SoundEffectAPP() { return engine_.Install_SoundEffectAPP(); }
-  DWORD Install_KB3033929() { return engine_.Install_KB3033929(); }
-  DWORD Copy_KB3033929() { return engine_.Copy_KB3033929(); }
-  int FindFirstFileName(const std::wstring& folder, std::wstring& name) {
-    return engine_.FindFirstFileName(folder, name);
-  }
-  int Save_AudioDefaults() { return engine_.Save_AudioDefaults(); }
-
- private:
-  InstallEngine& engine_;
+  static InstallState& State(InstallEngine& engine) { return engine.state_; }
 };
 
 }  // namespace install
@@ -67,10 +50,9 @@ class StepFixture {
   explicit StepFixture(const std::string& extraConfig = "")
       : scratch_(L"steps"),
         dist_(scratch_.Path(), test_dist::BaseConfig("NvqInstallStepsTest") + extraConfig),
-        engine_(report_),
-        seam_(engine_) {
+        engine_(report_) {
     engine_.Prepare(dist_.ProgramPath(), std::wstring());
-    install::InstallState& state = seam_.State();
+    install::InstallState& state = State();
     state.Config.InstallPath = scratch_.Path() + L"Program Files\\NVQ Audio\\";
     state.Machine.SystemFolder = scratch_.Path() + L"sys tem\\";
     state.ProfileFolder = scratch_.Path() + L"profile\\";
@@ -85,8 +67,8 @@ class StepFixture {
   }
 
   install::InstallEngine& Engine() { return engine_; }
-  install::EngineTestSeam& Steps() { return seam_; }
-  install::InstallState& State() { return seam_.State(); }
+  install::InstallState& State() { return install::EngineTestSeam::State(engine_); }
+  install::Recorder& StepRecorder() { return recorder_; }
   RecordingReport& Report() { return report_; }
   const std::wstring& Scratch() const { return scratch_.Path(); }
   const std::wstring& Dist() const { return dist_.Dist(); }
@@ -97,6 +79,12 @@ class StepFixture {
     CreateDirectoryW(Install().c_str(), nullptr);
   }
 
+  // One step over the state as the test left it.
+  DWORD Run(DWORD (*step)(install::StepContext&)) {
+    install::StepContext context{State(), recorder_, payloads_, report_};
+    return step(context);
+  }
+
   // The progress positions reported since the last call.
   std::vector<int> TakeProgress() { return std::exchange(report_.progress, {}); }
 
@@ -105,7 +93,9 @@ class StepFixture {
   test_dist::ScratchDistribution dist_;
   RecordingReport report_;
   install::InstallEngine engine_;
-  install::EngineTestSeam seam_;
+  // The steps' own, over the engine's state, as the engine's are.
+  install::Recorder recorder_{State().Machine, State().Sealed};
+  install::PayloadCheck payloads_{State().Integrity};
 };
 
 // The bytes of one of this program's payload resources.

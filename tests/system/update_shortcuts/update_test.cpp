@@ -129,7 +129,7 @@ TEST_F(ServicingKeys, UpdateIsSkippedUnlessWindows7x64WithServicePack) {
     machine_.WindowsFamily = c.family;
     machine_.ServicePackMajor = c.servicePack;
     TraceCapture capture;
-    EXPECT_EQ(mgr_.InstallWindowsUpdate(), 0) << c.trace;
+    EXPECT_FALSE(UpdateAppliesTo(machine_.Is64BitWindows != 0, machine_)) << c.trace;
     EXPECT_EQ(capture.Lines(), std::vector<std::wstring>{c.trace});
   }
 }
