@@ -10,15 +10,19 @@
 namespace install {
 
 enum class Outcome {
-  Completed,  // every step ran
+  Completed,  // every planned step ran
   Refused,    // the preparation found the audio extension's device present; nothing installed
-  Failed,     // a step failed; stepCode and detailCode say which and why
+  Failed,     // a step or the run's journal failed; stepCode and detailCode say which and why
   Cancelled,  // the front end asked the engine to stop between two steps
 };
 
 struct InstallResult {
   Outcome outcome = Outcome::Completed;
-  // The sequence's code of the failing step, 0x80000001 to 0x80000008; 0 unless Failed.
+  // The code of what failed, as the failure message ends: a step's from the sequence
+  // (install/steps/steps.h: STEP1 to STEP5 and STEP7 0x80000001 to 0x80000007 by their number,
+  // STEP8 and STEP8.1 0x80000008, STEP10 0x80000006); 0x80000009 when the run's journal could
+  // not be kept; the detail code 0x80000F01 when STEP6, which has no code of its own, found a
+  // damaged file. 0 unless Failed.
   DWORD stepCode = 0;
   // The step's own code, such as 0x80000302; 0 unless Failed.
   DWORD detailCode = 0;
