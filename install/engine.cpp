@@ -9,6 +9,7 @@
 #include "base/product_names.h"
 #include "base/trace.h"
 #include "install/steps/payload.h"
+#include "install/steps/previous_version.h"
 #include "system/app_exit.h"
 
 namespace install {
@@ -187,6 +188,7 @@ InstallResult InstallEngine::InstallSteps() {
     if (result != 0 && step.code != 0) return StepFailed(step.name, step.code, result);
   }
 
+  RemoveEarlierVersion(recorder_, state_);
   if (CancelRequested()) return Ending(Outcome::Cancelled);
   TraceStep(L"STEP9");
   Sleep(kStep9PauseMs);
