@@ -39,7 +39,7 @@ DWORD InstallEngine::Install_APP() {
   recorder_.MakeStartMenuShortcut(config.ShortcutFolderName, config.AppShortcutName,
                                   config.ShortcutFolderNameUp, appPath);
   if (state_.Options.DesktopShortcutEnable == 1) {
-    recorder_.MakeDesktopShortcut(config.AppShortcutName, appPath);
+    recorder_.MakeDesktopShortcut(config.AppShortcutName, appPath, state_.Account.localSystem);
   }
 
   Progress(70);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "install/engine.h"
+#include "install/steps/local_system.h"
 #include "install/steps/payload.h"
 #include "resources/resource_ids.h"
 
@@ -27,6 +28,9 @@ DWORD InstallEngine::Install_Uninstall() {
                                   config.ShortcutFolderNameUp, info.UninstallerPath);
   // The entry is a convenience for the user; the files are in place whatever it says.
   recorder_.WriteUninstallEntry(info);
+  if (const DWORD userCopies = RegisterUserCopies(recorder_, state_); userCopies != 0) {
+    return userCopies;
+  }
 
   Progress(80);
   return 0;
