@@ -30,6 +30,15 @@ std::vector<journal::Entry> Canonical(std::vector<journal::Entry> entries) {
   return entries;
 }
 
+// The entry as its journal line with spaces for the TABs, which the log would escape.
+std::wstring LogText(const journal::Entry& entry) {
+  std::wstring text = journal::EntryText(entry);
+  for (wchar_t& c : text) {
+    if (c == L'\t') c = L' ';
+  }
+  return text;
+}
+
 bool SameKey(const std::wstring& a, const std::wstring& b) {
   return a.size() == b.size() && StartsWithFolder(a + L"\\", b);
 }
@@ -102,7 +111,7 @@ void RemoveEarlierVersion(Recorder& recorder, const RunView& run) {
     removed += done ? 1 : 0;
     Trace(done ? L"##### Earlier version: %ls taken off #####\n"
                : L"***** Earlier version: %ls not taken off; left to the uninstaller *****\n",
-          journal::EntryText(entry).c_str());
+          LogText(entry).c_str());
   }
   Trace(L"##### Earlier version %ls: %u of %u entries this version does not install taken off "
         L"#####\n",
