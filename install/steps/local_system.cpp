@@ -39,6 +39,10 @@ DWORD RegisterUserCopies(Recorder& recorder, const RunView& run) {
   Trace(L"##### Running as LocalSystem (%ls): no profile copy in the system profile; each user's "
         L"is made at their next sign-in #####\n",
         run.Account.source);
+  if (run.Options.DesktopShortcutEnable == 1) {
+    Trace(L"##### Running as LocalSystem: the desktop shortcut is on the all-users desktop "
+          L"#####\n");
+  }
   const std::wstring source = config.SourceFolderFullPath + product::kDefaultProfileFileName;
   if (PathExists(source)) {
     const int copied =

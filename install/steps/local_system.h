@@ -20,8 +20,9 @@ std::wstring ActiveSetupVersion(const std::wstring& version);
 
 // For a run as LocalSystem: DefaultProfile.ini beside the configuration in the install folder
 // (the source of each user's copy, as the distribution may be gone by then) and the Active Setup
-// entry, both through `recorder`, traced. Any other run: nothing. 0, or the step's failure code
-// (the entry or the copy could not be made: the users would get no profile copy).
+// entry, both through `recorder`, traced with where the desktop shortcut went. Any other run:
+// nothing. 0, or the step's failure code (the entry or the copy could not be made: the users
+// would get no profile copy).
 DWORD RegisterUserCopies(Recorder& recorder, const RunView& run);
 
 }  // namespace install

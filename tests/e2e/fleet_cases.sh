@@ -89,6 +89,8 @@ case_fleet_local_system() {
   check "the log names the account" setup_log_has '##### Account: LocalSystem, session [0-9]+ \(test seam\) #####'
   check "the log says where the profile copies come from" \
       setup_log_has "##### Running as LocalSystem \\(test seam\\): no profile copy in the system profile; each user's is made at their next sign-in #####"
+  check "the log says where the desktop shortcut went" \
+      setup_log_has '##### Running as LocalSystem: the desktop shortcut is on the all-users desktop #####'
   expect_link "$public/NVQ Audio Center.lnk" "$inst_win\\NvqAudioCenter.exe"
   expect_no_path "$user_dir/Desktop/NVQ Audio Center.lnk"
   expect_no_path "$profile"
