@@ -15,6 +15,8 @@ struct CommandLine {
   bool verify = false;        // /VERIFY: check the distribution, install nothing
   bool allowDowngrade = false;  // /ALLOWDOWNGRADE: install over a newer version
   std::wstring error;         // why the arguments cannot be used; empty when they can
+  // Why a run started without /S is silent all the same (session 0); empty otherwise.
+  std::wstring silentBecause;
 };
 
 // `arguments` without the program's own name (base/command_line.h: ProcessArguments).

@@ -22,6 +22,7 @@
 #include "install/transaction/recovery.h"
 #include "install/transaction/run_journal.h"
 #include "install/transaction/run_lock.h"
+#include "system/account.h"
 #include "system/files.h"
 #include "system/machine_facts.h"
 #include "system/safe_loading.h"
@@ -157,9 +158,24 @@ int RunWizard(const CommandLine& arguments, const std::wstring& programPath) {
   return refused != 0 ? refused : wizard.ExitCode();
 }
 
-int RunSetup(const CommandLine& arguments) {
+// Session 0 is the services' session (a deployment tool's, which starts the setup as
+// LocalSystem): no one sees a window there, and a wizard or a box would wait for a click until
+// the tool's time-out. Such a run goes as /S would, exit codes included.
+void SilentInSessionZero(CommandLine& arguments, const RunAccount& account) {
+  if (arguments.silent || account.session != 0) return;
+  arguments.silent = true;
+  arguments.any = true;
+  arguments.silentBecause = L"Started in session 0, where no window can be seen: running as /S";
+}
+
+int RunSetup(const CommandLine& arguments, const RunAccount& account) {
   const std::wstring logRefused = OpenRunLog(arguments);
   Trace(L"##### Arguments: %ls #####\n", GetCommandLineW());
+  Trace(L"##### Account: %ls, session %lu (%ls) #####\n",
+        account.localSystem ? L"LocalSystem" : L"a user", account.session, account.source);
+  if (!arguments.silentBecause.empty()) {
+    Trace(L"##### %ls #####\n", arguments.silentBecause.c_str());
+  }
 
   const int code = [&]() {
     if (!logRefused.empty()) {
@@ -228,7 +244,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   CommandLine arguments;
   try {
     arguments = ParseCommandLine(ProcessArguments());
-    return RunSetup(arguments);
+    const RunAccount account = ReadRunAccount();
+    SilentInSessionZero(arguments, account);
+    return RunSetup(arguments, account);
   } catch (...) {
     if (arguments.silent) {
       Trace(L"***** Setup FAIL!: %ls *****\n", ui::CurrentExceptionMessage().c_str());

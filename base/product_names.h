@@ -55,6 +55,11 @@ constexpr const wchar_t* kHidGroupSection = L"HID_VID_PID";
 // Relative to HKEY_LOCAL_MACHINE.
 constexpr const wchar_t* kUninstallKeyPath =
     L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\NVQ73xxAudioExt";
+// Each user's profile copy, made at their next sign-in after a run as LocalSystem: the key's
+// StubPath runs the installed uninstaller with kUserCopySwitch, as that user.
+constexpr const wchar_t* kActiveSetupKeyPath =
+    L"SOFTWARE\\Microsoft\\Active Setup\\Installed Components\\NVQ73xxAudioExt";
+constexpr const wchar_t* kUserCopySwitch = L"USERCOPY";
 constexpr const wchar_t* kRunKeyPath = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr const wchar_t* kServicesKeyPath = L"SYSTEM\\CurrentControlSet\\Services\\";
 

@@ -169,7 +169,9 @@ const RunView& InstallEngine::ChooseLanguage(const std::wstring& language) {
   // language the distribution no longer offers gives way to the one used.
   if (state_.TextsError.empty() || first) {
     state_.Language = offered->Folder;
-    recorder_.RememberLanguage(state_.ProfileFolder + product::kConfigFileName, state_.Language);
+    if (!state_.Account.localSystem) {
+      recorder_.RememberLanguage(state_.ProfileFolder + product::kConfigFileName, state_.Language);
+    }
     // The manual the plan copies is the language's.
     state_.Plan = PlanSteps(state_);
   }
@@ -191,6 +193,8 @@ void InstallEngine::PublishDeviceIdGroups() {
 }
 
 void InstallEngine::SeedProfileFolder() {
+  // The system profile is nobody's: each user's copy is made at their sign-in instead.
+  if (state_.Account.localSystem) return;
   recorder_.SeedProfile(state_.ProfileFolder, state_.Config.SourceFolderFullPath,
                         product::kConfigFileName,
                         {product::kConfigFileName, product::kDefaultProfileFileName});

@@ -14,6 +14,7 @@
 #include "config/language_text.h"
 #include "install/distribution/integrity.h"
 #include "install/version_policy.h"
+#include "system/account.h"
 #include "system/machine_facts.h"
 #include "system/uninstall_entry.h"
 
@@ -47,6 +48,9 @@ struct OfferedLanguage {
 struct RunView {
   // Read once, when the engine is made.
   MachineFacts Machine;
+  // Who runs the setup: as LocalSystem the desktop shortcut goes to every user's desktop and
+  // each user's profile copy is made at their sign-in (install/steps/local_system.h).
+  RunAccount Account;
   std::wstring ProgramPath;  // the running setup program; its folder holds the distribution
   std::wstring SetupVersion;
   AudioConfig Config;
@@ -94,7 +98,10 @@ struct RunView {
 };
 
 struct InstallState : RunView {
-  InstallState() { Machine = ReadMachineFacts(); }
+  InstallState() {
+    Machine = ReadMachineFacts();
+    Account = ReadRunAccount();
+  }
   InstallState(const InstallState&) = delete;
   InstallState& operator=(const InstallState&) = delete;
 

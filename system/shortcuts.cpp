@@ -52,10 +52,13 @@ bool StartMenuShortcutPlace(const std::wstring& folderName, const std::wstring& 
   return true;
 }
 
-bool DesktopShortcutPlace(const std::wstring& shortcutName, ShortcutPlace& place) {
+bool DesktopShortcutPlace(const std::wstring& shortcutName, ShortcutPlace& place,
+                          bool allUsers) {
   if (!IsSingleName(shortcutName)) return false;
   std::wstring path;
-  if (!SpecialFolder(CSIDL_DESKTOPDIRECTORY, path)) return false;
+  if (!SpecialFolder(allUsers ? CSIDL_COMMON_DESKTOPDIRECTORY : CSIDL_DESKTOPDIRECTORY, path)) {
+    return false;
+  }
   place.folders.clear();
   place.linkPath = path + L"\\" + shortcutName + L".lnk";
   return true;

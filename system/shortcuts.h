@@ -16,8 +16,10 @@ struct ShortcutPlace {
 // cannot be found.
 bool StartMenuShortcutPlace(const std::wstring& folderName, const std::wstring& shortcutName,
                             const std::wstring& upperFolderName, ShortcutPlace& place);
-// name.lnk on the desktop of the user who runs the setup; false as above.
-bool DesktopShortcutPlace(const std::wstring& shortcutName, ShortcutPlace& place);
+// name.lnk on the desktop of the user who runs the setup, or with `allUsers` on the common
+// desktop every user sees (a run as LocalSystem, whose own desktop nobody sees); false as above.
+bool DesktopShortcutPlace(const std::wstring& shortcutName, ShortcutPlace& place,
+                          bool allUsers = false);
 // Creates the place's folders and writes the link; a path the shell cannot open (MAX_PATH or
 // longer) gets no link.
 void CreateShortcut(const ShortcutPlace& place, const std::wstring& targetPath);

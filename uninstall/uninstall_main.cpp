@@ -3,11 +3,14 @@
 // recorded there (docs/install-journal.md, README "Uninstalling").
 //
 //   NvqUninstall.exe [/S] [/LOG=<file>] [/REMOVEPROFILE]
+//   NvqUninstall.exe /USERCOPY [/LOG=<file>]
 //
 // /S runs without a window (the per-user profile copy is kept unless /REMOVEPROFILE is given);
 // /LOG= appends a UTF-8 log with a time stamp on every line. Exit codes as the setup's
 // unattended mode: 0 done (or nothing to do), 3010 done but a file in use goes at the next
-// restart, 1602 cancelled, 1603 failed or the journal refused.
+// restart, 1602 cancelled, 1603 failed or the journal refused. /USERCOPY removes nothing: Active
+// Setup starts it as each user at their sign-in after a run as LocalSystem, and it makes that
+// user's profile copy (uninstall/user_copy.h).
 #include <windows.h>
 
 #include <algorithm>
@@ -34,6 +37,7 @@
 #include "uninstall/relaunch.h"
 #include "uninstall/removal_run.h"
 #include "uninstall/uninstall_log.h"
+#include "uninstall/user_copy.h"
 #include "uninstall/uninstall_texts.h"
 #include "uninstall/uninstall_window.h"
 #include "system/files.h"
@@ -71,6 +75,7 @@ int LockRefused(install::LockOutcome outcome, const UninstallLog& log) {
 struct Arguments {
   bool silent = false;
   bool removeProfile = false;
+  bool userCopy = false;
   std::wstring logPath;
   std::wstring origin;  // in the copy: the original program file
   std::wstring report;  // in the copy: the inherited handles
@@ -86,6 +91,8 @@ Arguments ParseArguments() {
       args.silent = true;
     } else if (isSwitch && given.Is(L"REMOVEPROFILE")) {
       args.removeProfile = true;
+    } else if (isSwitch && given.Is(product::kUserCopySwitch)) {
+      args.userCopy = true;
     } else if (isSwitch && given.Is(L"LOG", true)) {
       args.logPath = given.value;
     } else if (isSwitch && given.Is(kOriginSwitch, true)) {
@@ -403,8 +410,9 @@ int RunCopy(const Arguments& args, const UninstallLog& log) {
 
 int RunFirst(const Arguments& args, const UninstallLog& log) {
   if (!args.unknown.empty()) {
-    const std::wstring usage = L"Unknown option " + args.unknown +
-                               L". Usage: NvqUninstall.exe [/S] [/LOG=<file>] [/REMOVEPROFILE]";
+    const std::wstring usage =
+        L"Unknown option " + args.unknown +
+        L". Usage: NvqUninstall.exe [/S] [/LOG=<file>] [/REMOVEPROFILE] | /USERCOPY";
     log.Line(usage);
     if (!args.silent) MessageBoxW(nullptr, usage.c_str(), L"Uninstall", MB_OK | MB_ICONERROR);
     return exit_code::kFailed;
@@ -454,6 +462,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
     OutputDebugStringW((text + L"\n").c_str());
     if (!args.silent) MessageBoxW(nullptr, text.c_str(), L"Uninstall", MB_OK | MB_ICONERROR);
     return exit_code::kFailed;
+  }
+  // As the user who signs in, from the install folder: no lock, no copy, nothing removed.
+  if (args.userCopy && args.origin.empty() && args.unknown.empty()) {
+    return MakeUserCopy(OwnModulePath(), log);
   }
   if (args.origin.empty()) return RunFirst(args, log);
   ui::Application application;

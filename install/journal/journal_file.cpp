@@ -143,6 +143,7 @@ std::vector<std::wstring> OwnedKeys() {
   const std::wstring software = L"HKLM\\SOFTWARE\\";
   return {software + product::kSoftwareKey, software + product::kUsbGroupKey,
           software + product::kHidGroupKey, std::wstring(L"HKLM\\") + product::kUninstallKeyPath,
+          std::wstring(L"HKLM\\") + product::kActiveSetupKeyPath,
           std::wstring(L"HKLM\\") + product::kServicesKeyPath + product::kFilterName};
 }
 
@@ -332,6 +333,11 @@ Problem ParseEntryLine(const std::wstring& text, size_t line, Entry& entry) {
 bool operator==(const Entry& a, const Entry& b) {
   return a.kind == b.kind && a.view == b.view && a.target == b.target &&
          a.valueName == b.valueName;
+}
+
+bool SameEntry(const Entry& a, const Entry& b) {
+  return a.kind == b.kind && a.view == b.view && a.valueName == b.valueName &&
+         a.target.size() == b.target.size() && SameText(a.target, 0, b.target);
 }
 
 ParseResult ParseJournal(const std::string& bytes) {

@@ -23,6 +23,9 @@ struct Entry {
 };
 
 bool operator==(const Entry& a, const Entry& b);
+// The same thing on the machine: kind, view and value name alike, the target without regard to
+// case (as Windows compares paths and key names).
+bool SameEntry(const Entry& a, const Entry& b);
 
 // A refused file or entry: the line (0 for the file as a whole), its text and why.
 struct Problem {

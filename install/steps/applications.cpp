@@ -62,7 +62,7 @@ DWORD Install_APP(StepContext& step) {
   recorder.MakeStartMenuShortcut(config.ShortcutFolderName, config.AppShortcutName,
                                  config.ShortcutFolderNameUp, appPath);
   if (step.state.Options.DesktopShortcutEnable == 1) {
-    recorder.MakeDesktopShortcut(config.AppShortcutName, appPath);
+    recorder.MakeDesktopShortcut(config.AppShortcutName, appPath, step.state.Account.localSystem);
   }
 
   step.Progress(70);

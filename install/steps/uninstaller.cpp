@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "install/steps/local_system.h"
 #include "install/steps/payload.h"
 #include "install/steps/steps.h"
 #include "resources/resource_ids.h"
@@ -29,6 +30,9 @@ DWORD Install_Uninstall(StepContext& step) {
                                       config.ShortcutFolderNameUp, info.UninstallerPath);
   // The entry is a convenience for the user; the files are in place whatever it says.
   step.recorder.WriteUninstallEntry(info);
+  if (const DWORD userCopies = RegisterUserCopies(step.recorder, step.state); userCopies != 0) {
+    return userCopies;
+  }
 
   step.Progress(80);
   return 0;

@@ -8,6 +8,7 @@
 #include "base/product_names.h"
 #include "base/trace.h"
 #include "install/steps/payload.h"
+#include "install/steps/previous_version.h"
 #include "install/steps/steps.h"
 #include "resources/resource_ids.h"
 #include "system/machine_facts.h"
@@ -48,7 +49,10 @@ DWORD Copy_KB3033929(StepContext& step) {
                       kPackageCodes, false);
 }
 
-DWORD PauseBeforeUpdate(StepContext&) {
+DWORD PauseBeforeUpdate(StepContext& step) {
+  // After every step that installs files and before the update, which cannot be undone: what an
+  // earlier version left and this one replaces goes inside the run, so a failure puts it back.
+  RemoveEarlierVersion(step.recorder, step.state);
   Sleep(kStep9PauseMs);
   return 0;
 }
@@ -61,7 +65,13 @@ DWORD Install_KB3033929(StepContext& step) {
   return 0;
 }
 
-std::wstring PauseWrites(const InstallState&) { return L"nothing (a pause)"; }
+std::wstring PauseWrites(const InstallState& state) {
+  if (state.Version != VersionAction::kUpgrade && state.Version != VersionAction::kDowngrade) {
+    return L"nothing (a pause)";
+  }
+  return L"nothing new: it takes off what version " + state.InstalledVersion +
+         L" installed and this one does not, then pauses";
+}
 
 std::wstring WindowsUpdateWrites(const InstallState& state) {
   if (!state.WindowsUpdateApplies) return L"nothing: the update is not for this Windows";

@@ -14,6 +14,7 @@
 #include "system/install_mgr.h"
 #include "system/paths.h"
 #include "system/registry.h"
+#include "system/removal.h"
 #include "system/services.h"
 #include "system/shortcuts.h"
 
@@ -148,9 +149,9 @@ void Recorder::MakeStartMenuShortcut(const std::wstring& folderName,
 }
 
 void Recorder::MakeDesktopShortcut(const std::wstring& shortcutName,
-                                   const std::wstring& targetPath) {
+                                   const std::wstring& targetPath, bool allUsers) {
   ShortcutPlace place;
-  if (!DesktopShortcutPlace(shortcutName, place)) return;
+  if (!DesktopShortcutPlace(shortcutName, place, allUsers)) return;
   MakeShortcut(place, targetPath);
 }
 
@@ -202,6 +203,69 @@ int Recorder::WriteUninstallSize(const std::wstring& keyPath) {
                                                     kilobytes, MAXDWORD)))
              ? 0
              : 1;
+}
+
+int Recorder::WriteActiveSetupEntry(const std::wstring& displayName,
+                                    const std::wstring& stubPath, const std::wstring& version) {
+  const std::wstring key = product::kActiveSetupKeyPath;
+  transaction_.BeforeKeyChange(key, kSetupSoftwareView);
+  if (!BeforeChange()) return kNotRecorded;
+  // WriteSoftwareString names keys below SOFTWARE\.
+  const std::wstring subkey = key.substr(key.find(L'\\') + 1);
+  for (const auto& [name, data] : {std::pair<const wchar_t*, const std::wstring&>{L"", displayName},
+                                   {L"StubPath", stubPath}, {L"Version", version}}) {
+    if (const LONG written = ::WriteSoftwareString(subkey, name, data); written != ERROR_SUCCESS) {
+      return written;
+    }
+  }
+  return WriteSoftwareDword(subkey, L"IsInstalled", 1);
+}
+
+bool Recorder::RemoveEarlier(const journal::Entry& entry) {
+  const REGSAM view = entry.view == 64 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY;
+  const std::wstring hive = L"HKLM\\";
+  const std::wstring key =
+      entry.target.compare(0, hive.size(), hive) == 0 ? entry.target.substr(hive.size())
+                                                      : entry.target;
+  Removal removal = Removal::kFailed;
+  switch (entry.kind) {
+    case journal::Kind::kFile: {
+      const bool native = entry.view == 64;
+      if (FindLinks(entry.target) != PathLinks::kNone) {
+        Trace(L"***** %ls: a link stands on its path; not taken off *****\n",
+              entry.target.c_str());
+        return false;
+      }
+      if (!transaction_.BeforeFileWrite(entry.target, native) || !BeforeChange()) return false;
+      INSTALL_MGR::FsRedirectionSwitch redirection = INSTALL_MGR::SwitchOffFsRedirection(native);
+      removal = ::DeleteFileW(ExtendedLengthPath(entry.target).c_str()) ||
+                        GetLastError() == ERROR_FILE_NOT_FOUND
+                    ? Removal::kRemoved
+                    : Removal::kFailed;
+      break;
+    }
+    case journal::Kind::kKey:
+      transaction_.BeforeKeyChange(key, view);
+      if (!BeforeChange()) return false;
+      removal = DeleteRegistryKeyTree(view, key);
+      break;
+    case journal::Kind::kValue:
+      transaction_.BeforeValueChange(key, view, entry.valueName);
+      if (!BeforeChange()) return false;
+      removal = DeleteRegistryValue(view, key, entry.valueName);
+      break;
+    default:
+      return false;
+  }
+  if (removal != Removal::kRemoved && removal != Removal::kAbsent) return false;
+  removed_.push_back(entry);
+  return true;
+}
+
+std::vector<journal::Entry> Recorder::Installed() const {
+  std::vector<journal::Entry> installed = transaction_.Entries();
+  installed.insert(installed.end(), kept_.begin(), kept_.end());
+  return installed;
 }
 
 // ---- services ----
@@ -332,7 +396,7 @@ Undone Recorder::Rollback() {
 int Recorder::Commit(const std::wstring& journalPath) {
   for (const journal::Entry& entry : kept_) transaction_.Own(entry);
   kept_.clear();
-  const std::string text = transaction_.JournalText(journalPath, runId_);
+  const std::string text = transaction_.JournalText(journalPath, runId_, removed_);
   if (text.empty()) {
     Trace(L"***** Seal %ls FAIL!, %lu *****\n", journalPath.c_str(), GetLastError());
     return 4;

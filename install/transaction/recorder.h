@@ -66,8 +66,10 @@ class Recorder {
   // Programs\[upperFolderName\]folderName\shortcutName.lnk in the all-users Start menu.
   void MakeStartMenuShortcut(const std::wstring& folderName, const std::wstring& shortcutName,
                              const std::wstring& upperFolderName, const std::wstring& targetPath);
-  // shortcutName.lnk on the desktop of the user who runs the setup.
-  void MakeDesktopShortcut(const std::wstring& shortcutName, const std::wstring& targetPath);
+  // shortcutName.lnk on the desktop of the user who runs the setup; with `allUsers` on the
+  // common desktop.
+  void MakeDesktopShortcut(const std::wstring& shortcutName, const std::wstring& targetPath,
+                           bool allUsers = false);
 
   // Registry keys below HKEY_LOCAL_MACHINE are recorded with their content before the first
   // write. The service key of the filter driver, which the installation owns whole, as does the
@@ -85,6 +87,19 @@ class Recorder {
   // The entry's EstimatedSize: the files this run wrote, in KB rounded up. The key was recorded
   // whole by WriteUninstallEntry, so a rollback takes this value back with it.
   int WriteUninstallSize(const std::wstring& keyPath);
+
+  // The Active Setup entry (HKLM\<product::kActiveSetupKeyPath>, a key the installation owns
+  // whole): `stubPath` runs once for each user at their next sign-in, and again for a new
+  // `version` ("a,b,c,d"). The registry's status.
+  int WriteActiveSetupEntry(const std::wstring& displayName, const std::wstring& stubPath,
+                            const std::wstring& version);
+  // An entry of an earlier installation that this run did not write again, taken off inside the
+  // run: a file (kept aside first, so that a rollback puts it back), a key (its content
+  // remembered) or a value. Nothing is taken off where a link stands on a file's path. The
+  // journal the run commits leaves out what was taken off. true: taken off, or not there.
+  bool RemoveEarlier(const journal::Entry& entry);
+  // What this run has installed so far: its changes and what it owns.
+  std::vector<journal::Entry> Installed() const;
 
   // ControlNamedService. The first control of a service records whether it ran; after a
   // rollback a service that ran runs again.
@@ -164,6 +179,7 @@ class Recorder {
   std::wstring runId_;
   Transaction transaction_;
   std::vector<journal::Entry> kept_;
+  std::vector<journal::Entry> removed_;  // RemoveEarlier's, left out of the journal
   std::vector<std::wstring> controlledServices_;
 };
 

@@ -654,7 +654,8 @@ void Transaction::Drop() {
 }
 
 std::string Transaction::JournalText(const std::wstring& journalPath,
-                                     const std::wstring& runId) const {
+                                     const std::wstring& runId,
+                                     const std::vector<journal::Entry>& leftOut) const {
   std::vector<journal::Entry> all;
   // An earlier journal that cannot be read, or is not ours, or is damaged: this run's entries
   // start it anew. One of the first format is read and written again sealed.
@@ -670,6 +671,14 @@ std::string Transaction::JournalText(const std::wstring& journalPath,
   }
   // FormatJournal leaves out what the earlier installations recorded already.
   all.insert(all.end(), entries_.begin(), entries_.end());
+  all.erase(std::remove_if(all.begin(), all.end(),
+                           [&leftOut](const journal::Entry& entry) {
+                             return std::any_of(leftOut.begin(), leftOut.end(),
+                                                [&entry](const journal::Entry& out) {
+                                                  return journal::SameEntry(entry, out);
+                                                });
+                           }),
+            all.end());
   return journal::FormatJournal(all, runId);
 }
 

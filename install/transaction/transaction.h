@@ -82,8 +82,10 @@ class Transaction {
   void Drop();
 
   // The install journal's text: the entries of the journal at `journalPath` (when it is one
-  // that can be read), then this run's, sealed with `runId`. Empty when it cannot be sealed.
-  std::string JournalText(const std::wstring& journalPath, const std::wstring& runId) const;
+  // that can be read), then this run's, sealed with `runId`, without those of `leftOut` (what an
+  // upgrade took off; paths compared without regard to case). Empty when it cannot be sealed.
+  std::string JournalText(const std::wstring& journalPath, const std::wstring& runId,
+                          const std::vector<journal::Entry>& leftOut = {}) const;
 
   // Rebuilds the undos of a run from its journal's records. The entries of the records that
   // keep what the run wrote when the wizard was shown go to `kept`. false with `problem` when a

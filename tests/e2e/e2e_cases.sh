@@ -31,6 +31,8 @@ source "$here/guard_cases.sh"
 source "$here/trust_cases.sh"
 # shellcheck source=tests/e2e/link_swap_cases.sh
 source "$here/link_swap_cases.sh"
+# shellcheck source=tests/e2e/fleet_cases.sh
+source "$here/fleet_cases.sh"
 
 # ---- checks shared by the cases ----
 
