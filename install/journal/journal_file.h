@@ -24,6 +24,11 @@ struct Entry {
 
 bool operator==(const Entry& a, const Entry& b);
 
+// Whether the entry's target is a path of the file system (a file, a folder, the profile folder):
+// what is made canonical, and asked on the machine whether it passes through a link, before
+// anything is removed.
+bool IsPathKind(Kind kind);
+
 // A refused file or entry: the line (0 for the file as a whole), its text and why.
 struct Problem {
   size_t line = 0;
@@ -63,8 +68,6 @@ std::string FormatJournal(const std::vector<Entry>& entries, const std::wstring&
 // The SHA-256 checksum of `bytes` as 64 lowercase hexadecimal digits; empty when the system
 // cannot compute it (journal_seal.cpp).
 std::string Sha256Hex(const std::string& bytes);
-// `size` bytes as lowercase hexadecimal digits, two per byte: how the seal writes a checksum.
-std::string LowerHex(const unsigned char* bytes, size_t size);
 
 // The text between the fields of a line and after the last; a line's fields, split.
 std::vector<std::wstring> SplitFields(const std::wstring& line);
