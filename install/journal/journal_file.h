@@ -111,7 +111,7 @@ std::wstring CanonicalPath(const std::wstring& path);
 //   - the device service, the filter driver, a profile folder below the user's application
 //     data, a language that is a single folder name.
 // Whose a shortcut or a Run value is, the uninstaller asks the machine before removing it
-// (payloads/uninstall): a journal is text, and anyone who can write it can seal it again.
+// (uninstall/machine_checks.h): a journal is text, and anyone who can write it can seal it again.
 Problem CheckPlaces(std::vector<Entry>& entries, const Places& places);
 
 // "file\t32\tC:\...": the entry as its journal line, for messages.
