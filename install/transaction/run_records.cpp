@@ -17,6 +17,20 @@ std::wstring Bytes(const std::vector<unsigned char>& bytes) {
   return bytes.empty() ? L"-" : hex::Lower<std::wstring>(bytes.data(), bytes.size());
 }
 
+// A key's default value has the empty name, and an empty field is no field: that name is written
+// as an escaped NUL, which no value name of the Win32 registry functions can hold.
+constexpr wchar_t kEmptyName[] = L"%00";
+
+std::wstring NameField(const std::wstring& name) {
+  return name.empty() ? kEmptyName : EscapeField(name);
+}
+
+bool ReadName(const std::wstring& field, std::wstring& name) {
+  if (field != kEmptyName) return UnescapeField(field, name);
+  name.clear();
+  return true;
+}
+
 bool ReadBytes(const std::wstring& field, std::vector<unsigned char>& bytes) {
   bytes.clear();
   return field == L"-" || hex::Decode(field, bytes);
@@ -46,7 +60,7 @@ const wchar_t* ReadField(const RecordKind& kind, RecordField field, const std::w
       data.flag = text == kind.yes;
       return nullptr;
     case RecordField::kName:
-      return UnescapeField(text, data.name) ? nullptr : L"a name that is not escaped";
+      return ReadName(text, data.name) ? nullptr : L"a name that is not escaped";
     case RecordField::kOldType:
       if (text == L"-") {
         data.type.reset();
@@ -109,7 +123,7 @@ RunRecord MakeRecord(RecordUndo undo, const RecordData& data) {
         fields.push_back(data.flag ? kind.yes : kind.no);
         break;
       case RecordField::kName:
-        fields.push_back(EscapeField(data.name));
+        fields.push_back(NameField(data.name));
         break;
       case RecordField::kType:
       case RecordField::kOldType:

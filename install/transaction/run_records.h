@@ -23,7 +23,7 @@ enum class RecordField {
   kNoView,   // "-"
   kTarget,   // the path, key below HKLM or name the record is about, as its entry kind says
   kFlag,     // one of the kind's two words
-  kName,     // a value's name, escaped (EscapeField)
+  kName,     // a value's name, escaped (EscapeField); "%00" for the empty name
   kType,     // a value's registry type, in decimal
   kOldType,  // the same, or "-" where the value did not exist
   kBytes,    // a value's data, two lowercase hexadecimal digits a byte, "-" for none

@@ -28,23 +28,23 @@ using install_test::ReadText;
 using install_test::ScratchFolder;
 using install_test::WriteText;
 
-// The undo a run makes in its own process, or the same undo rebuilt from the records the run
-// journal holds, as a recovery after a killed run makes it: the two must bring back the same.
+// The undo a run makes in its own process, or the same undo rebuilt from the run journal's text
+// of its records, as a recovery after a killed run reads it: the two must bring back the same.
 class TransactionUndo : public testing::TestWithParam<bool> {
  protected:
   install::Undone RollBack(Transaction& transaction) {
     if (!GetParam()) return transaction.Rollback();
+    std::string text = std::string(product::kRunJournalHeader) + "\r\nrun\tr1\tC:\\j\r\n";
+    for (const install::RunRecord& record : transaction.TakeRecords()) {
+      text += install::FormatRunRecord(record);
+    }
+    const install::RunJournalText read = install::ParseRunJournal(text);
+    EXPECT_EQ(read.damagedLine, 0u) << std::string(read.damage.begin(), read.damage.end());
     std::vector<journal::Entry> kept;
     std::wstring problem;
-    std::unique_ptr<Transaction> rebuilt =
-        Transaction::FromRecords(Numbered(transaction.TakeRecords()), kept, problem);
+    std::unique_ptr<Transaction> rebuilt = Transaction::FromRecords(read.records, kept, problem);
     EXPECT_TRUE(rebuilt) << std::string(problem.begin(), problem.end());
     return rebuilt ? rebuilt->Rollback() : install::Undone::kFailed;
-  }
-  // As ParseRunJournal numbers them after the header and the run line.
-  static std::vector<install::RunRecord> Numbered(std::vector<install::RunRecord> records) {
-    for (size_t index = 0; index < records.size(); ++index) records[index].line = index + 3;
-    return records;
   }
 };
 
@@ -200,6 +200,7 @@ TEST_P(TransactionUndo, RestoresAnOwnedKeyAndASharedValue) {
   const std::wstring shared = L"SOFTWARE\\" + install_test::UniqueName(L"Shared");
   SetDword(owned, L"Kept", 1);
   SetDword(owned + L"\\Sub", L"Deep", 2);
+  SetDword(owned + L"\\Sub", L"", 5);  // the default value, whose name is empty
   SetDword(shared, L"Other", 3);
   SetDword(shared, L"Ours", 4);
 
@@ -221,6 +222,7 @@ TEST_P(TransactionUndo, RestoresAnOwnedKeyAndASharedValue) {
   EXPECT_EQ(std::optional<DWORD>(1), ReadDword(owned, L"Kept", kSetupSoftwareView));
   EXPECT_EQ(std::nullopt, ReadDword(owned, L"Added", kSetupSoftwareView));
   EXPECT_EQ(std::optional<DWORD>(2), ReadDword(owned + L"\\Sub", L"Deep", kSetupSoftwareView));
+  EXPECT_EQ(std::optional<DWORD>(5), ReadDword(owned + L"\\Sub", L"", kSetupSoftwareView));
   EXPECT_FALSE(install_test::KeyExists(absent, kSetupSoftwareView));
   EXPECT_EQ(std::optional<DWORD>(4), ReadDword(shared, L"Ours", kSetupSoftwareView));
   EXPECT_EQ(std::nullopt, ReadDword(shared, L"New", kSetupSoftwareView));
@@ -361,6 +363,11 @@ TEST(RunRecords, EveryKindIsWrittenReadAndCheckedAsItsRowSays) {
       {RecordUndo::kKeyValue, ValueData(64, soft, L"a\tb%", 4, {1, 0, 0xab, 0}),
        "keyvalue\t64\tSOFTWARE\\NVQ 73xx Software\ta%09b%25\t4\t0100ab00",
        L"key\t64\tHKLM\\SOFTWARE\\NVQ 73xx Software"},
+      // A key's default value: its empty name must not make an empty field, which the reader
+      // takes for damage.
+      {RecordUndo::kKeyValue, ValueData(32, soft, L"", 1, {0x61, 0}),
+       "keyvalue\t32\tSOFTWARE\\NVQ 73xx Software\t%00\t1\t6100",
+       L"key\t32\tHKLM\\SOFTWARE\\NVQ 73xx Software"},
       {RecordUndo::kKeyValue, ValueData(32, soft, L"Empty", 1, {}),
        "keyvalue\t32\tSOFTWARE\\NVQ 73xx Software\tEmpty\t1\t-",
        L"key\t32\tHKLM\\SOFTWARE\\NVQ 73xx Software"},
@@ -386,8 +393,13 @@ TEST(RunRecords, EveryKindIsWrittenReadAndCheckedAsItsRowSays) {
     const install::RunRecord written = install::MakeRecord(row.undo, row.data);
     EXPECT_EQ(install::FormatRunRecord(written), std::string(row.line) + "\r\n");
 
-    install::RunRecord read = written;
-    read.line = 3;
+    // As the run journal's reader gives it back.
+    const install::RunJournalText text = install::ParseRunJournal(
+        std::string(product::kRunJournalHeader) + "\r\nrun\tr1\tC:\\j\r\n" +
+        install::FormatRunRecord(written));
+    EXPECT_EQ(text.damagedLine, 0u) << std::string(text.damage.begin(), text.damage.end());
+    ASSERT_EQ(text.records.size(), 1u);
+    const install::RunRecord& read = text.records[0];
     const install::RecordKind* kind = nullptr;
     install::RecordData data;
     std::wstring why;
