@@ -12,6 +12,24 @@ namespace install {
 
 namespace {
 
+// A row is whole: its fields fit, its words are there exactly when it has a word field, and no
+// two rows share an undo (RecordKindOf finds a kind by it).
+constexpr bool RowsAreWhole() {
+  for (const RecordKind& kind : kRecordKinds) {
+    if (kind.fieldCount == 0 || kind.fieldCount > kind.fields.size()) return false;
+    bool flag = false;
+    for (size_t index = 0; index < kind.fieldCount; ++index) {
+      flag = flag || kind.fields[index] == RecordField::kFlag;
+    }
+    if (flag != (kind.no != nullptr && kind.yes != nullptr)) return false;
+    size_t same = 0;
+    for (const RecordKind& other : kRecordKinds) same += other.undo == kind.undo ? 1 : 0;
+    if (same != 1) return false;
+  }
+  return true;
+}
+static_assert(RowsAreWhole(), "a row of kRecordKinds is not whole");
+
 std::wstring Bytes(const std::vector<unsigned char>& bytes) {
   // An empty field is no field: no bytes are written as "-".
   return bytes.empty() ? L"-" : hex::Lower<std::wstring>(bytes.data(), bytes.size());
