@@ -1,6 +1,9 @@
-// Folder creation, file copy and recursive folder copy. Paths are std::wstring throughout, and
-// long ones reach the system with the extended-length prefix, so no path length overflows
-// anything and trees deeper than MAX_PATH are copied like short ones.
+// Files and folders written whole or not at all: folders, a file's new content through a
+// temporary file that takes its place in one rename (ReplacementFile), single and tree copies held
+// to a content check as they are read, the copy kept aside for a rollback, the log opened without
+// following a planted link, and the setup's protected records folder. Paths are std::wstring
+// throughout and long ones reach the system with the extended-length prefix, so trees deeper than
+// MAX_PATH are copied like short ones.
 #include "system/files.h"
 
 #include <windows.h>
@@ -186,11 +189,9 @@ bool ReplacementFile::Commit() {
   return true;
 }
 
-BOOL CopyFileOverwrite(const std::wstring& source, const std::wstring& destination,
-                       const TemporaryObserver& beforeTemporary) {
-  return CopyFileChecked(source, destination, beforeTemporary, nullptr) == CopyOutcome::kCopied
-             ? TRUE
-             : FALSE;
+CopyOutcome CopyFileOverwrite(const std::wstring& source, const std::wstring& destination,
+                              const TemporaryObserver& beforeTemporary) {
+  return CopyFileChecked(source, destination, beforeTemporary, nullptr);
 }
 
 CopyOutcome CopyFileChecked(const std::wstring& source, const std::wstring& destination,

@@ -58,8 +58,10 @@ class ReplacementFile {
 
 // Copies `source` over `destination` through a ReplacementFile, written through the handle that
 // made it: a copy that fails part way leaves the old destination whole and no temporary file.
-// The copy has normal attributes. TRUE copied; FALSE (GetLastError tells why) nothing changed.
-BOOL CopyFileOverwrite(const std::wstring& source, const std::wstring& destination,
+// The copy has normal attributes. kCopied, or kNotCopied (GetLastError tells why): nothing
+// changed.
+enum class CopyOutcome;
+CopyOutcome CopyFileOverwrite(const std::wstring& source, const std::wstring& destination,
                        const TemporaryObserver& beforeTemporary = nullptr);
 
 // Asked when every byte of `source` has been read for a copy, hashed as it was read, and

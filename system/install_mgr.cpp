@@ -24,24 +24,22 @@ Function AsFunction(FARPROC proc) {
 
 }  // namespace
 
-int DisableFsRedirection(PVOID* savedState) {
+bool DisableFsRedirection(PVOID* savedState) {
   using DisableFn = BOOL(WINAPI*)(PVOID*);
   FARPROC proc = Kernel32Export("Wow64DisableWow64FsRedirection");
-  if (!proc) return 0;
-  return AsFunction<DisableFn>(proc)(savedState);
+  return proc != nullptr && AsFunction<DisableFn>(proc)(savedState) != FALSE;
 }
 
-int RevertFsRedirection(PVOID savedState) {
+bool RevertFsRedirection(PVOID savedState) {
   using RevertFn = BOOL(WINAPI*)(PVOID);
   FARPROC proc = Kernel32Export("Wow64RevertWow64FsRedirection");
-  if (!proc) return 0;
-  return AsFunction<RevertFn>(proc)(savedState);
+  return proc != nullptr && AsFunction<RevertFn>(proc)(savedState) != FALSE;
 }
 
 FsRedirectionSwitch SwitchOffFsRedirection(bool wow64) {
   if (!wow64) return FsRedirectionSwitch();
   FsRedirectionState state;
-  if (DisableFsRedirection(&state.saved) == 0) return FsRedirectionSwitch();
+  if (!DisableFsRedirection(&state.saved)) return FsRedirectionSwitch();
   state.switchedOff = true;
   return FsRedirectionSwitch(state);
 }

@@ -55,9 +55,9 @@ class CInstallMgr {
 };
 
 // WOW64 file-system redirection of the calling thread, looked up by name in kernel32 at every
-// call. Results are the system call's (non-zero on success), or 0 when the call is missing.
-int DisableFsRedirection(PVOID* savedState);
-int RevertFsRedirection(PVOID savedState);
+// call. true when the system call succeeded; false when it failed or is missing.
+bool DisableFsRedirection(PVOID* savedState);
+bool RevertFsRedirection(PVOID savedState);
 
 // What DisableFsRedirection saved, once it has switched redirection off.
 struct FsRedirectionState {

@@ -75,26 +75,24 @@ LONG WriteSoftwareDword(const std::wstring& subkey, const std::wstring& name, DW
   return SetDword(key.Get(), name, data);
 }
 
-int AddRunEntry(const std::wstring& name, const std::wstring& commandLine) {
+LONG AddRunEntry(const std::wstring& name, const std::wstring& commandLine) {
   RegKey key;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kRunKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                      KEY_READ | KEY_WRITE | kSetupSoftwareView, nullptr, key.Receive(),
-                      nullptr) != ERROR_SUCCESS) {
-    return 1;
-  }
-  SetString(key.Get(), name, commandLine);
-  return 0;
+  const LONG created = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kRunKey, 0, nullptr,
+                                       REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE |
+                                       kSetupSoftwareView, nullptr, key.Receive(), nullptr);
+  if (created != ERROR_SUCCESS) return created;
+  return SetString(key.Get(), name, commandLine);
 }
 
-bool WriteUninstallEntry(const INSTALL_MGR::_REG_UNINSTALL_INFO& info) {
+LONG WriteUninstallEntry(const INSTALL_MGR::_REG_UNINSTALL_INFO& info) {
   RegKey key;
   constexpr REGSAM access = KEY_QUERY_VALUE | KEY_SET_VALUE | kSetupSoftwareView;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, info.KeyPath.c_str(), 0, access, key.Receive()) !=
-          ERROR_SUCCESS &&
-      RegCreateKeyExW(HKEY_LOCAL_MACHINE, info.KeyPath.c_str(), 0, nullptr,
-                      REG_OPTION_NON_VOLATILE, access, nullptr, key.Receive(),
-                      nullptr) != ERROR_SUCCESS) {
-    return false;
+      ERROR_SUCCESS) {
+    const LONG created = RegCreateKeyExW(HKEY_LOCAL_MACHINE, info.KeyPath.c_str(), 0, nullptr,
+                                         REG_OPTION_NON_VOLATILE, access, nullptr, key.Receive(),
+                                         nullptr);
+    if (created != ERROR_SUCCESS) return created;
   }
   SetString(key.Get(), L"DisplayName", info.DisplayName);
   SetString(key.Get(), L"UninstallString", info.UninstallString);
@@ -119,7 +117,7 @@ bool WriteUninstallEntry(const INSTALL_MGR::_REG_UNINSTALL_INFO& info) {
       SetString(key.Get(), name, *data);
     }
   }
-  return true;
+  return ERROR_SUCCESS;
 }
 
 std::wstring ReadUninstallVersion(const std::wstring& keyPath) {
@@ -140,11 +138,11 @@ std::wstring ReadUninstallVersion(const std::wstring& keyPath) {
   return std::wstring(text, wcsnlen(text, bytes / sizeof(wchar_t)));
 }
 
-bool WriteUninstallEstimatedSize(const std::wstring& keyPath, DWORD kilobytes) {
+LONG WriteUninstallEstimatedSize(const std::wstring& keyPath, DWORD kilobytes) {
   RegKey key;
-  return RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_SET_VALUE | kSetupSoftwareView,
-                       key.Receive()) == ERROR_SUCCESS &&
-         SetDword(key.Get(), L"EstimatedSize", kilobytes) == ERROR_SUCCESS;
+  const LONG opened = RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0,
+                                    KEY_SET_VALUE | kSetupSoftwareView, key.Receive());
+  return opened != ERROR_SUCCESS ? opened : SetDword(key.Get(), L"EstimatedSize", kilobytes);
 }
 
 LONG PublishNumberedValues(const std::wstring& keyName, const std::vector<std::wstring>& values) {

@@ -10,27 +10,28 @@
 
 #include "system/uninstall_entry.h"
 
+// Every write here returns the registry's status: ERROR_SUCCESS written, otherwise the status of
+// the call that failed.
+
 // HKEY_LOCAL_MACHINE\SOFTWARE\<subkey> (created with every missing level), value `name`.
-// 0 written, otherwise the status of the registry call that failed.
 LONG WriteSoftwareString(const std::wstring& subkey, const std::wstring& name,
                          const std::wstring& data);
 LONG WriteSoftwareDword(const std::wstring& subkey, const std::wstring& name, DWORD data);
 
 // HKEY_LOCAL_MACHINE\SOFTWARE\<keyName> (created when missing) holds `values` as "1", "2", ...
 // The numbered values of an earlier publication go first, so that an entry no longer listed does
-// not stay; values of other names are not the setup's and stay. 0 written, otherwise the status
-// of the failed creation of the key.
+// not stay; values of other names are not the setup's and stay. Only the creation of the key is
+// examined: a value that cannot be written is not reported.
 LONG PublishNumberedValues(const std::wstring& keyName, const std::vector<std::wstring>& values);
 
 // The value `name` = `commandLine` under SOFTWARE\Microsoft\Windows\CurrentVersion\Run.
-// 0 when the key was opened (the write's own result is not examined), 1 when it could not be.
-int AddRunEntry(const std::wstring& name, const std::wstring& commandLine);
+LONG AddRunEntry(const std::wstring& name, const std::wstring& commandLine);
 
 // Opens or creates the key and writes DisplayName, UninstallString, DisplayIcon,
 // DisplayVersion and Publisher, then QuietUninstallString, InstallLocation, InstallDate,
 // NoModify and NoRepair (1), VersionMajor and VersionMinor, and URLInfoAbout and HelpLink where
-// given (removed where not); other values of the key stay. True when the key was opened or
-// created (the value writes are not examined).
-bool WriteUninstallEntry(const INSTALL_MGR::_REG_UNINSTALL_INFO& info);
+// given (removed where not); other values of the key stay. Only the opening or creation of the
+// key is examined: a value that cannot be written is not reported.
+LONG WriteUninstallEntry(const INSTALL_MGR::_REG_UNINSTALL_INFO& info);
 // The installation's size in KB (REG_DWORD EstimatedSize) in the existing entry at `keyPath`.
-bool WriteUninstallEstimatedSize(const std::wstring& keyPath, DWORD kilobytes);
+LONG WriteUninstallEstimatedSize(const std::wstring& keyPath, DWORD kilobytes);

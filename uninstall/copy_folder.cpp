@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/hex.h"
 #include "install/transaction/run_journal.h"
 #include "system/files.h"
 #include "system/paths.h"
@@ -36,13 +37,7 @@ bool RandomBytes(unsigned char* bytes, ULONG size) {
 std::wstring RandomName() {
   unsigned char bytes[kRandomBytes] = {};
   if (!RandomBytes(bytes, sizeof(bytes))) return std::wstring();
-  static const wchar_t kHex[] = L"0123456789abcdef";
-  std::wstring name = kCopyFolderPrefix;
-  for (unsigned char byte : bytes) {
-    name += kHex[byte >> 4];
-    name += kHex[byte & 0x0F];
-  }
-  return name;
+  return kCopyFolderPrefix + hex::Lower<std::wstring>(bytes, sizeof(bytes));
 }
 
 // A plain folder: there, a folder, and no link anywhere on its path.

@@ -17,14 +17,8 @@ namespace {
 using journal::Entry;
 using journal::Kind;
 
-bool StartsWithText(const std::wstring& text, const std::wstring& start) {
-  return text.size() >= start.size() &&
-         CompareStringOrdinal(text.c_str(), static_cast<int>(start.size()), start.c_str(),
-                              static_cast<int>(start.size()), TRUE) == CSTR_EQUAL;
-}
-
 bool EndsWithLnk(const std::wstring& path) {
-  return path.size() > 4 && StartsWithText(path.substr(path.size() - 4), L".lnk");
+  return path.size() > 4 && SamePath(path.substr(path.size() - 4), L".lnk");
 }
 
 journal::Problem Refuse(const Entry& entry, const std::wstring& why) {
@@ -62,27 +56,25 @@ std::wstring RunValueData(int view, const std::wstring& name) {
 journal::Problem CheckOnMachine(const std::vector<Entry>& entries,
                                 const std::wstring& installFolder, bool wow64) {
   for (const Entry& entry : entries) {
-    const bool path = entry.kind == Kind::kFile || entry.kind == Kind::kFolder ||
-                      entry.kind == Kind::kProfile;
-    if (path && !PassesNoLink(entry.target, wow64 && entry.view == 64)) {
+    if (journal::IsPathKind(entry.kind) && !PassesNoLink(entry.target, wow64 && entry.view == 64)) {
       return Refuse(entry, L"the path passes through a link (a symbolic link, junction or "
                            L"mount point) and would remove something elsewhere");
     }
     if (entry.kind == Kind::kFile && EndsWithLnk(entry.target) &&
-        !StartsWithText(entry.target, installFolder) &&
+        !PathStartsWith(entry.target, installFolder) &&
         GetFileAttributesW(entry.target.c_str()) != INVALID_FILE_ATTRIBUTES) {
       std::wstring target;
-      if (!ReadShortcutTarget(entry.target, target) || !StartsWithText(target, installFolder)) {
+      if (!ReadShortcutTarget(entry.target, target) || !PathStartsWith(target, installFolder)) {
         return Refuse(entry, L"the shortcut points at " + (target.empty() ? L"?" : target) +
                                  L", not into the install folder: it is not this product's");
       }
     }
-    if (entry.kind == Kind::kValue && StartsWithText(entry.target, L"HKLM\\") &&
+    if (entry.kind == Kind::kValue && PathStartsWith(entry.target, L"HKLM\\") &&
         CompareStringOrdinal(entry.target.c_str() + 5, -1, product::kRunKeyPath, -1, TRUE) ==
             CSTR_EQUAL) {
       const std::wstring data = RunValueData(entry.view, entry.valueName);
-      if (!data.empty() && !StartsWithText(data, L"\"" + installFolder) &&
-          !StartsWithText(data, installFolder)) {
+      if (!data.empty() && !PathStartsWith(data, L"\"" + installFolder) &&
+          !PathStartsWith(data, installFolder)) {
         return Refuse(entry, L"the Run value starts " + data +
                                  L", not a program in the install folder: it is not this "
                                  L"product's");

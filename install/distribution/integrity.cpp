@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "base/hex.h"
 #include "base/log_file.h"
 #include "config/text.h"
 #include "install/distribution/seal_format.h"
@@ -23,21 +24,9 @@ constexpr uint64_t kLargestSealBytes = 64 << 20;
 // Deeper than any distribution; a folder link that leads back into its own tree ends here.
 constexpr int kDeepestFolder = 32;
 
-bool HexDigest(const std::string& hex, Sha256Digest& digest) {
-  if (hex.size() != digest.size() * 2) return false;
-  auto nibble = [](char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  for (size_t i = 0; i < digest.size(); ++i) {
-    const int high = nibble(hex[2 * i]);
-    const int low = nibble(hex[2 * i + 1]);
-    if (high < 0 || low < 0) return false;
-    digest[i] = static_cast<unsigned char>(high << 4 | low);
-  }
-  return true;
+bool HexDigest(const std::string& digits, Sha256Digest& digest) {
+  return digits.size() == digest.size() * 2 &&
+         hex::Decode(digits, 0, digits.size(), digest.data());
 }
 
 // "payload <TYPE> <id> <64 hex digits> <what it is>"

@@ -283,11 +283,11 @@ std::wstring Outside(const Entry& entry, const Places& places,
   return L"unknown kind of entry";
 }
 
+}  // namespace
+
 bool IsPathKind(Kind kind) {
   return kind == Kind::kFolder || kind == Kind::kFile || kind == Kind::kProfile;
 }
-
-}  // namespace
 
 bool Utf8ToWide(const std::string& bytes, std::wstring& text) {
   text.clear();
@@ -299,17 +299,6 @@ bool Utf8ToWide(const std::string& bytes, std::wstring& text) {
   MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
                       static_cast<int>(bytes.size()), &text[0], length);
   return true;
-}
-
-std::string LowerHex(const unsigned char* bytes, size_t size) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(size * 2);
-  for (size_t i = 0; i < size; ++i) {
-    text += kDigits[bytes[i] >> 4];
-    text += kDigits[bytes[i] & 15];
-  }
-  return text;
 }
 
 std::string WideToUtf8(const std::wstring& text) {

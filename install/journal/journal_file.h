@@ -27,6 +27,11 @@ bool operator==(const Entry& a, const Entry& b);
 // case (as Windows compares paths and key names).
 bool SameEntry(const Entry& a, const Entry& b);
 
+// Whether the entry's target is a path of the file system (a file, a folder, the profile folder):
+// what is made canonical, and asked on the machine whether it passes through a link, before
+// anything is removed.
+bool IsPathKind(Kind kind);
+
 // A refused file or entry: the line (0 for the file as a whole), its text and why.
 struct Problem {
   size_t line = 0;
@@ -66,8 +71,6 @@ std::string FormatJournal(const std::vector<Entry>& entries, const std::wstring&
 // The SHA-256 checksum of `bytes` as 64 lowercase hexadecimal digits; empty when the system
 // cannot compute it (journal_seal.cpp).
 std::string Sha256Hex(const std::string& bytes);
-// `size` bytes as lowercase hexadecimal digits, two per byte: how the seal writes a checksum.
-std::string LowerHex(const unsigned char* bytes, size_t size);
 
 // The text between the fields of a line and after the last; a line's fields, split.
 std::vector<std::wstring> SplitFields(const std::wstring& line);
@@ -111,7 +114,7 @@ std::wstring CanonicalPath(const std::wstring& path);
 //   - the device service, the filter driver, a profile folder below the user's application
 //     data, a language that is a single folder name.
 // Whose a shortcut or a Run value is, the uninstaller asks the machine before removing it
-// (payloads/uninstall): a journal is text, and anyone who can write it can seal it again.
+// (uninstall/machine_checks.h): a journal is text, and anyone who can write it can seal it again.
 Problem CheckPlaces(std::vector<Entry>& entries, const Places& places);
 
 // "file\t32\tC:\...": the entry as its journal line, for messages.

@@ -2,6 +2,7 @@
 // that a build of the reader without Windows (the fuzz target) brings its own.
 #include <string>
 
+#include "base/hex.h"
 #include "install/journal/journal_file.h"
 #include "system/sha256.h"
 
@@ -11,7 +12,7 @@ std::string Sha256Hex(const std::string& bytes) {
   Sha256 sha;
   Sha256Digest digest{};
   if (!sha.Of(bytes.data(), bytes.size(), digest)) return std::string();
-  return LowerHex(digest.data(), digest.size());
+  return hex::Lower(digest.data(), digest.size());
 }
 
 }  // namespace journal

@@ -183,7 +183,7 @@ int Recorder::AddRunEntry(const std::wstring& name, const std::wstring& commandL
 int Recorder::WriteUninstallEntry(const INSTALL_MGR::_REG_UNINSTALL_INFO& info) {
   transaction_.BeforeKeyChange(info.KeyPath, kSetupSoftwareView);
   if (!BeforeChange()) return kNotRecorded;
-  return ::WriteUninstallEntry(info) ? 0 : 1;
+  return ::WriteUninstallEntry(info) == ERROR_SUCCESS ? 0 : 1;
 }
 
 int Recorder::WriteUninstallSize(const std::wstring& keyPath) {
@@ -200,7 +200,7 @@ int Recorder::WriteUninstallSize(const std::wstring& keyPath) {
   const ULONGLONG kilobytes = (bytes + 1023) / 1024;
   if (!BeforeChange()) return kNotRecorded;
   return ::WriteUninstallEstimatedSize(keyPath, static_cast<DWORD>(std::min<ULONGLONG>(
-                                                    kilobytes, MAXDWORD)))
+                                                    kilobytes, MAXDWORD))) == ERROR_SUCCESS
              ? 0
              : 1;
 }

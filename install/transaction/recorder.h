@@ -79,7 +79,7 @@ class Recorder {
   // `subkey` names. The registry's status.
   int WriteSoftwareString(const std::wstring& subkey, const std::wstring& name,
                           const std::wstring& data);
-  // One value of the shared Run key. AddRunEntry's results.
+  // One value of the shared Run key. The registry's status.
   int AddRunEntry(const std::wstring& name, const std::wstring& commandLine);
   // The entry in the list of installed programs, a key the installation owns whole. 1: the key
   // could not be opened or created.

@@ -9,6 +9,7 @@
 #include "base/trace.h"
 #include "install/journal/journal_places.h"
 #include "install/transaction/run_journal.h"
+#include "install/transaction/run_records.h"
 #include "system/app_exit.h"
 #include "system/paths.h"
 #include "system/services.h"
@@ -20,29 +21,12 @@ namespace {
 
 // The records as install-journal entries, for the same check of places the install journal
 // passes before anything is removed: a run journal is trusted no more than an install journal.
+// A "keep" record is an entry of its own, checked as FromRecords reads it.
 std::vector<journal::Entry> AsEntries(const std::vector<RunRecord>& records) {
   std::vector<journal::Entry> entries;
   for (const RunRecord& record : records) {
-    const std::vector<std::wstring>& f = record.fields;
     journal::Entry entry;
-    entry.line = record.line;
-    if (record.kind == L"temp" || record.kind == L"file" || record.kind == L"folder") {
-      entry.kind = record.kind == L"folder" ? journal::Kind::kFolder : journal::Kind::kFile;
-      entry.view = f[0] == L"64" ? 64 : 32;
-      entry.target = f[1];
-    } else if (record.kind == L"key" || record.kind == L"keypart" || record.kind == L"keyvalue" ||
-               record.kind == L"value") {
-      entry.kind = record.kind == L"value" ? journal::Kind::kValue : journal::Kind::kKey;
-      entry.view = f[0] == L"64" ? 64 : 32;
-      entry.target = L"HKLM\\" + f[1];
-      if (record.kind == L"value" && !UnescapeField(f[2], entry.valueName)) entry.valueName.clear();
-    } else if (record.kind == L"service" || record.kind == L"running") {
-      entry.kind = journal::Kind::kService;
-      entry.target = f[1];
-    } else {
-      continue;  // "keep": an entry of its own, checked as FromRecords reads it
-    }
-    entries.push_back(entry);
+    if (RecordEntry(record, entry)) entries.push_back(entry);
   }
   return entries;
 }
@@ -51,10 +35,9 @@ std::vector<journal::Entry> AsEntries(const std::vector<RunRecord>& records) {
 // as the uninstaller asks: undoing it would remove or restore something elsewhere.
 const journal::Entry* PathThroughLink(const std::vector<journal::Entry>& entries, bool wow64) {
   for (const journal::Entry& entry : entries) {
-    const bool path = entry.kind == journal::Kind::kFile ||
-                      entry.kind == journal::Kind::kFolder ||
-                      entry.kind == journal::Kind::kProfile;
-    if (path && !PassesNoLink(entry.target, wow64 && entry.view == 64)) return &entry;
+    if (journal::IsPathKind(entry.kind) && !PassesNoLink(entry.target, wow64 && entry.view == 64)) {
+      return &entry;
+    }
   }
   return nullptr;
 }
@@ -79,14 +62,18 @@ constexpr DWORD kProgramExitWaitMs = 5000;
 void EndWhatTheRunStarted(const std::vector<RunRecord>& records, const std::wstring& heldFile) {
   std::vector<std::wstring> programs;
   for (const RunRecord& record : records) {
-    if (record.kind == L"service") {
+    const RecordKind* kind = nullptr;
+    RecordData data;
+    std::wstring why;
+    if (!ReadRecord(record, kind, data, why)) continue;
+    if (kind->undo == RecordUndo::kServiceRegistration) {
       // One that is not registered (the run was cut off before) has nothing to stop; one that
       // does not stop in time runs a file of the run, and its process is ended below.
-      if (ControlNamedService(record.fields[1], product::kServiceStop) == 0) {
-        Trace(L"##### Recovery: the service %ls is stopped #####\n", record.fields[1].c_str());
+      if (ControlNamedService(data.target, product::kServiceStop) == 0) {
+        Trace(L"##### Recovery: the service %ls is stopped #####\n", data.target.c_str());
       }
-    } else if (record.kind == L"file" && !SamePath(record.fields[1], heldFile)) {
-      programs.push_back(record.fields[1]);
+    } else if (kind->undo == RecordUndo::kFile && !SamePath(data.target, heldFile)) {
+      programs.push_back(data.target);
     }
   }
   if (EndPrograms(programs, kProgramExitWaitMs) != 0) {
@@ -146,7 +133,6 @@ Recovery RecoverInterruptedRun(const MachineFacts& machine, const std::wstring& 
     case journal::FileState::kMissing:
       return recovery;
     case journal::FileState::kUnreadable:
-      recovery.found = true;
       recovery.refused = true;
       TraceRefused(path, L"it cannot be read");
       return recovery;
@@ -163,7 +149,6 @@ Recovery RecoverInterruptedRun(const MachineFacts& machine, const std::wstring& 
     return SetAside(L"its run " + (text.runId.empty() ? L"(none)" : text.runId) +
                     L" is not the run marked in HKLM, " + mark.runId);
   }
-  recovery.found = true;
   Trace(L"##### Recovery: a run was cut off (%ls, run %ls): finishing it first #####\n",
         path.c_str(), text.runId.empty() ? L"unknown" : text.runId.c_str());
   if (text.damagedLine != 0) {
@@ -214,7 +199,6 @@ Recovery RecoverInterruptedRun(const MachineFacts& machine, const std::wstring& 
     Trace(L"##### Recovery: run %ls had committed to %ls: dropping what it kept aside #####\n",
           text.runId.c_str(), mark.installJournal.c_str());
     transaction->Drop();
-    recovery.rolledForward = true;
   } else if (RunJournalAwaitsRestart()) {
     // Undone already, but for files that go or come back when Windows restarts; the run journal
     // goes with them. A run now would write where those are still to happen.

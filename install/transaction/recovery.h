@@ -19,9 +19,7 @@
 namespace install {
 
 struct Recovery {
-  bool found = false;          // a run had been cut off
-  bool rolledForward = false;  // it had committed: only what it kept aside went
-  bool damaged = false;        // its journal could not be read whole (kept for support)
+  bool damaged = false;  // its journal could not be read whole (kept for support)
   // Its records point where no installation writes, or cannot be taken back: nothing was done
   // and the run journal stays; no run may start over it.
   bool refused = false;

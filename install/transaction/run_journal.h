@@ -31,10 +31,6 @@ struct RunRecord {
   size_t line = 0;  // 1-based, when read
 };
 
-// Whether the record is of a known kind with the number of fields that kind has. Whatever reads
-// a record's fields asks this first: a record need not come from ParseRunJournal.
-bool HasKnownShape(const RunRecord& record);
-
 // A field for a name that may hold any character: TAB, CR, LF and "%" as "%09", "%0D", "%0A" and
 // "%25". Unescape gives false for a "%" not followed by two hexadecimal digits.
 std::wstring EscapeField(const std::wstring& text);

@@ -3,43 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "base/hex.h"
 #include "base/product_names.h"
 #include "install/journal/journal_file.h"
 #include "install/transaction/run_journal.h"
+#include "install/transaction/run_records.h"
 
 namespace install {
-
-namespace {
-
-struct RecordShape {
-  const wchar_t* kind;
-  size_t fields;
-};
-
-// Every kind of record and its number of fields; "keep" carries a journal entry, whose value
-// entries have one field more.
-constexpr RecordShape kShapes[] = {
-    {L"temp", 2},    {L"file", 3},     {L"folder", 2},  {L"key", 3},     {L"keypart", 2},
-    {L"keyvalue", 5}, {L"value", 5},   {L"service", 3}, {L"running", 3}, {L"keep", 3},
-};
-
-int HexDigit(wchar_t c) {
-  if (c >= L'0' && c <= L'9') return c - L'0';
-  if (c >= L'A' && c <= L'F') return c - L'A' + 10;
-  if (c >= L'a' && c <= L'f') return c - L'a' + 10;
-  return -1;
-}
-
-}  // namespace
-
-bool HasKnownShape(const RunRecord& record) {
-  for (const RecordShape& shape : kShapes) {
-    if (record.kind != shape.kind) continue;
-    return record.fields.size() == shape.fields ||
-           (record.kind == L"keep" && record.fields.size() == shape.fields + 1);
-  }
-  return false;
-}
 
 std::wstring EscapeField(const std::wstring& text) {
   std::wstring field;
@@ -66,10 +36,9 @@ bool UnescapeField(const std::wstring& field, std::wstring& text) {
       text += field[at];
       continue;
     }
-    if (at + 2 >= field.size() || HexDigit(field[at + 1]) < 0 || HexDigit(field[at + 2]) < 0) {
-      return false;
-    }
-    text += static_cast<wchar_t>(HexDigit(field[at + 1]) * 16 + HexDigit(field[at + 2]));
+    unsigned char escaped = 0;
+    if (!hex::Decode(field, at + 1, 2, &escaped)) return false;
+    text += static_cast<wchar_t>(escaped);
     at += 2;
   }
   return true;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "install/transaction/run_journal.h"
+#include "install/transaction/run_records.h"
 
 #include "base/handles.h"
 #include "base/product_names.h"
@@ -28,29 +29,15 @@ constexpr int kFolderRemovalTries = 20;
 constexpr DWORD kFolderRemovalPauseMs = 100;
 
 int ViewNumber(REGSAM view) { return view == KEY_WOW64_64KEY ? 64 : 32; }
-std::wstring ViewField(REGSAM view) { return std::to_wstring(ViewNumber(view)); }
-std::wstring NativeField(bool native) { return native ? L"64" : L"32"; }
+REGSAM ViewOf(int number) { return number == 64 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY; }
 
-std::wstring Hex(const std::vector<BYTE>& bytes) {
-  const std::string text = journal::LowerHex(bytes.data(), bytes.size());
-  // An empty field is no field: no bytes are written as "-".
-  return text.empty() ? L"-" : std::wstring(text.begin(), text.end());
-}
-
-bool FromHex(const std::wstring& text, std::vector<BYTE>& bytes) {
-  bytes.clear();
-  if (text == L"-") return true;
-  if (text.size() % 2 != 0) return false;
-  const auto digit = [](wchar_t c) {
-    return c >= L'0' && c <= L'9' ? c - L'0' : c >= L'a' && c <= L'f' ? c - L'a' + 10 : -1;
-  };
-  for (size_t at = 0; at < text.size(); at += 2) {
-    const int high = digit(text[at]);
-    const int low = digit(text[at + 1]);
-    if (high < 0 || low < 0) return false;
-    bytes.push_back(static_cast<BYTE>(high * 16 + low));
-  }
-  return true;
+// A record's values: the view of a path or a key, what it is about, its word.
+RecordData Fields(int view, const std::wstring& target, bool flag = false) {
+  RecordData data;
+  data.view = view;
+  data.target = target;
+  data.flag = flag;
+  return data;
 }
 
 journal::Entry Entry(journal::Kind kind, int view, const std::wstring& target,
@@ -285,7 +272,7 @@ class FileUndo final : public Transaction::Undo {
   }
 
   std::vector<RunRecord> Records() const override {
-    return {{L"file", {NativeField(native_), path_, keptAside_ ? L"kept" : L"new"}}};
+    return {MakeRecord(RecordUndo::kFile, Fields(native_ ? 64 : 32, path_, keptAside_))};
   }
   bool Touches(const std::wstring& heldFile) const override { return SamePath(path_, heldFile); }
 
@@ -313,7 +300,7 @@ class TemporaryUndo final : public Transaction::Undo {
     Apply(state);
   }
   std::vector<RunRecord> Records() const override {
-    return {{L"temp", {NativeField(native_), path_}}};
+    return {MakeRecord(RecordUndo::kTemporary, Fields(native_ ? 64 : 32, path_))};
   }
 
  private:
@@ -358,7 +345,7 @@ class FolderUndo final : public Transaction::Undo {
     return Undone::kAll;
   }
   std::vector<RunRecord> Records() const override {
-    return {{L"folder", {NativeField(native_), path_}}};
+    return {MakeRecord(RecordUndo::kFolder, Fields(native_ ? 64 : 32, path_))};
   }
   bool Touches(const std::wstring& heldFile) const override {
     return heldFile.size() > path_.size() && PathStartsWith(heldFile, path_);
@@ -389,15 +376,18 @@ class KeyUndo final : public Transaction::Undo {
   // The content being rebuilt from the run journal.
   KeyContent* Content() { return content_ ? &*content_ : nullptr; }
   std::vector<RunRecord> Records() const override {
+    const int view = ViewNumber(view_);
     std::vector<RunRecord> records = {
-        {L"key", {ViewField(view_), key_, content_ ? L"kept" : L"new"}}};
+        MakeRecord(RecordUndo::kKey, Fields(view, key_, content_.has_value()))};
     if (!content_) return records;
     for (const KeyPart& part : *content_) {
-      records.push_back({L"keypart", {ViewField(view_), part.path}});
+      records.push_back(MakeRecord(RecordUndo::kKeyPart, Fields(view, part.path)));
       for (const RegistryValue& value : part.values) {
-        records.push_back({L"keyvalue",
-                           {ViewField(view_), part.path, EscapeField(value.name),
-                            std::to_wstring(value.type), Hex(value.data)}});
+        RecordData data = Fields(view, part.path);
+        data.name = value.name;
+        data.type = value.type;
+        data.bytes = value.data;
+        records.push_back(MakeRecord(RecordUndo::kKeyValue, data));
       }
     }
     return records;
@@ -437,9 +427,13 @@ class ValueUndo final : public Transaction::Undo {
     return Undone::kAll;
   }
   std::vector<RunRecord> Records() const override {
-    return {{L"value",
-             {ViewField(view_), key_, EscapeField(name_),
-              old_ ? std::to_wstring(old_->type) : L"-", old_ ? Hex(old_->data) : L"-"}}};
+    RecordData data = Fields(ViewNumber(view_), key_);
+    data.name = name_;
+    if (old_) {
+      data.type = old_->type;
+      data.bytes = old_->data;
+    }
+    return {MakeRecord(RecordUndo::kValue, data)};
   }
 
  private:
@@ -465,7 +459,7 @@ class ServiceStateUndo final : public Transaction::Undo {
                : Undone::kAll;
   }
   std::vector<RunRecord> Records() const override {
-    return {{L"running", {L"-", name_, wasRunning_ ? L"yes" : L"no"}}};
+    return {MakeRecord(RecordUndo::kServiceState, Fields(0, name_, wasRunning_))};
   }
 
  private:
@@ -502,24 +496,13 @@ class ServiceRegistrationUndo final : public Transaction::Undo {
     return Undone::kAll;
   }
   std::vector<RunRecord> Records() const override {
-    return {{L"service", {L"-", name_, existed_ ? L"existed" : L"new"}}};
+    return {MakeRecord(RecordUndo::kServiceRegistration, Fields(0, name_, existed_))};
   }
 
  private:
   std::wstring name_;
   bool existed_ = false;
 };
-
-bool ViewOf(const std::wstring& field, REGSAM& view) {
-  if (field != L"32" && field != L"64") return false;
-  view = field == L"64" ? KEY_WOW64_64KEY : KEY_WOW64_32KEY;
-  return true;
-}
-
-RunRecord KeepRecord(const journal::Entry& entry) {
-  const std::vector<std::wstring> fields = journal::SplitFields(journal::EntryText(entry));
-  return {L"keep", fields};
-}
 
 }  // namespace
 
@@ -620,7 +603,9 @@ void Transaction::Keep(const journal::Entry& entry) {
   // steps, whose change must still be recorded for a rollback.
   if (std::find(kept_.begin(), kept_.end(), entry) != kept_.end()) return;
   kept_.push_back(entry);
-  records_.push_back(KeepRecord(entry));
+  RecordData data;
+  data.entry = entry;
+  records_.push_back(MakeRecord(RecordUndo::kKeep, data));
 }
 
 Undone Transaction::Rollback(const std::wstring& heldFile) {
@@ -686,92 +671,66 @@ std::unique_ptr<Transaction> Transaction::FromRecords(const std::vector<RunRecor
                                                       std::vector<journal::Entry>& kept,
                                                       std::wstring& problem) {
   auto transaction = std::make_unique<Transaction>();
-  const auto refuse = [&](const RunRecord& record, const wchar_t* why) {
+  const auto refuse = [&](const RunRecord& record, const std::wstring& why) {
     problem = L"line " + std::to_wstring(record.line) + L" (" + record.kind + L"): " + why;
     return nullptr;
   };
+  std::vector<std::unique_ptr<Undo>>& undos = transaction->undos_;
   KeyContent* content = nullptr;  // of the key whose parts follow
   for (const RunRecord& record : records) {
-    if (!HasKnownShape(record)) {
-      return refuse(record, L"an unknown record, or the wrong number of fields");
-    }
-    const std::vector<std::wstring>& f = record.fields;
-    REGSAM view = 0;
-    if (record.kind == L"keypart" || record.kind == L"keyvalue") {
-      if (content == nullptr || !ViewOf(f[0], view)) return refuse(record, L"no key before it");
-      if (record.kind == L"keypart") {
-        content->push_back(KeyPart{f[1], {}});
+    const RecordKind* kind = nullptr;
+    RecordData f;
+    std::wstring why;
+    if (!ReadRecord(record, kind, f, why)) return refuse(record, why);
+    const bool native = f.view == 64;
+    switch (kind->undo) {
+      case RecordUndo::kKeyPart:
+        if (content == nullptr) return refuse(record, L"no key before it");
+        content->push_back(KeyPart{f.target, {}});
         continue;
+      case RecordUndo::kKeyValue:
+        if (content == nullptr) return refuse(record, L"no key before it");
+        if (content->empty() || !SamePath(content->back().path, f.target)) {
+          return refuse(record, L"not a value of the key part before it");
+        }
+        content->back().values.push_back(
+            RegistryValue{f.name, static_cast<DWORD>(*f.type), std::move(f.bytes)});
+        continue;
+      case RecordUndo::kKeep:
+        kept.push_back(f.entry);
+        transaction->Record(f.entry);
+        break;
+      case RecordUndo::kTemporary:
+        undos.push_back(std::make_unique<TemporaryUndo>(f.target, native));
+        break;
+      case RecordUndo::kFolder:
+        undos.push_back(std::make_unique<FolderUndo>(f.target, native));
+        break;
+      case RecordUndo::kFile:
+        undos.push_back(std::make_unique<FileUndo>(f.target, native, f.flag));
+        break;
+      case RecordUndo::kKey:
+        undos.push_back(std::make_unique<KeyUndo>(
+            f.target, ViewOf(f.view),
+            f.flag ? std::optional<KeyContent>(KeyContent()) : std::nullopt));
+        break;
+      case RecordUndo::kValue: {
+        std::optional<RegistryValue> old;
+        if (f.type) old = RegistryValue{f.name, static_cast<DWORD>(*f.type), std::move(f.bytes)};
+        undos.push_back(std::make_unique<ValueUndo>(f.target, ViewOf(f.view), f.name, old));
+        break;
       }
-      RegistryValue value;
-      wchar_t* end = nullptr;
-      value.type = static_cast<DWORD>(wcstoul(f[3].c_str(), &end, 10));
-      if (content->empty() || !SamePath(content->back().path, f[1]) ||
-          !UnescapeField(f[2], value.name) || *end != L'\0' || !FromHex(f[4], value.data)) {
-        return refuse(record, L"not a value of the key part before it");
-      }
-      content->back().values.push_back(std::move(value));
-      continue;
+      case RecordUndo::kServiceRegistration:
+        undos.push_back(std::make_unique<ServiceRegistrationUndo>(f.target, f.flag));
+        break;
+      case RecordUndo::kServiceState:
+        undos.push_back(std::make_unique<ServiceStateUndo>(f.target, f.flag));
+        break;
     }
-    content = nullptr;
-    if (record.kind == L"keep") {
-      std::wstring text = f[0];
-      for (size_t at = 1; at < f.size(); ++at) text += L"\t" + f[at];
-      journal::Entry entry;
-      if (journal::ParseEntryLine(text, record.line, entry).Found()) {
-        return refuse(record, L"not an entry of the install journal");
-      }
-      kept.push_back(entry);
-      transaction->Record(entry);
-    } else if (record.kind == L"temp" || record.kind == L"file" || record.kind == L"folder") {
-      if (f[0] != L"32" && f[0] != L"64") return refuse(record, L"the view must be 32 or 64");
-      const bool native = f[0] == L"64";
-      if (record.kind == L"temp") {
-        transaction->undos_.push_back(std::make_unique<TemporaryUndo>(f[1], native));
-      } else if (record.kind == L"folder") {
-        transaction->undos_.push_back(std::make_unique<FolderUndo>(f[1], native));
-      } else {
-        if (f[2] != L"new" && f[2] != L"kept") return refuse(record, L"neither new nor kept");
-        transaction->undos_.push_back(std::make_unique<FileUndo>(f[1], native, f[2] == L"kept"));
-      }
-    } else if (record.kind == L"key") {
-      if (!ViewOf(f[0], view) || (f[2] != L"new" && f[2] != L"kept")) {
-        return refuse(record, L"not a key record");
-      }
-      auto undo = std::make_unique<KeyUndo>(
-          f[1], view, f[2] == L"kept" ? std::optional<KeyContent>(KeyContent()) : std::nullopt);
-      transaction->undos_.push_back(std::move(undo));
-      if (f[2] == L"kept") {
-        content = static_cast<KeyUndo*>(transaction->undos_.back().get())->Content();
-      }
-    } else if (record.kind == L"value") {
-      std::wstring name;
-      if (!ViewOf(f[0], view) || !UnescapeField(f[2], name)) return refuse(record, L"not a value record");
-      std::optional<RegistryValue> old;
-      if (f[3] != L"-") {
-        old.emplace();
-        old->name = name;
-        wchar_t* end = nullptr;
-        old->type = static_cast<DWORD>(wcstoul(f[3].c_str(), &end, 10));
-        if (*end != L'\0' || !FromHex(f[4], old->data)) return refuse(record, L"not a value record");
-      }
-      transaction->undos_.push_back(std::make_unique<ValueUndo>(f[1], view, name, old));
-    } else if (record.kind == L"service" || record.kind == L"running") {
-      const bool registration = record.kind == L"service";
-      const std::wstring& state = f[2];
-      if (f[0] != L"-" || (registration ? state != L"new" && state != L"existed"
-                                        : state != L"yes" && state != L"no")) {
-        return refuse(record, L"not a service record");
-      }
-      if (registration) {
-        transaction->undos_.push_back(
-            std::make_unique<ServiceRegistrationUndo>(f[1], state == L"existed"));
-      } else {
-        transaction->undos_.push_back(std::make_unique<ServiceStateUndo>(f[1], state == L"yes"));
-      }
-    } else {
-      return refuse(record, L"unknown record");
-    }
+    // The parts and values of a kept key follow it directly.
+    content = kind->undo == RecordUndo::kKey && f.flag
+                  ? static_cast<KeyUndo*>(undos.back().get())->Content()
+                  : nullptr;
   }
   return transaction;
 }

@@ -1,10 +1,11 @@
 // The installation as a transaction. Every change a run makes to the system is recorded before
 // it is made, with what it replaces: a file's previous bytes are kept aside, a key's previous
 // content and a service's previous state are remembered. Each record is also a line of the run
-// journal (install/transaction/run_journal.h), which the recorder writes to the disk before the change, so
-// that the same undo can be rebuilt from the disk after the run was cut off. A run that fails
-// or is cancelled undoes its record in reverse order; a run that succeeds drops what it kept
-// aside and writes what the installation owns to the install journal (docs/install-journal.md).
+// journal (run_journal.h; its kinds in run_records.h), which the recorder writes to the disk
+// before the change, so that the same undo can be rebuilt from the disk after the run was cut
+// off. A run that fails or is cancelled undoes its record in reverse order; a run that succeeds
+// drops what it kept aside and writes what the installation owns to the install journal
+// (docs/install-journal.md).
 #pragma once
 
 #include <windows.h>

@@ -1,6 +1,7 @@
 // libFuzzer target for the journal readers: the install journal (both versions) with the check of
-// places, and the run journal. Any input must give entries or a problem, never a crash, a hang
-// or a read outside the bytes; what parses must format again to text that parses the same.
+// places, and the run journal with its record table. Any input must give entries or a problem,
+// never a crash, a hang or a read outside the bytes; what parses must format again to text that
+// parses the same, and a record its kind's row reads must be written back to the same values.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include "base/product_names.h"
 #include "install/journal/journal_file.h"
 #include "install/transaction/run_journal.h"
+#include "install/transaction/run_records.h"
 
 namespace {
 
@@ -21,6 +23,11 @@ journal::Places FuzzPlaces() {
   places.systemFolder = L"C:\\Windows\\System32\\";
   places.appDataFolder = L"C:\\users\\me\\AppData\\Roaming\\";
   return places;
+}
+
+bool SameValues(const install::RecordData& a, const install::RecordData& b) {
+  return a.view == b.view && a.target == b.target && a.flag == b.flag && a.name == b.name &&
+         a.type == b.type && a.bytes == b.bytes && a.entry == b.entry;
 }
 
 }  // namespace
@@ -42,6 +49,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                  install::FormatRunRecord(record))
             .records.size() != 1) {
       std::abort();
+    }
+    const install::RecordKind* kind = nullptr;
+    install::RecordData data;
+    std::wstring why;
+    if (install::ReadRecord(record, kind, data, why)) {
+      const install::RecordKind* again = nullptr;
+      install::RecordData back;
+      if (!install::ReadRecord(install::MakeRecord(kind->undo, data), again, back, why) ||
+          again != kind || !SameValues(back, data)) {
+        std::abort();
+      }
+      journal::Entry entry;
+      if (install::RecordEntry(record, entry) != kind->becomesEntry) std::abort();
     }
     for (const std::wstring& field : record.fields) {
       std::wstring text;

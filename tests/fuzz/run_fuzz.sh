@@ -13,6 +13,7 @@ clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-reco
     -I "$source_dir/tests/fuzz/shim" -I "$source_dir" \
     "$source_dir/tests/fuzz/journal_fuzz.cpp" "$source_dir/tests/fuzz/sha256_openssl.cpp" \
     "$source_dir/install/journal/journal_file.cpp" "$source_dir/install/transaction/run_journal_text.cpp" \
+    "$source_dir/install/transaction/run_records.cpp" \
     -lcrypto -o "$out/journal_fuzz"
 # The seeds stay as they are in the tree; what the run finds goes to a copy.
 cp "$source_dir/tests/fuzz/corpus/"* "$out/corpus/"

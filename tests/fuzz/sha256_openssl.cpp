@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "base/hex.h"
 #include "install/journal/journal_file.h"
 
 namespace journal {
@@ -10,7 +11,7 @@ namespace journal {
 std::string Sha256Hex(const std::string& bytes) {
   unsigned char digest[SHA256_DIGEST_LENGTH];
   SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
-  return LowerHex(digest, sizeof(digest));
+  return hex::Lower(digest, sizeof(digest));
 }
 
 }  // namespace journal

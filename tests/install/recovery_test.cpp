@@ -86,7 +86,6 @@ TEST_P(RecoveryByMark, UndoesOnlyTheMarkedRun) {
   }
 
   const install::Recovery recovery = install::RecoverInterruptedRun(machine);
-  EXPECT_EQ(recovery.found, GetParam().actedOn);
   EXPECT_FALSE(recovery.refused);
   EXPECT_EQ(Exists(made), !GetParam().actedOn);
   EXPECT_FALSE(Exists(install::RunJournalPath()));

@@ -14,6 +14,7 @@
 #include "base/product_names.h"
 #include "base/registry_view.h"
 #include "install/transaction/run_journal.h"
+#include "install/transaction/run_records.h"
 #include "install/transaction/transaction.h"
 #include "system/removal.h"
 #include "tests/install/install_test_support.h"
@@ -27,23 +28,23 @@ using install_test::ReadText;
 using install_test::ScratchFolder;
 using install_test::WriteText;
 
-// The undo a run makes in its own process, or the same undo rebuilt from the records the run
-// journal holds, as a recovery after a killed run makes it: the two must bring back the same.
+// The undo a run makes in its own process, or the same undo rebuilt from the run journal's text
+// of its records, as a recovery after a killed run reads it: the two must bring back the same.
 class TransactionUndo : public testing::TestWithParam<bool> {
  protected:
   install::Undone RollBack(Transaction& transaction) {
     if (!GetParam()) return transaction.Rollback();
+    std::string text = std::string(product::kRunJournalHeader) + "\r\nrun\tr1\tC:\\j\r\n";
+    for (const install::RunRecord& record : transaction.TakeRecords()) {
+      text += install::FormatRunRecord(record);
+    }
+    const install::RunJournalText read = install::ParseRunJournal(text);
+    EXPECT_EQ(read.damagedLine, 0u) << std::string(read.damage.begin(), read.damage.end());
     std::vector<journal::Entry> kept;
     std::wstring problem;
-    std::unique_ptr<Transaction> rebuilt =
-        Transaction::FromRecords(Numbered(transaction.TakeRecords()), kept, problem);
+    std::unique_ptr<Transaction> rebuilt = Transaction::FromRecords(read.records, kept, problem);
     EXPECT_TRUE(rebuilt) << std::string(problem.begin(), problem.end());
     return rebuilt ? rebuilt->Rollback() : install::Undone::kFailed;
-  }
-  // As ParseRunJournal numbers them after the header and the run line.
-  static std::vector<install::RunRecord> Numbered(std::vector<install::RunRecord> records) {
-    for (size_t index = 0; index < records.size(); ++index) records[index].line = index + 3;
-    return records;
   }
 };
 
@@ -199,6 +200,7 @@ TEST_P(TransactionUndo, RestoresAnOwnedKeyAndASharedValue) {
   const std::wstring shared = L"SOFTWARE\\" + install_test::UniqueName(L"Shared");
   SetDword(owned, L"Kept", 1);
   SetDword(owned + L"\\Sub", L"Deep", 2);
+  SetDword(owned + L"\\Sub", L"", 5);  // the default value, whose name is empty
   SetDword(shared, L"Other", 3);
   SetDword(shared, L"Ours", 4);
 
@@ -220,6 +222,7 @@ TEST_P(TransactionUndo, RestoresAnOwnedKeyAndASharedValue) {
   EXPECT_EQ(std::optional<DWORD>(1), ReadDword(owned, L"Kept", kSetupSoftwareView));
   EXPECT_EQ(std::nullopt, ReadDword(owned, L"Added", kSetupSoftwareView));
   EXPECT_EQ(std::optional<DWORD>(2), ReadDword(owned + L"\\Sub", L"Deep", kSetupSoftwareView));
+  EXPECT_EQ(std::optional<DWORD>(5), ReadDword(owned + L"\\Sub", L"", kSetupSoftwareView));
   EXPECT_FALSE(install_test::KeyExists(absent, kSetupSoftwareView));
   EXPECT_EQ(std::optional<DWORD>(4), ReadDword(shared, L"Ours", kSetupSoftwareView));
   EXPECT_EQ(std::nullopt, ReadDword(shared, L"New", kSetupSoftwareView));
@@ -302,6 +305,141 @@ TEST(Transaction, FromRecordsRefusesARecordWithTooFewFields) {
     EXPECT_NE(problem.find(L"line " + std::to_wstring(record.line) + L" (" + record.kind + L")"),
               std::wstring::npos)
         << std::string(problem.begin(), problem.end());
+  }
+}
+
+// Each kind of record as the run journal has always held it, byte for byte, written from its
+// row of the table, read back to the same values, and the install-journal entry recovery checks
+// for it (none for "keep", an entry of its own).
+struct RecordCase {
+  install::RecordUndo undo;
+  install::RecordData data;
+  const char* line;
+  const wchar_t* entry;
+};
+
+install::RecordData Data(int view, const std::wstring& target, bool flag = false) {
+  install::RecordData data;
+  data.view = view;
+  data.target = target;
+  data.flag = flag;
+  return data;
+}
+
+install::RecordData ValueData(int view, const std::wstring& key, const std::wstring& name,
+                              std::optional<unsigned long> type,
+                              std::vector<unsigned char> bytes) {
+  install::RecordData data = Data(view, key);
+  data.name = name;
+  data.type = type;
+  data.bytes = std::move(bytes);
+  return data;
+}
+
+install::RecordData KeepData(const std::wstring& entryLine) {
+  install::RecordData data;
+  EXPECT_FALSE(journal::ParseEntryLine(entryLine, 1, data.entry).Found());
+  return data;
+}
+
+TEST(RunRecords, EveryKindIsWrittenReadAndCheckedAsItsRowSays) {
+  using install::RecordUndo;
+  const std::wstring soft = L"SOFTWARE\\NVQ 73xx Software";
+  const RecordCase cases[] = {
+      {RecordUndo::kTemporary, Data(32, L"C:\\P\\~setup-1-1.tmp"),
+       "temp\t32\tC:\\P\\~setup-1-1.tmp", L"file\t32\tC:\\P\\~setup-1-1.tmp"},
+      {RecordUndo::kFile, Data(64, L"C:\\W\\a.sys", true), "file\t64\tC:\\W\\a.sys\tkept",
+       L"file\t64\tC:\\W\\a.sys"},
+      {RecordUndo::kFile, Data(32, L"C:\\P\\a.exe"), "file\t32\tC:\\P\\a.exe\tnew",
+       L"file\t32\tC:\\P\\a.exe"},
+      {RecordUndo::kFolder, Data(32, L"C:\\P\\"), "folder\t32\tC:\\P\\",
+       L"folder\t32\tC:\\P\\"},
+      {RecordUndo::kKey, Data(32, soft), "key\t32\tSOFTWARE\\NVQ 73xx Software\tnew",
+       L"key\t32\tHKLM\\SOFTWARE\\NVQ 73xx Software"},
+      {RecordUndo::kKey, Data(64, soft, true), "key\t64\tSOFTWARE\\NVQ 73xx Software\tkept",
+       L"key\t64\tHKLM\\SOFTWARE\\NVQ 73xx Software"},
+      {RecordUndo::kKeyPart, Data(64, soft), "keypart\t64\tSOFTWARE\\NVQ 73xx Software",
+       L"key\t64\tHKLM\\SOFTWARE\\NVQ 73xx Software"},
+      {RecordUndo::kKeyValue, ValueData(64, soft, L"a\tb%", 4, {1, 0, 0xab, 0}),
+       "keyvalue\t64\tSOFTWARE\\NVQ 73xx Software\ta%09b%25\t4\t0100ab00",
+       L"key\t64\tHKLM\\SOFTWARE\\NVQ 73xx Software"},
+      // A key's default value: its empty name must not make an empty field, which the reader
+      // takes for damage.
+      {RecordUndo::kKeyValue, ValueData(32, soft, L"", 1, {0x61, 0}),
+       "keyvalue\t32\tSOFTWARE\\NVQ 73xx Software\t%00\t1\t6100",
+       L"key\t32\tHKLM\\SOFTWARE\\NVQ 73xx Software"},
+      {RecordUndo::kKeyValue, ValueData(32, soft, L"Empty", 1, {}),
+       "keyvalue\t32\tSOFTWARE\\NVQ 73xx Software\tEmpty\t1\t-",
+       L"key\t32\tHKLM\\SOFTWARE\\NVQ 73xx Software"},
+      {RecordUndo::kValue, ValueData(32, L"SOFTWARE\\Run", L"App", 1, {0x43, 0}),
+       "value\t32\tSOFTWARE\\Run\tApp\t1\t4300", L"value\t32\tHKLM\\SOFTWARE\\Run\tApp"},
+      {RecordUndo::kValue, ValueData(32, L"SOFTWARE\\Run", L"App", std::nullopt, {}),
+       "value\t32\tSOFTWARE\\Run\tApp\t-\t-", L"value\t32\tHKLM\\SOFTWARE\\Run\tApp"},
+      {RecordUndo::kServiceRegistration, Data(0, L"Velmorix"), "service\t-\tVelmorix\tnew",
+       L"service\t-\tVelmorix"},
+      {RecordUndo::kServiceRegistration, Data(0, L"Velmorix", true),
+       "service\t-\tVelmorix\texisted", L"service\t-\tVelmorix"},
+      {RecordUndo::kServiceState, Data(0, L"Velmorix", true), "running\t-\tVelmorix\tyes",
+       L"service\t-\tVelmorix"},
+      {RecordUndo::kServiceState, Data(0, L"Velmorix"), "running\t-\tVelmorix\tno",
+       L"service\t-\tVelmorix"},
+      {RecordUndo::kKeep, KeepData(L"value\t32\tHKLM\\SOFTWARE\\A\tB"),
+       "keep\tvalue\t32\tHKLM\\SOFTWARE\\A\tB", nullptr},
+      {RecordUndo::kKeep, KeepData(L"profile\t-\tC:\\U\\"), "keep\tprofile\t-\tC:\\U\\",
+       nullptr},
+  };
+  for (const RecordCase& row : cases) {
+    SCOPED_TRACE(row.line);
+    const install::RunRecord written = install::MakeRecord(row.undo, row.data);
+    EXPECT_EQ(install::FormatRunRecord(written), std::string(row.line) + "\r\n");
+
+    // As the run journal's reader gives it back.
+    const install::RunJournalText text = install::ParseRunJournal(
+        std::string(product::kRunJournalHeader) + "\r\nrun\tr1\tC:\\j\r\n" +
+        install::FormatRunRecord(written));
+    EXPECT_EQ(text.damagedLine, 0u) << std::string(text.damage.begin(), text.damage.end());
+    ASSERT_EQ(text.records.size(), 1u);
+    const install::RunRecord& read = text.records[0];
+    const install::RecordKind* kind = nullptr;
+    install::RecordData data;
+    std::wstring why;
+    ASSERT_TRUE(install::ReadRecord(read, kind, data, why)) << std::string(why.begin(), why.end());
+    EXPECT_EQ(kind->undo, row.undo);
+    EXPECT_EQ(install::MakeRecord(kind->undo, data).fields, written.fields);
+
+    journal::Entry entry;
+    const bool hasEntry = install::RecordEntry(read, entry);
+    EXPECT_EQ(hasEntry, row.undo != RecordUndo::kKeep);
+    if (row.entry != nullptr) {
+      EXPECT_EQ(journal::EntryText(entry), row.entry);
+    }
+  }
+}
+
+// A field that is not what its kind holds there refuses the record, and the run journal with it.
+TEST(RunRecords, AFieldThatIsNotWhatItsKindHoldsIsRefusedByName) {
+  const std::vector<install::RunRecord> wrong = {
+      {L"temp", {L"33", L"C:\\a"}},
+      {L"file", {L"32", L"C:\\a", L"old"}},
+      {L"folder", {L"-", L"C:\\a\\"}},
+      {L"key", {L"32", L"SOFTWARE\\A", L"existed"}},
+      {L"value", {L"32", L"SOFTWARE\\A", L"%zz", L"1", L"-"}},
+      {L"value", {L"32", L"SOFTWARE\\A", L"n", L"one", L"-"}},
+      {L"value", {L"32", L"SOFTWARE\\A", L"n", L"1", L"abc"}},
+      {L"service", {L"32", L"Velmorix", L"new"}},
+      {L"running", {L"-", L"Velmorix", L"new"}},
+      {L"keep", {L"registry", L"32", L"HKLM\\SOFTWARE\\A"}},
+  };
+  for (install::RunRecord record : wrong) {
+    record.line = 7;
+    std::vector<journal::Entry> kept;
+    std::wstring problem;
+    EXPECT_FALSE(Transaction::FromRecords({record}, kept, problem))
+        << std::string(record.kind.begin(), record.kind.end());
+    EXPECT_EQ(problem.find(L"line 7 (" + record.kind + L"): "), 0u)
+        << std::string(problem.begin(), problem.end());
+    journal::Entry entry;
+    EXPECT_FALSE(install::RecordEntry(record, entry));
   }
 }
 

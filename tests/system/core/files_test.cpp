@@ -151,9 +151,11 @@ TEST(CopyFileOverwrite, ReplacesAnExistingFile) {
   ScratchFolder scratch(L"copyfile");
   WriteText(scratch.Path() + L"from.txt", "new");
   WriteText(scratch.Path() + L"to.txt", "old");
-  EXPECT_NE(CopyFileOverwrite(scratch.Path() + L"from.txt", scratch.Path() + L"to.txt"), 0);
+  EXPECT_EQ(CopyFileOverwrite(scratch.Path() + L"from.txt", scratch.Path() + L"to.txt"),
+            CopyOutcome::kCopied);
   EXPECT_EQ(ReadText(scratch.Path() + L"to.txt"), "new");
-  EXPECT_EQ(CopyFileOverwrite(scratch.Path() + L"absent.txt", scratch.Path() + L"to.txt"), 0);
+  EXPECT_EQ(CopyFileOverwrite(scratch.Path() + L"absent.txt", scratch.Path() + L"to.txt"),
+            CopyOutcome::kNotCopied);
   EXPECT_EQ(ReadText(scratch.Path() + L"to.txt"), "new");
   EXPECT_EQ(FolderNames(scratch.Path()), (std::vector<std::wstring>{L"from.txt", L"to.txt"}));
 }
@@ -169,7 +171,8 @@ TEST(CopyFileOverwrite, OverAHeldFileLeavesItWholeAndNoTemporaryFile) {
     {
       FileHandle holder = HoldOpen(scratch.Path() + L"to.txt", share);
       ASSERT_TRUE(holder.Valid());
-      EXPECT_EQ(CopyFileOverwrite(scratch.Path() + L"from.txt", scratch.Path() + L"to.txt"), 0);
+      EXPECT_EQ(CopyFileOverwrite(scratch.Path() + L"from.txt", scratch.Path() + L"to.txt"),
+                CopyOutcome::kNotCopied);
     }
     EXPECT_EQ(ReadText(scratch.Path() + L"to.txt"), "old");
     EXPECT_EQ(FolderNames(scratch.Path()), (std::vector<std::wstring>{L"from.txt", L"to.txt"}));
@@ -291,7 +294,7 @@ TEST(LongPaths, AreCreatedWrittenAndCopiedWhole) {
   ASSERT_TRUE(Exists(deep));
   EXPECT_EQ(WriteBufferToFile(deep + L"\\file.txt", "deep", 4), 0);
   EXPECT_EQ(ReadText(deep + L"\\file.txt"), "deep");
-  EXPECT_NE(CopyFileOverwrite(deep + L"\\file.txt", deep + L"\\copy.txt"), 0);
+  EXPECT_EQ(CopyFileOverwrite(deep + L"\\file.txt", deep + L"\\copy.txt"), CopyOutcome::kCopied);
   EXPECT_EQ(ReadText(deep + L"\\copy.txt"), "deep");
 
   CreateDirectoryPath(scratch.Path() + L"Copy\\");

@@ -131,6 +131,14 @@ TEST_F(RunEntry, WritesOneValueInThe32BitRunKey) {
   EXPECT_EQ(RegDeleteValueW(run.Get(), name.c_str()), ERROR_FILE_NOT_FOUND);  // was only one
 }
 
+// A value the registry will not take (a name longer than any value name may be) is a failure,
+// though the key opened: the start-up entry must not be reported written when it is not.
+TEST_F(RunEntry, AWriteTheRegistryRefusesIsAFailure) {
+  const std::wstring tooLong(20000, L'n');
+  EXPECT_NE(AddRunEntry(tooLong, L"\"C:\\Program Files\\First\\app.exe\" -boot"), ERROR_SUCCESS);
+  EXPECT_FALSE(ReadNative(kWowRunKey, tooLong).found);
+}
+
 constexpr wchar_t kUninstallKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 constexpr wchar_t kWowUninstallKey[] =
     L"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
@@ -154,7 +162,7 @@ TEST_F(UninstallEntry, ReplacesItsValuesAndKeepsOthers) {
   info.DisplayVersion = L"3.37.2019.116";
   info.Publisher = L"";
   info.URLInfoAbout = L"https://example.com/nvq";
-  ASSERT_TRUE(WriteUninstallEntry(info));
+  ASSERT_EQ(WriteUninstallEntry(info), ERROR_SUCCESS);
 
   // Another value of the key, written by someone else, survives the second run.
   const std::wstring wow = std::wstring(kWowUninstallKey) + L"\\" + name;
@@ -176,8 +184,8 @@ TEST_F(UninstallEntry, ReplacesItsValuesAndKeepsOthers) {
   info.VersionMinor = 37;
   info.URLInfoAbout.clear();  // no longer configured: the first run's value goes
   info.HelpLink = L"https://example.com/help";
-  ASSERT_TRUE(WriteUninstallEntry(info));
-  ASSERT_TRUE(WriteUninstallEstimatedSize(info.KeyPath, 2048));
+  ASSERT_EQ(WriteUninstallEntry(info), ERROR_SUCCESS);
+  ASSERT_EQ(WriteUninstallEstimatedSize(info.KeyPath, 2048), ERROR_SUCCESS);
 
   const std::pair<const wchar_t*, std::wstring> expected[] = {
       {L"DisplayName", L"Second"},
