@@ -46,12 +46,11 @@ DWORD LevelBits(const std::wstring& text) { return static_cast<DWORD>(TextToIntL
 }  // namespace
 
 int InstallEngine::Save_AudioDefaults() {
-  const std::wstring configPath = state_.ConfigFilePath();
   const std::wstring levelMapKey = std::wstring(product::kSoftwareKey) + L"\\" + kLevelMapSection;
 
   for (int entry = 1; entry <= kLevelMapEntries; ++entry) {
     std::wstring value;
-    ReadProfileString(configPath, kLevelMapSection, DecimalText(entry), value);
+    state_.Config.File.ReadString(kLevelMapSection, DecimalText(entry), value);
     std::vector<std::wstring> fields;
     if (SplitList(value, fields) < 2) continue;
     if (recorder_.WriteDefault(levelMapKey, fields[0], LevelBits(fields[1])) != ERROR_SUCCESS) {
@@ -62,7 +61,7 @@ int InstallEngine::Save_AudioDefaults() {
   for (const DefaultSetting& setting : kDefaultSettings) {
     std::wstring value;
     DWORD data = 0;
-    if (ReadProfileString(configPath, kDefaultsSection, setting.configKey, value) == 0) {
+    if (state_.Config.File.ReadString(kDefaultsSection, setting.configKey, value) == 0) {
       std::vector<std::wstring> fields;
       SplitList(value, fields);
       data = LevelBits(fields[0]);
