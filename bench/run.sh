@@ -3,8 +3,9 @@
 # against the floor (the least a program or the host can do for the same work). Builds what it
 # needs, prints a table of ratios and writes it to <build>/results.md.
 #
-#   bench/run.sh [--runs <n>] [--install-runs <n>]
-#       (default 7 start-up rounds, 2 install rounds of the sample distribution)
+#   bench/run.sh [--runs <n>] [--install-runs <n>] [--startup-only]
+#       (default 7 start-up rounds, 2 install rounds of the sample distribution; --startup-only
+#       measures sizes and start-up and leaves out the installs and the bulk copies)
 #
 # Builds go to $BENCH_BUILD_DIR (default: build-bench in the source tree, with the test build
 # and its e2e driver; build-bench-i686 and build-bench-x86_64 beside it for the product of each
@@ -28,7 +29,8 @@ while [ "$on_display" = 0 ] && [ $# -gt 0 ]; do
   case $1 in
     --runs) runs=${2:?}; shift 2 ;;
     --install-runs) install_runs=${2:?}; shift 2 ;;
-    *) echo "usage: bench/run.sh [--runs <n>] [--install-runs <n>]" >&2; exit 2 ;;
+    --startup-only) export BENCH_STARTUP_ONLY=1; shift ;;
+    *) echo "usage: bench/run.sh [--runs <n>] [--install-runs <n>] [--startup-only]" >&2; exit 2 ;;
   esac
 done
 
@@ -197,6 +199,7 @@ if [ "$on_display" = 1 ]; then
         "$work/trace-$label.txt" >> "$raw"
   done
   end_prefix
+  [ "${BENCH_STARTUP_ONLY:-0}" = 1 ] && exit 0
 
   # Install work of the sample distribution: each install in a fresh copy of the clean prefix,
   # the setup and the peer's builds in turn.
@@ -311,6 +314,10 @@ for arch in i686 x86_64; do
   record "size_${arch}_payload" "$(payload_bytes "$build")"
   "$arch-w64-mingw32-strip" -o "$work/Setup-$arch-stripped.exe" "$exe"
   record "size_${arch}_stripped" "$(stat -c %s "$work/Setup-$arch-stripped.exe")"
+  # Each section's size in the file (raw size, as objdump prints it): where the stub's bytes are.
+  while read -r name bytes; do
+    record "section_${arch}_${name#.}" "$((16#$bytes))"
+  done < <("$arch-w64-mingw32-objdump" -h "$exe" | awk '$1 ~ /^[0-9]+$/ { print $2, $3 }')
 done
 record size_floor_i686 "$(stat -c %s "$work/floor-i686.exe")"
 for mode in "${nsis_modes[@]}"; do

@@ -116,6 +116,15 @@ for mode in MODES:
     print(f"| ratio Setup stub / NSIS stub, {MODE_NAMES[mode]} | **{ratio(stubs['i686'], x86)}** | "
           f"**{ratio(stubs['x86_64'], amd64)}** |")
 print(f"| (floor) one-window Win32 program, stripped | {size(num('size_floor_i686'))} | |")
+sections = sorted({k[len(f"section_{arch}_"):] for k in v for arch in ("i686", "x86_64")
+                   if k.startswith(f"section_{arch}_")})
+if sections:
+    print("\nSections of `Setup.exe` (bytes in the file; `.rsrc` holds the payloads):\n")
+    print("| section | i686 | x86_64 |")
+    print("|---|---|---|")
+    for name in sections:
+        print(f"| `.{name}` | {size(num(f'section_i686_{name}'))} | "
+              f"{size(num(f'section_x86_64_{name}'))} |")
 stub_ok = None if stubs["i686"] is None else stubs["i686"] <= STUB_GOAL
 print(f"\nGoal: i686 Setup stub ≤ {STUB_GOAL:,} bytes: **{goal(stub_ok)}**.")
 peer = {m: num(f"size_peer_{m}") for m in MODES}

@@ -14,7 +14,8 @@ void LoadAudioConfig(const std::wstring& configFileName, const std::wstring& pro
   Trace(L"##### SourceAppFileName = %ls\n", config.SourceAppFileName.c_str());
   Trace(L"##### SourceFolderFullPath = %ls\n", config.SourceFolderFullPath.c_str());
 
-  const std::wstring file = config.SourceFolderFullPath + configFileName;
+  config.File = ProfileFile(config.SourceFolderFullPath + configFileName);
+  const ProfileFile& file = config.File;
   struct Key {
     const wchar_t* section;
     const wchar_t* key;
@@ -42,9 +43,9 @@ void LoadAudioConfig(const std::wstring& configFileName, const std::wstring& pro
       {L"Install", L"SoundEffectAPPFileName", &AudioConfig::SoundEffectAPPFileName},
       {L"Install", L"InstallBackgroundFileName", &AudioConfig::InstallBackgroundFileName},
   };
-  for (const Key& key : kKeys) ReadProfileString(file, key.section, key.key, config.*key.field);
-  config.BackgroundWidth = ReadProfileInteger(file, L"Install", L"BackgroundWidth", 0);
-  config.BackgroundHeight = ReadProfileInteger(file, L"Install", L"BackgroundHeight", 0);
+  for (const Key& key : kKeys) file.ReadString(key.section, key.key, config.*key.field);
+  config.BackgroundWidth = file.ReadInteger(L"Install", L"BackgroundWidth", 0);
+  config.BackgroundHeight = file.ReadInteger(L"Install", L"BackgroundHeight", 0);
 
   // Without a Program Files folder the install path stays empty rather than pointing at the
   // root of the current drive.

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "config/profile.h"
+
 struct AudioConfig {
   std::wstring SourceAppFileName;
   std::wstring LanguageFolderName;
@@ -31,10 +33,13 @@ struct AudioConfig {
   int BackgroundWidth = 0;
   int BackgroundHeight = 0;
   std::wstring InstallBackgroundFileName;
+  // The file these fields were read from, kept as read: the run's later keys are answered from
+  // it rather than by reading the file again.
+  ProfileFile File;
 };
 
 // configFileName is the bare name ("AudioConfig.cfg"), read from the folder of programPath.
-// Missing keys leave their fields empty. The install path is programFilesFolder (ending in a
+// Missing keys leave their fields empty; the file is read once, into `config.File`. The install path is programFilesFolder (ending in a
 // backslash) + InstallFolderName + "\"; it stays empty without a Program Files folder.
 void LoadAudioConfig(const std::wstring& configFileName, const std::wstring& programPath,
                      const std::wstring& programFilesFolder, AudioConfig& config);

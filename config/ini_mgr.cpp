@@ -2,8 +2,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <new>
-#include <stdexcept>
 
 #include "config/file_open.h"
 #include "config/text.h"
@@ -146,9 +146,9 @@ int CIniMgr::OpenFromFile(const std::wstring& path) {
   std::vector<unsigned char> buffer;
   try {
     buffer.resize(static_cast<size_t>(length));
-  } catch (const std::bad_alloc&) {
-    return kIniNoMemory;
-  } catch (const std::length_error&) {
+  } catch (const std::exception&) {
+    // No memory, or a length past the vector's largest (the shipped program raises the latter
+    // as its own class, see base/runtime_errors.cpp).
     return kIniNoMemory;
   }
   const size_t read = buffer.empty() ? 0 : std::fread(buffer.data(), 1, buffer.size(), file.get());
@@ -213,9 +213,7 @@ bool CIniMgr::DecodeLines(const unsigned char* bytes, size_t count) {
       start = end + 1;
     }
     return true;
-  } catch (const std::bad_alloc&) {
-    return false;
-  } catch (const std::length_error&) {
+  } catch (const std::exception&) {  // no memory, or a string past its largest length
     return false;
   }
 }

@@ -66,10 +66,10 @@ size_t ParseLanguageText(LanguageText& record, const std::vector<std::wstring>& 
   return fields.size();
 }
 
-bool LoadLanguageText(const std::wstring& path, TextKey key, LanguageText& record,
+bool LoadLanguageText(const ProfileFile& file, TextKey key, LanguageText& record,
                       std::wstring& error) {
   std::wstring value;
-  ReadProfileString(path, L"Setup", TextKeyName(key), value);
+  file.ReadString(L"Setup", TextKeyName(key), value);
   std::vector<std::wstring> fields;
   SplitList(value, fields);
   error.clear();

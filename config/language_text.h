@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+class ProfileFile;
+
 struct LanguageText {
   // Longer texts and font names are cut to these lengths.
   static constexpr size_t kMaxText = 127;
@@ -78,7 +80,7 @@ std::wstring LanguageFilePath(const std::wstring& sourceFolder, const std::wstri
 size_t ParseLanguageText(LanguageText& record, const std::vector<std::wstring>& fields,
                          std::wstring& error);
 
-// Reads one key of the Setup section of the Language.ini at `path` into `record` as
-// ParseLanguageText does. false, with `error` set, when a numeric field is not a number.
-bool LoadLanguageText(const std::wstring& path, TextKey key, LanguageText& record,
+// Reads one key of the Setup section of a Language.ini (read once by the caller) into `record`
+// as ParseLanguageText does. false, with `error` set, when a numeric field is not a number.
+bool LoadLanguageText(const ProfileFile& file, TextKey key, LanguageText& record,
                       std::wstring& error);

@@ -112,36 +112,36 @@ void InstallEngine::MakePlan() {
 }
 
 void InstallEngine::ReadInstallOptions() {
-  const std::wstring config = state_.ConfigFilePath();
+  const ProfileFile& config = state_.Config.File;
   InstallOptions& options = state_.Options;
   std::wstring plugin;
-  options.PluginEnabled =
-      ReadProfileString(config, L"Plugin", L"PluginFolderName", plugin) == 0 ? 1 : 0;
-  options.DesktopShortcutEnable =
-      ReadProfileInteger(config, L"Install", L"DesktopShortcutEnable", 0);
-  options.InstallWindowsKB = ReadProfileInteger(config, L"Install", L"InstallWindowsKB", 1);
-  options.ShowRebootScreen = ReadProfileInteger(config, L"Install", L"ShowRebootScreen", 0);
-  options.MultiDisplaySetting = ReadProfileInteger(config, L"Install", L"MultiDisplaySetting", 0);
+  options.PluginEnabled = config.ReadString(L"Plugin", L"PluginFolderName", plugin) == 0 ? 1 : 0;
+  options.DesktopShortcutEnable = config.ReadInteger(L"Install", L"DesktopShortcutEnable", 0);
+  options.InstallWindowsKB = config.ReadInteger(L"Install", L"InstallWindowsKB", 1);
+  options.ShowRebootScreen = config.ReadInteger(L"Install", L"ShowRebootScreen", 0);
+  options.MultiDisplaySetting = config.ReadInteger(L"Install", L"MultiDisplaySetting", 0);
 }
 
 std::wstring InstallEngine::RememberedLanguage() const {
   // A profile folder without its copy is seeded from the distribution's configuration.
   const std::wstring profileConfig = state_.ProfileFolder + product::kConfigFileName;
   std::wstring name;
-  ReadProfileString(PathExists(profileConfig) ? profileConfig : state_.ConfigFilePath(),
-                    L"Language", L"DefaultLanguage", name);
+  if (PathExists(profileConfig)) {
+    ReadProfileString(profileConfig, L"Language", L"DefaultLanguage", name);
+  } else {
+    state_.Config.File.ReadString(L"Language", L"DefaultLanguage", name);
+  }
   return name;
 }
 
 std::wstring InstallEngine::LoadTexts(const std::wstring& language) {
   const AudioConfig& config = state_.Config;
-  const std::wstring path = LanguageFilePath(config.SourceFolderFullPath,
-                                             config.LanguageFolderName,
-                                             state_.LanguageLevel + language);
+  const ProfileFile file(LanguageFilePath(config.SourceFolderFullPath, config.LanguageFolderName,
+                                          state_.LanguageLevel + language));
   std::wstring firstError;
   for (size_t index = 0; index < kTextCount; ++index) {
     std::wstring error;
-    if (!LoadLanguageText(path, static_cast<TextKey>(index), state_.Texts[index], error) &&
+    if (!LoadLanguageText(file, static_cast<TextKey>(index), state_.Texts[index], error) &&
         firstError.empty()) {
       firstError = error;
     }
@@ -175,7 +175,7 @@ const RunView& InstallEngine::ChooseLanguage(const std::wstring& language) {
     // The manual the plan copies is the language's.
     state_.Plan = PlanSteps(state_);
   }
-  if (first) SaveAudioDefaults(state_.ConfigFilePath(), recorder_);
+  if (first) SaveAudioDefaults(state_.Config, recorder_);
   return state_;
 }
 

@@ -116,10 +116,11 @@ std::wstring IconProblem(const std::wstring& path) {
 
 // The language file lacks a text the wizard cannot do without.
 std::wstring LanguageFileProblem(const std::wstring& path) {
+  const ProfileFile file(path);
   std::wstring missing;
   for (TextKey key : kRequiredTexts) {
     std::wstring text;
-    if (ReadProfileString(path, L"Setup", TextKeyName(key), text) == 0) continue;
+    if (file.ReadString(L"Setup", TextKeyName(key), text) == 0) continue;
     missing += (missing.empty() ? L"" : L", ") + std::wstring(TextKeyName(key));
   }
   if (missing.empty()) return std::wstring();
@@ -215,7 +216,7 @@ void FindLanguages(InstallState& state, const std::wstring& requestedLanguage,
   const std::wstring root = config.SourceFolderFullPath + config.LanguageFolderName + L"\\";
   for (const std::wstring& name : SubfolderNames(root + state.LanguageLevel)) {
     std::wstring display;
-    if (ReadProfileString(state.ConfigFilePath(), L"MultiLanguageFolderMap", name, display) != 0) {
+    if (config.File.ReadString(L"MultiLanguageFolderMap", name, display) != 0) {
       continue;
     }
     const std::wstring path = file(state.LanguageLevel + name);

@@ -45,12 +45,12 @@ DWORD LevelBits(const std::wstring& text) { return static_cast<DWORD>(TextToIntL
 
 }  // namespace
 
-void SaveAudioDefaults(const std::wstring& configPath, Recorder& recorder) {
+void SaveAudioDefaults(const AudioConfig& config, Recorder& recorder) {
   const std::wstring levelMapKey = std::wstring(product::kSoftwareKey) + L"\\" + kLevelMapSection;
 
   for (int entry = 1; entry <= kLevelMapEntries; ++entry) {
     std::wstring value;
-    ReadProfileString(configPath, kLevelMapSection, DecimalText(entry), value);
+    config.File.ReadString(kLevelMapSection, DecimalText(entry), value);
     std::vector<std::wstring> fields;
     if (SplitList(value, fields) < 2) continue;
     if (recorder.WriteDefault(levelMapKey, fields[0], LevelBits(fields[1])) != ERROR_SUCCESS) {
@@ -61,7 +61,7 @@ void SaveAudioDefaults(const std::wstring& configPath, Recorder& recorder) {
   for (const DefaultSetting& setting : kDefaultSettings) {
     std::wstring value;
     DWORD data = 0;
-    if (ReadProfileString(configPath, kDefaultsSection, setting.configKey, value) == 0) {
+    if (config.File.ReadString(kDefaultsSection, setting.configKey, value) == 0) {
       std::vector<std::wstring> fields;
       SplitList(value, fields);
       data = LevelBits(fields[0]);

@@ -76,8 +76,8 @@ bool WindowsUpdateApplies(const MachineFacts& machine);
 // The name of the first regular file of `folder` (ending in a backslash); false when it has none.
 bool FindFirstFileName(const std::wstring& folder, std::wstring& name);
 
-// What the wizard writes when it is shown, from the configuration at `configPath`: the effect
+// What the wizard writes when it is shown, from the configuration `config` (read once): the effect
 // level map and the default audio settings. A value that cannot be written is traced and left.
-void SaveAudioDefaults(const std::wstring& configPath, Recorder& recorder);
+void SaveAudioDefaults(const AudioConfig& config, Recorder& recorder);
 
 }  // namespace install

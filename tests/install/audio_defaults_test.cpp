@@ -41,7 +41,7 @@ TEST_F(AudioDefaultsTest, WritesLevelMapAndDefaultsAsConfigured) {
   WriteSoftwareDword(L"NVQ 73xx Software", L"VoiceMagicLevel", 0x55);
   TraceCapture trace;
 
-  install::SaveAudioDefaults(step.State().ConfigFilePath(), step.StepRecorder());
+  install::SaveAudioDefaults(step.State().Config, step.StepRecorder());
 
   struct Expected {
     const wchar_t* key;
@@ -71,7 +71,7 @@ TEST_F(AudioDefaultsTest, WritesLevelMapAndDefaultsAsConfigured) {
 
 TEST_F(AudioDefaultsTest, ValuesLandInTheWow64BranchOnly) {
   StepFixture step("[DefaultSet]\r\nEncGpio=3\r\n");
-  install::SaveAudioDefaults(step.State().ConfigFilePath(), step.StepRecorder());
+  install::SaveAudioDefaults(step.State().Config, step.StepRecorder());
 
   EXPECT_EQ(std::optional<DWORD>(3u),
             ReadDword(L"SOFTWARE\\WOW6432Node\\NVQ 73xx Software", L"EncGpio", KEY_WOW64_64KEY));
