@@ -48,7 +48,8 @@ int MakeUserCopy(const std::wstring& programPath, const UninstallLog& log) {
     const std::wstring target = profile + name;
     if (!PathExists(source)) continue;
     // The configuration last: its copy is what marks the profile folder made.
-    if (FindLinks(target) != PathLinks::kNone || !CopyFileOverwrite(source, target)) {
+    if (FindLinks(target) != PathLinks::kNone ||
+        CopyFileOverwrite(source, target) != CopyOutcome::kCopied) {
       log.Line(L"user copy: " + target + L" not written (" + std::to_wstring(GetLastError()) +
                L")");
       return exit_code::kFailed;
