@@ -57,15 +57,15 @@ int WindowDpi(HWND window) {
     if (dpi > 0) return static_cast<int>(dpi);
     return SystemDpi();
   }
-  // Windows 8.1 has no GetDpiForWindow; its per-monitor DPI comes from shcore.dll. Asked only
-  // there, so that Windows 10 never loads the DLL for it.
+  // A program that has not declared itself DPI-aware is laid out at 96 DPI, and Windows scales
+  // it (Windows 7 at 125 % does not, and draws it as it is, as before).
   using IsProcessDPIAwareFn = BOOL(WINAPI*)();
   const auto isAware = User32Function<IsProcessDPIAwareFn>("IsProcessDPIAware");
-  if (isAware != nullptr && isAware()) {
-    const int dpi = MonitorDpi(window);
-    if (dpi > 0) return dpi;
-  }
-  return SystemDpi();
+  if (isAware == nullptr || !isAware()) return kDesignDpi;
+  // Windows 8.1 has no GetDpiForWindow; its per-monitor DPI comes from shcore.dll. Asked only
+  // there, so that Windows 10 never loads the DLL for it.
+  const int dpi = MonitorDpi(window);
+  return dpi > 0 ? dpi : SystemDpi();
 }
 
 bool AdjustWindowRectForDpi(RECT& area, DWORD style, DWORD exStyle, int dpi) {

@@ -12,7 +12,8 @@ constexpr int kDesignDpi = 96;
 // The screen's DPI (the system DPI; on Windows 7 the only one).
 int SystemDpi();
 
-// The DPI the window is drawn at: its monitor's under per-monitor awareness, else the system's.
+// The DPI the window is drawn at: its monitor's under per-monitor awareness, else the system's;
+// 96 in a program that is not DPI-aware (its manifest says so: cmake/manifest.cmake).
 int WindowDpi(HWND window);
 
 // The outer rectangle of a window whose client area is `area`, with the frame of that style at

@@ -173,8 +173,19 @@ struct ShippedWizard {
 }  // namespace
 
 TEST(WizardDpi, TheProgramRunsAtTheScreensDpi) {
-  // The prefix's LogPixels reaches a program with the setup's manifest as its DPI: the manifest
-  // makes it DPI-aware (a program that is not is told 96).
+  // The setup's manifest makes the program per-monitor aware, and the prefix's LogPixels reaches
+  // it as its DPI. (Wine 8 gives the manifest's PerMonitorV2 the per-monitor awareness of
+  // Windows 8.1, v1: the awareness is what it can show.)
+  using GetContextFn = DPI_AWARENESS_CONTEXT(WINAPI*)();
+  using AwarenessFn = DPI_AWARENESS(WINAPI*)(DPI_AWARENESS_CONTEXT);
+  HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  const auto getContext = reinterpret_cast<GetContextFn>(
+      reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetThreadDpiAwarenessContext")));
+  const auto awarenessOf = reinterpret_cast<AwarenessFn>(
+      reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
+  ASSERT_NE(getContext, nullptr);
+  ASSERT_NE(awarenessOf, nullptr);
+  EXPECT_EQ(awarenessOf(getContext()), DPI_AWARENESS_PER_MONITOR_AWARE);
   EXPECT_EQ(SystemDpi(), ExpectedDpi());
   ScratchFolder scratch(L"dpi-self");
   ShippedWizard wizard(scratch);
