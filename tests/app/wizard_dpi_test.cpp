@@ -192,6 +192,10 @@ TEST(WizardDpi, TheProgramRunsAtTheScreensDpi) {
   wizard.ShowAllPages();
   EXPECT_EQ(WindowDpi(wizard.Window()), ExpectedDpi());
   EXPECT_EQ(wizard.fixture.Wizard().Dpi(), ExpectedDpi());
+  // The screen-size folders read the screen as a 96-DPI program sees it.
+  const MachineFacts& machine = wizard.fixture.Wizard().View().Machine;
+  EXPECT_EQ(machine.ScreenWidth, MulDiv(GetSystemMetrics(SM_CXSCREEN), kDesignDpi, ExpectedDpi()));
+  EXPECT_EQ(machine.ScreenHeight, MulDiv(GetSystemMetrics(SM_CYSCREEN), kDesignDpi, ExpectedDpi()));
 }
 
 TEST(WizardDpi, EveryControlIsItsDesignTimesTheDpiAndNoLabelCutsItsText) {
