@@ -5,6 +5,7 @@
 #include "app/control_ids.h"
 #include "app/main_form.h"
 #include "base/trace.h"
+#include "ui/screen.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ std::wstring FolderOf(const std::wstring& path) {
 }  // namespace
 
 TBackgroundForm::TBackgroundForm(const std::wstring& programPath) {
+  OnDpiChanged = [this] { SetBounds(Scale(AreaDesign())); };
   ui::FormDesign design;
   design.className = kBackgroundFormClass;
   design.clientWidth = kDesignWidth;
@@ -43,6 +45,10 @@ void TBackgroundForm::ShowWithoutPicture() {
   SetTransparentColour(Colour());
 }
 
+ui::Rect TBackgroundForm::AreaDesign() const {
+  return ui::Rect{0, 0, BackgroundAreaWidth, BackgroundAreaHeight};
+}
+
 void TBackgroundForm::TakeSettings(const install::RunView& view) {
   ResolutionFolder =
       install::ScreenSizeFolder(view.Machine.ScreenWidth, view.Machine.ScreenHeight);
@@ -62,7 +68,8 @@ void TBackgroundForm::FormShow() {
   TraceEnter(L"TBackgroundForm::FormShow");
   if (wizard_ != nullptr) TakeSettings(wizard_->View());
 
-  if (BackgroundFileName.empty()) {
+  // A high-contrast theme is there to be read: no picture behind the wizard.
+  if (BackgroundFileName.empty() || ui::HighContrastOn()) {
     ShowWithoutPicture();
   } else {
     std::wstring skin = SkinFolderName;

@@ -24,8 +24,11 @@ class TBackgroundForm : public ui::Form {
   std::wstring SetupFolder;
   std::wstring BackgroundFileName;
   std::wstring SkinFolderName;
+  // Design pixels, as the configuration gives them and the screen-size folders read the
+  // screen (display_dpi.h): scaled to the window's DPI where they become its size.
   int BackgroundAreaWidth = 0;
   int BackgroundAreaHeight = 0;
+  ui::Rect AreaDesign() const;
   std::wstring ResolutionFolder;
 
  private:

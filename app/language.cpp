@@ -38,10 +38,11 @@ void TMainForm::ApplyLabelText(const LanguageText& record, ui::Label& label) {
   if (record.hasColour) label.SetFontColour(ui::ColourFromValue(record.colour));
   if (record.hasFontName) label.SetFontName(record.fontName);
   if (record.hasFontSize) label.SetFontSize(record.fontSize);
-  if (record.hasLeft) label.SetLeft(record.left);
-  if (record.hasTop) label.SetTop(record.top);
-  if (record.hasWidth) label.SetWidth(record.width);
-  if (record.hasHeight) label.SetHeight(record.height);
+  // The language file's places are design pixels, as the wizard's own.
+  if (record.hasLeft) label.SetLeft(label.Scale(record.left));
+  if (record.hasTop) label.SetTop(label.Scale(record.top));
+  if (record.hasWidth) label.SetWidth(label.Scale(record.width));
+  if (record.hasHeight) label.SetHeight(label.Scale(record.height));
 }
 
 std::wstring TMainForm::LanguageFolderAt(int index) const {

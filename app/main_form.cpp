@@ -19,8 +19,10 @@
 
 namespace {
 
+// Design pixels (at 96 DPI), as every position and size of the rows below.
 constexpr int kClientWidth = 430;
 constexpr int kClientHeight = 153;
+const ui::Rect kNotebookBounds{0, 0, kClientWidth, 115};
 constexpr int kLabelFontHeight = 13;
 constexpr int kRadioFontHeight = 12;
 constexpr DWORD kShowSettleMs = 100;
@@ -35,8 +37,9 @@ const ui::FontSpec kRadioFont{L"Tahoma", kRadioFontHeight, false};
 
 }  // namespace
 
-// One control of the wizard: where it lies, how it is made, and which text of the language
-// file it shows. The row's constructor fixes the kind by the member's type.
+// One control of the wizard: where it lies (in design pixels, scaled to the wizard's DPI where
+// the row becomes a window), how it is made, and which text of the language file it shows. The
+// row's constructor fixes the kind by the member's type.
 struct TMainForm::ControlRow {
   enum class Kind { Button, Label, ComboBox, ProgressBar, RadioButton };
 
@@ -75,12 +78,13 @@ std::vector<TMainForm::ControlRow> TMainForm::ControlRows() {
       {NextBitBtn, kOnForm, kNextBitBtnId, L"Next >", {120, 119, 75, 25}, Key::LabelNextBtn},
       {FinishBitBtn, kOnForm, kFinishBitBtnId, L"Finish", {232, 119, 75, 25}, Key::LabelFinishBtn},
       {CancelBitBtn, kOnForm, kCancelBitBtnId, L"Cancel", {339, 119, 75, 25}, Key::LabelCancelBtn},
-      {SelectLangLabel, kLanguagePage, kSelectLangLabelId, L"Select Language :", {16, 52, 103, 16},
-       Key::LabelSelectLang},
       {VersionLabel, kLanguagePage, kVersionLabelId, L"Select language version of 7.1 USB",
        {184, 20, 200, 16}, Key::LabelVersion},
       {AudioExtLabel, kLanguagePage, kAudioExtLabelId, L"Audio Extension for installation",
        {184, 52, 175, 16}, Key::LabelAudioExt},
+      // Right before the list: a screen reader names the list by the label before it.
+      {SelectLangLabel, kLanguagePage, kSelectLangLabelId, L"Select Language :", {16, 52, 103, 16},
+       Key::LabelSelectLang},
       {ComboBox, kLanguagePage, kComboBoxId, {16, 74, 153, 21}},
       {InstallLabel, kInstallPage, kInstallLabelId, L"Installing...", {16, 24, 63, 16},
        Key::LabelInstall},
@@ -135,7 +139,7 @@ void TMainForm::CreateControls() {
   FinishBitBtn.SetEnabled(false);
   SetDefaultButton(NextBitBtn);
 
-  Notebook.Create(*this, {0, 0, kClientWidth, 115});
+  Notebook.Create(*this, Scale(kNotebookBounds));
   SetWindowLongPtrW(Notebook.Handle(), GWLP_ID, kNotebookId);
   // The install and finish pages are made when they are first shown: the first page comes up
   // sooner, and nothing on them is seen before.
@@ -147,6 +151,8 @@ void TMainForm::CreateControls() {
   ComboBox.OnChange = [this] { ComboBoxChange(); };
   OnShow = [this] { FormShow(); };
   OnCloseQuery = [this] { return FormCloseQuery(); };
+  OnEscape = [this] { EscapePressed(); };
+  OnDpiChanged = [this] { LayOutAgain(); };
   OnClose = [this] { FormClose(); };
   OnMessage(WM_INSTALL_PROGRESS, [this](WPARAM position, LPARAM) { OnInstallProgress(position); });
   OnMessage(WM_INSTALL_DONE, [this](WPARAM, LPARAM) { OnInstallDone(); });
@@ -155,24 +161,25 @@ void TMainForm::CreateControls() {
 void TMainForm::CreateRowsOn(int page, ui::Window& parent) {
   for (const ControlRow& row : ControlRows()) {
     if (row.page != page) continue;
+    const ui::Rect bounds = parent.Scale(row.bounds);
     switch (row.kind) {
       // Each cast matches the constructor that set the kind.
       case ControlRow::Kind::Button:
-        static_cast<ui::Button&>(row.control).Create(parent, row.text, row.bounds);
+        static_cast<ui::Button&>(row.control).Create(parent, row.text, bounds);
         break;
       case ControlRow::Kind::Label:
-        static_cast<ui::Label&>(row.control).Create(parent, row.text, row.bounds);
+        static_cast<ui::Label&>(row.control).Create(parent, row.text, bounds);
         // Before the font, so that the width measured at creation is the one kept.
         if (row.wordWrap) static_cast<ui::Label&>(row.control).SetWordWrap(true);
         break;
       case ControlRow::Kind::RadioButton:
-        static_cast<ui::RadioButton&>(row.control).Create(parent, row.text, row.bounds);
+        static_cast<ui::RadioButton&>(row.control).Create(parent, row.text, bounds);
         break;
       case ControlRow::Kind::ComboBox:
-        static_cast<ui::ComboBox&>(row.control).Create(parent, row.bounds);
+        static_cast<ui::ComboBox&>(row.control).Create(parent, bounds);
         break;
       case ControlRow::Kind::ProgressBar:
-        static_cast<ui::ProgressBar&>(row.control).Create(parent, row.bounds);
+        static_cast<ui::ProgressBar&>(row.control).Create(parent, bounds);
         break;
     }
     if (row.font != nullptr) row.control.SetFont(*row.font);
@@ -192,6 +199,33 @@ void TMainForm::BuildPage(int page) {
   // page looks as it would had it been there from the start.
   for (const std::array<LanguageText, kTextCount>& texts : appliedTexts_) {
     ApplyTextsTo(page, texts);
+  }
+}
+
+void TMainForm::LayOutAgain() {
+  // The fonts are at the new DPI already; every control goes back to its design place at it,
+  // and the texts then size the labels and move them where the language file says, as when
+  // the page was built.
+  Notebook.SetBounds(Scale(kNotebookBounds));
+  for (const ControlRow& row : ControlRows()) {
+    if (row.page >= Notebook.PageCount()) continue;
+    row.control.SetBounds(row.control.Scale(row.bounds));
+    // A label measures its text again at its new font (a text applied below does too).
+    if (row.kind == ControlRow::Kind::Label) row.control.SetText(row.control.Text());
+  }
+  for (const std::array<LanguageText, kTextCount>& texts : appliedTexts_) {
+    ApplyTextsTo(kOnForm, texts);
+    for (int page = 0; page < Notebook.PageCount(); ++page) ApplyTextsTo(page, texts);
+  }
+  Repaint();
+}
+
+void TMainForm::EscapePressed() {
+  // Esc is the Cancel button while there is one; on the finish page it is the close box.
+  if (CancelBitBtn.Visible() && CancelBitBtn.Enabled()) {
+    CancelBitBtnClick();
+  } else {
+    Close();
   }
 }
 
@@ -231,7 +265,7 @@ std::wstring TMainForm::TitleText() const {
 void TMainForm::FormShow() {
   TraceEnter(L"TMainForm::FormShow");
 
-  background_.SetBounds({0, 0, background_.BackgroundAreaWidth, background_.BackgroundAreaHeight});
+  background_.SetBounds(background_.Scale(background_.AreaDesign()));
   background_.Repaint();
 
   // A wizard built from a distribution with a problem is never shown: its start-up error is.

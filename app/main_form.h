@@ -41,6 +41,9 @@ class TMainForm : public ui::Form, public install::EngineReport {
   bool FormCloseQuery();
   void FormClose();
   void OnInstallProgress(WPARAM position);
+  void EscapePressed();
+  // After a change of DPI: the controls at their design places and sizes at the new DPI.
+  void LayOutAgain();
   void OnInstallDone();
 
   // ---- install worker (app/install_worker.cpp) ----

@@ -6,6 +6,7 @@
 #
 #   scripts/run-setup.sh [--language <display name>] [--windows win10|win7] [--uninstall]
 #                        [--break-config] [--keep-prefix] [--desktop] [--no-build]
+#                        [--dpi 96|120|144|192]
 #
 #   --windows       the Windows version the prefix reports to Setup.exe (default win10); the
 #                   version the setup saw is read back from its log, and a difference is an error
@@ -15,6 +16,8 @@
 #   --break-config  changes AudioConfig.cfg after the seal, as a damaged copy would: the setup
 #                   must refuse the distribution, and the run reports "failed"
 #   --no-build      runs what the builds hold already (the test run's builds, as .ci/run does)
+#   --dpi           the display's DPI in the prefix (LogPixels; default 96, 100 %): the wizard and
+#                   its screenshots at 125, 150 or 200 % scaling
 #
 # The last lines are the outcome: the Windows version the setup saw, the setup's exit code and
 # result ("installed", "installed, restart needed", "cancelled", "failed ..."), what the
@@ -44,7 +47,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 builds=${SETUP_BUILD_DIR:-$root/build}
-usage="usage: run-setup.sh [--language <name>] [--windows win10|win7] [--uninstall] [--break-config] [--keep-prefix] [--desktop] [--no-build]"
+usage="usage: run-setup.sh [--language <name>] [--windows win10|win7] [--uninstall] [--break-config] [--keep-prefix] [--desktop] [--no-build] [--dpi 96|120|144|192]"
 
 if [ "${1:-}" != "--on-display" ]; then
   language=""
@@ -54,6 +57,7 @@ if [ "${1:-}" != "--on-display" ]; then
   uninstall=0
   break_config=0
   build=1
+  dpi=96
   while [ $# -gt 0 ]; do
     case $1 in
       --language) language=${2:?$usage}; shift 2 ;;
@@ -63,12 +67,17 @@ if [ "${1:-}" != "--on-display" ]; then
       --uninstall) uninstall=1; shift ;;
       --break-config) break_config=1; shift ;;
       --no-build) build=0; shift ;;
+      --dpi) dpi=${2:?$usage}; shift 2 ;;
       *) echo "$usage" >&2; exit 2 ;;
     esac
   done
   case $windows_version in
     win10|win7) ;;
     *) echo "run-setup.sh: --windows takes win10 or win7, not '$windows_version'" >&2; exit 2 ;;
+  esac
+  case $dpi in
+    96|120|144|192) ;;
+    *) echo "run-setup.sh: --dpi takes 96, 120, 144 or 192, not '$dpi'" >&2; exit 2 ;;
   esac
 fi
 
@@ -112,6 +121,8 @@ screenshot() {  # <name>
 # are in the server's registry.
 apply_settings() {
   wine_reg add 'HKCU\Software\Wine\AppDefaults\Setup.exe' /v Version /d "$windows_version" /f /reg:64 >/dev/null
+  # The display's DPI, where winecfg keeps it; read when a program starts.
+  wine_reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f /reg:64 >/dev/null
   if [ "$virtual_desktop" = 1 ]; then
     wine_reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null
     wine_reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1366x768 /f >/dev/null
@@ -135,6 +146,11 @@ apply_settings() {
   got=$(reg_get 64 'HKCU\Software\Wine\AppDefaults\Setup.exe' Version)
   if [ "$got" != "REG_SZ|$windows_version" ]; then
     echo "run-setup.sh: the prefix's Windows version for Setup.exe reads '$got' after it was set to $windows_version" >&2
+    return 1
+  fi
+  got=$(reg_get 64 'HKCU\Control Panel\Desktop' LogPixels)
+  if [ "${got%%|*}" != REG_DWORD ] || [ "$((${got#*|}))" != "$dpi" ]; then
+    echo "run-setup.sh: the prefix's LogPixels reads '$got' after it was set to $dpi" >&2
     return 1
   fi
 }
@@ -235,6 +251,7 @@ on_display() {
   echo "Report:      $run/report.txt"
   echo "Setup log:   $log"
   echo "Windows:     asked for $windows_version, the setup saw ${seen:-nothing (no such line in its log)}"
+  echo "Display:     $dpi DPI ($((dpi * 100 / 96)) %)"
   if [ "$break_config" = 0 ] && [ "${seen,,}" != "$windows_version" ]; then
     echo "run-setup.sh: the setup did not see the Windows version the run asked for" >&2
     status=1
@@ -284,6 +301,7 @@ if [ "${1:-}" = "--on-display" ]; then
   # The options travel in the environment of the wrapped process.
   language=$RUN_SETUP_LANGUAGE windows_version=$RUN_SETUP_WINDOWS keep_prefix=$RUN_SETUP_KEEP
   virtual_desktop=$RUN_SETUP_DESKTOP uninstall=$RUN_SETUP_UNINSTALL break_config=$RUN_SETUP_BREAK
+  dpi=$RUN_SETUP_DPI
   on_display
   exit $?
 fi
@@ -351,6 +369,7 @@ fi
 
 export RUN_SETUP_LANGUAGE=$language RUN_SETUP_WINDOWS=$windows_version RUN_SETUP_KEEP=$keep_prefix
 export RUN_SETUP_DESKTOP=$virtual_desktop RUN_SETUP_UNINSTALL=$uninstall RUN_SETUP_BREAK=$break_config
+export RUN_SETUP_DPI=$dpi
 status=0
 if [ -n "${DISPLAY:-}" ]; then
   in_wrap "$0" --on-display "$run" "$debug" || status=$?

@@ -7,6 +7,7 @@
 
 #include "base/handles.h"
 #include "base/trace.h"
+#include "system/display_dpi.h"
 #include "system/version_info.h"
 
 namespace {
@@ -91,8 +92,9 @@ MachineFacts ReadMachineFacts() {
   }
   if (facts.SystemFolderForAnyBitness.empty()) facts.SystemFolderForAnyBitness = facts.SystemFolder;
   facts.ProgramFilesFolder = QueryProgramFilesFolder();
-  facts.ScreenWidth = GetSystemMetrics(SM_CXSCREEN);
-  facts.ScreenHeight = GetSystemMetrics(SM_CYSCREEN);
+  const SIZE screen = ScreenSizeAtDesignDpi();
+  facts.ScreenWidth = screen.cx;
+  facts.ScreenHeight = screen.cy;
 
   VERSIONINFO_MGR::CVersionInfoMgr version;
   if (version.GetWindowsVersion(&facts.WindowsFamily, &facts.WindowsVersionCode,

@@ -23,7 +23,7 @@ struct MachineFacts {
   // else SystemFolder. The update package is started by it (CInstallMgr::InstallWindowsUpdate).
   std::wstring SystemFolderForAnyBitness;
   std::wstring ProgramFilesFolder;  // as this process sees it
-  // The primary screen, in pixels: the screen-size folders of texts and pictures.
+  // The primary screen in the pixels a 96-DPI program sees (display_dpi.h): screen-size folders.
   int ScreenWidth = 0;
   int ScreenHeight = 0;
 };

@@ -2,11 +2,13 @@
 
 #include <commctrl.h>
 
+#include "ui/screen.h"
+
 namespace ui {
 namespace {
 
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
-// How far a drop-down list reaches below the closed box: about eight items.
+// How far a drop-down list reaches below the closed box, in design pixels: about eight items.
 constexpr int kDropDownHeight = 8 * 16;
 
 }  // namespace
@@ -54,7 +56,9 @@ void Label::SetWordWrap(bool wordWrap) {
 }
 
 HBRUSH Label::HandleColour(HDC dc) {
-  SetTextColor(dc, fontColour_);
+  // A high-contrast theme's colours are the ones its user can read: a colour of the language
+  // file gives way.
+  SetTextColor(dc, HighContrastOn() ? GetSysColor(COLOR_WINDOWTEXT) : fontColour_);
   SetBkMode(dc, TRANSPARENT);
   return BackgroundBrush();
 }
@@ -87,15 +91,40 @@ void Label::AdjustSize() {
 
 void ComboBox::Create(Window& parent, const Rect& bounds) {
   Rect withList = bounds;
-  withList.height += kDropDownHeight;
+  withList.height += parent.Scale(kDropDownHeight);
   CreateHandle(WC_COMBOBOXW, 0, kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
                std::wstring(), withList, &parent);
+  FitClosedHeight(bounds.height);
 }
 
 void ComboBox::SetBounds(const Rect& bounds) {
   Rect withList = bounds;
-  withList.height += kDropDownHeight;
+  withList.height += Scale(kDropDownHeight);
   Window::SetBounds(withList);
+  FitClosedHeight(bounds.height);
+}
+
+void ComboBox::FontChanged() {
+  // A new font sets the box's height from the font's; the box keeps the height it was given.
+  if (closedHeight_ > 0) FitClosedHeight(closedHeight_);
+}
+
+void ComboBox::FitClosedHeight(int height) {
+  closedHeight_ = height;
+  // The closed box is its selection field and a frame around it. The field's height as the
+  // control reports it is not always the one it was set to (Wine pads a field set by hand), so
+  // the field is set from the report, measured, and moved by what is still missing.
+  const LRESULT item = SendMessageW(Handle(), CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+  if (item == CB_ERR) return;
+  int field = static_cast<int>(item);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    RECT box{};
+    if (!GetWindowRect(Handle(), &box)) return;
+    const int missing = height - (box.bottom - box.top);
+    if (missing == 0 || field + missing <= 0) return;
+    field += missing;
+    SendMessageW(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
+  }
 }
 
 int ComboBox::Add(const std::wstring& item) {
@@ -150,7 +179,12 @@ int ProgressBar::Position() const {
 // ---- RadioButton ----
 
 void RadioButton::Create(Window& parent, const std::wstring& text, const Rect& bounds) {
-  CreateHandle(WC_BUTTONW, 0, kChild | WS_TABSTOP | BS_AUTORADIOBUTTON, text, bounds, &parent);
+  HWND last = GetWindow(GetWindow(parent.Handle(), GW_CHILD), GW_HWNDLAST);
+  const bool groupStart = dynamic_cast<RadioButton*>(FromHandle(last)) == nullptr;
+  // The button control moves WS_TABSTOP to the checked button of an automatic group itself.
+  CreateHandle(WC_BUTTONW, 0,
+               kChild | BS_AUTORADIOBUTTON | (groupStart ? WS_GROUP | WS_TABSTOP : 0), text,
+               bounds, &parent);
 }
 
 void RadioButton::SetChecked(bool checked) {

@@ -66,6 +66,12 @@ class ComboBox : public Window {
 
  protected:
   void HandleCommand(WORD code) override;
+  void FontChanged() override;
+
+ private:
+  void FitClosedHeight(int height);
+
+  int closedHeight_ = 0;
 };
 
 // A smooth bar from 0 to 100.
@@ -76,7 +82,9 @@ class ProgressBar : public Window {
   int Position() const;
 };
 
-// A radio button; checking one unchecks the other radio buttons of the same parent.
+// A radio button; checking one unchecks the other radio buttons of the same parent. Radio
+// buttons made one after another are one group: the arrow keys move the choice within it, and
+// Tab stops at its checked button only.
 class RadioButton : public Window {
  public:
   void Create(Window& parent, const std::wstring& text, const Rect& bounds);

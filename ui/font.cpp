@@ -1,19 +1,16 @@
 #include "ui/font.h"
 
 #include "base/trace.h"
+#include "system/display_dpi.h"
 
 namespace ui {
 
-int PointsToPixels(int points) {
-  ScreenDc screen;
-  const int dpi = screen.Get() != nullptr ? GetDeviceCaps(screen.Get(), LOGPIXELSY) : 96;
-  return MulDiv(points, dpi, 72);
-}
+int PointsToPixels(int points) { return MulDiv(points, kDesignDpi, 72); }
 
-FontHandle CreateFontFor(const FontSpec& spec) {
+FontHandle CreateFontFor(const FontSpec& spec, int dpi) {
   LOGFONTW description{};
   // A negative height asks for the character (em) height rather than the cell height.
-  description.lfHeight = -spec.height;
+  description.lfHeight = -MulDiv(spec.height, dpi, kDesignDpi);
   description.lfWeight = spec.bold ? FW_BOLD : FW_NORMAL;
   description.lfCharSet = DEFAULT_CHARSET;
   description.lfOutPrecision = OUT_DEFAULT_PRECIS;

@@ -1,5 +1,6 @@
-// Fonts by name, character height and weight. Sizes in points become pixels at the screen's
-// logical DPI, as GDI scales them.
+// Fonts by name, character height and weight. A height is in design pixels (at 96 DPI) and is
+// scaled to the DPI of the window that uses the font; sizes in points become design pixels at
+// 72 points to 96 pixels, and so follow the DPI as Windows scales point sizes.
 #pragma once
 
 #include <string>
@@ -10,7 +11,7 @@ namespace ui {
 
 struct FontSpec {
   std::wstring name = L"Tahoma";
-  int height = 11;  // character height in pixels (the em size, not the cell)
+  int height = 11;  // character height in design pixels (the em size, not the cell)
   bool bold = false;
 
   bool operator==(const FontSpec& other) const {
@@ -19,11 +20,11 @@ struct FontSpec {
   bool operator!=(const FontSpec& other) const { return !(*this == other); }
 };
 
-// Pixels of a character height of the given points on this screen.
+// Design pixels of a character height of the given points.
 int PointsToPixels(int points);
 
-// Creates the font; a font GDI cannot make gives an empty owner (the control keeps the system
-// font then).
-FontHandle CreateFontFor(const FontSpec& spec);
+// Creates the font at `dpi`; a font GDI cannot make gives an empty owner (the control keeps the
+// system font then).
+FontHandle CreateFontFor(const FontSpec& spec, int dpi);
 
 }  // namespace ui

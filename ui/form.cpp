@@ -21,11 +21,15 @@ FrameStyle StyleOf(const FormDesign& design) {
   return frame;
 }
 
+// The outer size of a window whose client area is to be clientWidth x clientHeight: its frame
+// as it is now drawn (at whatever DPI the system draws it) around the new client area.
 SIZE OuterSize(HWND window, int clientWidth, int clientHeight) {
-  RECT area{0, 0, clientWidth, clientHeight};
-  AdjustWindowRectEx(&area, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
-                     static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
-  return SIZE{area.right - area.left, area.bottom - area.top};
+  RECT outer{};
+  RECT client{};
+  GetWindowRect(window, &outer);
+  GetClientRect(window, &client);
+  return SIZE{clientWidth + (outer.right - outer.left) - client.right,
+              clientHeight + (outer.bottom - outer.top) - client.bottom};
 }
 
 }  // namespace
@@ -41,6 +45,9 @@ void Form::Create(const FormDesign& design) {
       design.className != nullptr ? RegisterOwnClass(design.className) : OwnClassName();
   CreateHandle(className, frame.exStyle, frame.style, design.caption, outer, nullptr,
                design.owner);
+  // Only the window knows its monitor's DPI: it is sized to its design at that DPI once made.
+  designClient_ = SIZE{design.clientWidth, design.clientHeight};
+  SetClientSize(Scale(design.clientWidth), Scale(design.clientHeight));
   if (design.centred) CentreOnScreen();
   if (OnCreate) OnCreate();
 }
@@ -148,6 +155,35 @@ bool Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
           throw;
         }
         EndPaint(Handle(), &paint);
+        result = 0;
+        return true;
+      }
+      return false;
+    case WM_DPICHANGED: {
+      ChangeDpiOfTree(HIWORD(wParam));
+      const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+      if (suggested != nullptr) {
+        SetWindowPos(Handle(), nullptr, suggested->left, suggested->top,
+                     suggested->right - suggested->left, suggested->bottom - suggested->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      // Windows suggests the frame of the new DPI around the client area; a system that draws
+      // the frame at another DPI (Wine keeps one for all) leaves the client area off its design,
+      // which is put right from the suggested corner.
+      RECT client{};
+      GetClientRect(Handle(), &client);
+      const SIZE design{Scale(designClient_.cx), Scale(designClient_.cy)};
+      if (client.right != design.cx || client.bottom != design.cy) {
+        SetClientSize(design.cx, design.cy);
+      }
+      if (OnDpiChanged) OnDpiChanged();
+      result = 0;
+      return true;
+    }
+    case WM_COMMAND:
+      // The dialog manager's Esc: IDCANCEL from no control.
+      if (LOWORD(wParam) == IDCANCEL && lParam == 0 && OnEscape) {
+        OnEscape();
         result = 0;
         return true;
       }

@@ -22,7 +22,7 @@ struct FormDesign {
   // The window class, so that other programs can find the form; null for the layer's own.
   const wchar_t* className = nullptr;
   std::wstring caption;
-  int clientWidth = 0;
+  int clientWidth = 0;  // design pixels, scaled to the form's DPI
   int clientHeight = 0;
   BorderStyle border = BorderStyle::Single;
   bool centred = true;  // on the primary screen; otherwise at 0,0
@@ -51,6 +51,14 @@ class Form : public Window {
   std::function<void()> OnClose;    // the form is closing (before it is destroyed)
   std::function<void()> OnDestroy;  // the window is being destroyed
   std::function<void(HDC dc, const RECT& area)> OnPaint;  // paints the client area
+  // The form has moved to a monitor of another DPI (WM_DPICHANGED): it has taken the rectangle
+  // Windows suggests, and it and its controls have their fonts at the new DPI; the handler lays
+  // the controls out again.
+  std::function<void()> OnDpiChanged;
+  // The client size the form was designed with, in design pixels.
+  SIZE DesignClientSize() const noexcept { return designClient_; }
+  // Esc (the dialog manager's IDCANCEL): what the form's cancel means on its current page.
+  std::function<void()> OnEscape;
 
   // A handler for one message number (a private WM_USER+n message posted by a worker, for
   // instance). It runs on the user interface thread; afterwards the message goes on to the
@@ -67,6 +75,7 @@ class Form : public Window {
   // be loaded. The application's icon (Application::SetIconFromFile) is the one whose failure
   // the user is told of.
   bool SetIconFromFile(const std::wstring& path);
+  // In the form's own pixels.
   void SetClientSize(int width, int height);
   void CentreOnScreen();
 
@@ -97,6 +106,7 @@ class Form : public Window {
   ErrorDisplay errorDisplay_;
   WindowIcons icons_;
   HWND defaultButton_ = nullptr;
+  SIZE designClient_{0, 0};
   bool shown_ = false;
   bool quitOnDestroy_ = false;
 };

@@ -14,4 +14,23 @@ COLORREF ColourFromValue(int value) {
 
 COLORREF ButtonFaceColour() { return GetSysColor(COLOR_BTNFACE); }
 
+namespace {
+// -1: ask Windows; 0 or 1: the answer of a HighContrastOverride.
+int highContrastAnswer = -1;
+}  // namespace
+
+bool HighContrastOn() {
+  if (highContrastAnswer >= 0) return highContrastAnswer == 1;
+  HIGHCONTRASTW contrast{};
+  contrast.cbSize = sizeof(contrast);
+  return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(contrast), &contrast, 0) &&
+         (contrast.dwFlags & HCF_HIGHCONTRASTON) != 0;
+}
+
+HighContrastOverride::HighContrastOverride(bool on) : previous_(highContrastAnswer) {
+  highContrastAnswer = on ? 1 : 0;
+}
+
+HighContrastOverride::~HighContrastOverride() { highContrastAnswer = previous_; }
+
 }  // namespace ui

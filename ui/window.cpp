@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "system/display_dpi.h"
 #include "ui/error.h"
 #include "ui/message_box.h"
 
@@ -79,6 +80,7 @@ void Window::CreateHandle(const wchar_t* className, DWORD exStyle, DWORD style,
     childId = reinterpret_cast<HMENU>(static_cast<INT_PTR>(numbering->nextChildId_++));
     fontSpec_ = parent->fontSpec_;
     colour_ = parent->colour_;
+    dpi_ = parent->dpi_;
   }
   brush_.Reset(CreateSolidBrush(colour_));
   HWND handle = CreateWindowExW(exStyle, className, text.c_str(), style, bounds.left, bounds.top,
@@ -95,6 +97,7 @@ void Window::CreateHandle(const wchar_t* className, DWORD exStyle, DWORD style,
   }
   handle_ = handle;
   paintsBackground_ = IsOwnClass(className);
+  if ((style & WS_CHILD) == 0) dpi_ = WindowDpi(handle);
   ApplyFont();
 }
 
@@ -259,6 +262,29 @@ void Window::SetAlignClient(bool align) {
   SetBounds(Rect{0, 0, area.right, area.bottom});
 }
 
+int Window::Scale(int designPixels) const { return MulDiv(designPixels, dpi_, kDesignDpi); }
+
+Rect Window::Scale(const Rect& design) const {
+  return Rect{Scale(design.left), Scale(design.top), Scale(design.width), Scale(design.height)};
+}
+
+// A named CALLBACK function: on i686 a lambda converts only to a cdecl pointer.
+BOOL CALLBACK Window::ChangeDpiOfChild(HWND child, LPARAM dpi) {
+  Window* window = FromHandle(child);
+  if (window != nullptr) {
+    window->dpi_ = static_cast<int>(dpi);
+    window->ApplyFont();
+  }
+  return TRUE;
+}
+
+void Window::ChangeDpiOfTree(int dpi) {
+  dpi_ = dpi;
+  ApplyFont();
+  // Every level below: EnumChildWindows walks the whole tree.
+  EnumChildWindows(handle_, ChangeDpiOfChild, static_cast<LPARAM>(dpi));
+}
+
 void Window::SetFont(const FontSpec& spec) {
   fontSpec_ = spec;
   ApplyFont();
@@ -286,7 +312,7 @@ void Window::SetFontBold(bool bold) {
 
 void Window::ApplyFont() {
   if (handle_ == nullptr) return;
-  FontHandle font = CreateFontFor(fontSpec_);
+  FontHandle font = CreateFontFor(fontSpec_, dpi_);
   if (!font) return;
   // The window keeps using the old font until WM_SETFONT: only then may it be deleted.
   SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), TRUE);

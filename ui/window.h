@@ -64,11 +64,18 @@ class Window {
   // Keeps a child sized to its parent's whole client area (the VCL's alClient).
   void SetAlignClient(bool align);
 
+  // The DPI the window is laid out for: a form's monitor's (WindowDpi), which its children
+  // take. Design values (positions, sizes, font heights in pixels at 96 DPI) are scaled by it
+  // where they become a window's; Bounds and SetBounds are in the window's own pixels.
+  int Dpi() const noexcept { return dpi_; }
+  int Scale(int designPixels) const;
+  Rect Scale(const Rect& design) const;
+
   // The font of the window and, at their creation, of its children.
   void SetFont(const FontSpec& spec);
   const FontSpec& Font() const noexcept { return fontSpec_; }
   void SetFontName(const std::wstring& name);
-  // Character height in pixels, and in points at the screen's DPI.
+  // Character height in design pixels, and in points (which follow the DPI as well).
   void SetFontHeight(int pixels);
   void SetFontSize(int points);
   void SetFontBold(bool bold);
@@ -110,6 +117,10 @@ class Window {
 
   HFONT CurrentFont() const noexcept { return font_.Get(); }
 
+  // Gives the window and every window inside it a new DPI, and their fonts at it (a form, when
+  // it moves to a monitor of another DPI).
+  void ChangeDpiOfTree(int dpi);
+
   // The one class for the windows the layer draws itself (forms, pages, images).
   static const wchar_t* OwnClassName();
   // Registers a class of that name drawn by the layer (once per process) and returns the name.
@@ -120,6 +131,7 @@ class Window {
   static LRESULT CALLBACK Procedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam,
                                     UINT_PTR id, DWORD_PTR self);
   void ApplyFont();
+  static BOOL CALLBACK ChangeDpiOfChild(HWND child, LPARAM dpi);
 
   HWND handle_ = nullptr;
   FontSpec fontSpec_;
@@ -128,6 +140,7 @@ class Window {
   BrushHandle brush_;
   bool paintsBackground_ = false;  // a window of the layer's own class fills its background
   bool alignClient_ = false;
+  int dpi_ = 96;
   int nextChildId_ = 100;
 };
 
