@@ -16,11 +16,13 @@
 # "held": after the kill another program (a virus scanner, an indexer) holds the main application's
 # file open without sharing, which recovery must not end: that file can go only at the next
 # restart, and the run must end 3010.
+# A marker is a trace line of the run itself: the plan, logged before the run begins, names
+# every path a step will write, so a path alone would match too early.
 kill_points_early=(
   "before_step1|back|===== Install STEP1 ====="
   "driver_temporary|back|Temporary file = C:\\windows\\system32\\drivers\\~setup-"
   "service_registering|back|##### Service installation run |slow_registration"
-  "service_registered|back|$inst_win\\NvqAudioCenter.exe"
+  "service_registered|back|##### Progress 50 #####"
   "during_step3|back|Temporary file = $inst_win\\~setup-"
   "file_held|back|===== Install STEP5 =====|held"
 )
