@@ -300,11 +300,11 @@ done
 convert "$out/dist/Skin/1366x768/Background.png" -type TrueColor "BMP3:$work/nsis/Background-nsis.bmp"
 
 # ---- sizes ----
-payload_bytes() {  # <build>: the bytes of the payload files embedded as resources
+payload_bytes() {  # <build>: the bytes of the payloads embedded as resources, each packed
   local total=0 file
   while IFS= read -r file; do
     total=$(( total + $(stat -c %s "$file") ))
-  done < <(sed -n 's/^SETUP_PAYLOAD_[A-Z0-9_]*:[A-Z]*=//p' "$1/CMakeCache.txt")
+  done < <(find "$1/resources/integrity.rc.payloads" -name '*.cab')
   echo "$total"
 }
 for arch in i686 x86_64; do
@@ -320,6 +320,22 @@ for arch in i686 x86_64; do
   done < <("$arch-w64-mingw32-objdump" -h "$exe" | awk '$1 ~ /^[0-9]+$/ { print $2, $3 }')
 done
 record size_floor_i686 "$(stat -c %s "$work/floor-i686.exe")"
+# The whole download: Setup.exe of each bitness with the sample distribution, sealed, zipped as
+# the build ships it (dist/make-package.py's zip).
+for arch in i686 x86_64; do
+  build=$out_x64; [ "$arch" = i686 ] && build=$out_i686
+  rm -rf "$work/download-$arch"
+  cp -a "$out/dist" "$work/download-$arch"
+  cp "$build/app/Setup.exe" "$work/download-$arch/Setup.exe"
+  "$out_x64/tools/setup-seal" "$work/download-$arch/Setup.exe" > /dev/null
+  python3 -c 'import importlib.util, sys
+spec = importlib.util.spec_from_file_location("package", sys.argv[1])
+package = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(package)
+package.write_zip(sys.argv[2], sys.argv[3])' "$root/dist/make-package.py" "$work/download-$arch" \
+      "$work/download-$arch.zip"
+  record "size_download_$arch" "$(stat -c %s "$work/download-$arch.zip")"
+done
 for mode in "${nsis_modes[@]}"; do
   case $mode in
     lzma) compression='SetCompressor /SOLID lzma' ;;

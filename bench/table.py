@@ -93,7 +93,8 @@ print(f"# Setup.exe benchmarks ({v.get('date', '?')}, NSIS {v.get('nsis_version'
 
 # ---- size ----
 print("## 1. Stub size (product builds: -Os, LTO, win32 threads)\n")
-print("Setup stub = `Setup.exe` minus the payload files it embeds (SETUP_PAYLOAD_*). NSIS stub = "
+print("Setup stub = `Setup.exe` minus the payloads it embeds (the SETUP_PAYLOAD_* files, each "
+      "packed as the build embeds it). NSIS stub = "
       "the least NSIS installer with a wizard (one `instfiles` page, one empty section, "
       "`Unicode true`): its stub and a header of a few hundred bytes.\n")
 print("| what | i686 | x86_64 |")
@@ -102,7 +103,7 @@ stubs = {}
 for arch in ("i686", "x86_64"):
     stubs[arch] = sub(num(f"size_{arch}_exe"), num(f"size_{arch}_payload"))
 print(f"| Setup.exe | {size(num('size_i686_exe'))} | {size(num('size_x86_64_exe'))} |")
-print(f"| embedded payload files | {size(num('size_i686_payload'))} | "
+print(f"| embedded payloads (packed) | {size(num('size_i686_payload'))} | "
       f"{size(num('size_x86_64_payload'))} |")
 print(f"| **Setup stub** | **{size(stubs['i686'])}** ({kib(stubs['i686'])}) | "
       f"**{size(stubs['x86_64'])}** ({kib(stubs['x86_64'])}) |")
@@ -128,11 +129,19 @@ if sections:
 stub_ok = None if stubs["i686"] is None else stubs["i686"] <= STUB_GOAL
 print(f"\nGoal: i686 Setup stub ≤ {STUB_GOAL:,} bytes: **{goal(stub_ok)}**.")
 peer = {m: num(f"size_peer_{m}") for m in MODES}
-if any(peer.values()):
-    print(f"\nWhole installers with the sample distribution: the x86_64 `Setup.exe` "
-          f"{size(num('size_x86_64_exe'))} bytes (payloads uncompressed, the distribution's "
-          f"files beside it); the NSIS peer, which packs the payloads and the distribution's files: "
-          + ", ".join(f"{MODE_NAMES[m]} {size(peer[m])}" for m in MODES) + " bytes.")
+print("\n### Whole download\n")
+print("What a user or a deployment share gets: `Setup.exe` with the sample distribution, sealed, "
+      "zipped as the build ships it (`dist/make-package.py`, the files deflated); the NSIS peer "
+      "(x86_64) is one file that packs the payloads and the distribution's files.\n")
+print("| download | bytes | ratio to NSIS solid lzma | goal ≤ 1.2 |")
+print("|---|---|---|---|")
+for arch in ("i686", "x86_64"):
+    download = num(f"size_download_{arch}")
+    r = None if download is None or not peer["lzma"] else download / peer["lzma"]
+    print(f"| Setup.exe ({arch}) and its distribution, zipped | {size(download)} | "
+          f"{ratio(download, peer['lzma'])} | {goal(None if r is None else r <= 1.2)} |")
+for m in MODES:
+    print(f"| NSIS peer, {MODE_NAMES[m]} | {size(peer[m])} | {ratio(peer[m], peer['lzma'])} | |")
 
 # ---- start-up ----
 print("\n## 2. Start-up (x86_64 builds under wine64, interleaved rounds in one prefix)\n")

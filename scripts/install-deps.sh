@@ -6,15 +6,15 @@
 # user emulation with Wine's prelinked 32-bit loader for kernels that cannot run 32-bit
 # processes themselves (scripts/i386-run.sh); the host's compiler and OpenSSL's library for the
 # packager's setup-seal, osslsigncode for Authenticode signatures, and the host's clang with
-# libFuzzer for the journal readers' fuzz target (tests/fuzz). Does nothing that is already in
-# place.
+# libFuzzer for the journal readers' fuzz target (tests/fuzz), and gcab, which packs the payloads
+# into cabinets. Does nothing that is already in place.
 set -euo pipefail
 
 packages=(
   cmake make g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools
   googletest xvfb x11-utils imagemagick xauth openssl python3 python3-yaml
   wine wine32:i386 wine64 nsis qemu-user-static wine32-preloader:i386
-  g++ libssl-dev osslsigncode clang libclang-rt-14-dev
+  g++ libssl-dev osslsigncode clang libclang-rt-14-dev gcab
 )
 
 missing=()

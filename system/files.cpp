@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cwchar>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,10 +75,12 @@ int WriteFailed(int code, const std::wstring& path) {
 // What a checked copy reads and writes at a time.
 constexpr DWORD kCopyChunkBytes = 256 * 1024;
 
-bool WriteAll(HANDLE file, const BYTE* bytes, DWORD size) {
+bool WriteAll(HANDLE file, const BYTE* bytes, size_t size) {
   while (size > 0) {
+    // WriteFile takes at most a DWORD per call.
+    const DWORD piece = static_cast<DWORD>(std::min<size_t>(size, 0x40000000));
     DWORD written = 0;
-    if (!::WriteFile(file, bytes, size, &written, nullptr) || written == 0) return false;
+    if (!::WriteFile(file, bytes, piece, &written, nullptr) || written == 0) return false;
     bytes += written;
     size -= written;
   }
@@ -88,8 +91,8 @@ bool WriteAll(HANDLE file, const BYTE* bytes, DWORD size) {
 // handle that made it new, so that the digest the check sees is that of the very bytes the
 // destination gets, whoever changes the source meanwhile, and no name is opened again (a link
 // put in the temporary file's place by then is never written through).
-CopyOutcome CopyThrough(const std::wstring& source, ReplacementFile& replacement,
-                             const ContentCheck& check) {
+CopyOutcome WriteThrough(const std::wstring& source, ReplacementFile& replacement,
+                         const ContentCheck& check) {
   FileHandle from(CreateFileW(ExtendedLengthPath(source).c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
@@ -118,6 +121,13 @@ CopyOutcome CopyThrough(const std::wstring& source, ReplacementFile& replacement
       return CopyOutcome::kContentRefused;
     }
   }
+  return CopyOutcome::kCopied;
+}
+
+CopyOutcome CopyThrough(const std::wstring& source, ReplacementFile& replacement,
+                        const ContentCheck& check) {
+  const CopyOutcome written = WriteThrough(source, replacement, check);
+  if (written != CopyOutcome::kCopied) return written;
   return replacement.Commit() ? CopyOutcome::kCopied : CopyOutcome::kNotCopied;
 }
 
@@ -154,23 +164,40 @@ void DeleteTemporaryFile(const wchar_t* path) noexcept {
   DeleteFileW(path);
 }
 
+std::wstring AnnouncedTemporaryPath(const std::wstring& destination) {
+  return FolderPart(destination) + TemporaryName();
+}
+
 ReplacementFile::ReplacementFile(const std::wstring& destination,
                                  const TemporaryObserver& beforeTemporary)
+    : ReplacementFile(destination, std::wstring(), beforeTemporary) {}
+
+ReplacementFile::ReplacementFile(const std::wstring& destination, const std::wstring& announced,
+                                 const TemporaryObserver& beforeTemporary)
     : destination_(destination) {
-  const std::wstring folder = FolderPart(destination);
+  if (!announced.empty() && (CreateAt(announced) || GetLastError() != ERROR_FILE_EXISTS)) return;
   for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
-    const std::wstring name = folder + TemporaryName();
+    const std::wstring name = AnnouncedTemporaryPath(destination);
     if (beforeTemporary && !beforeTemporary(name)) return;
-    temporary_ = ExtendedLengthPath(name);
-    file_.Reset(CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file_) {
-      removal_.Reset(temporary_.c_str());
-      Trace(L"##### Temporary file = %ls\n", name.c_str());
-      return;
-    }
-    if (GetLastError() != ERROR_FILE_EXISTS) return;
+    if (CreateAt(name) || GetLastError() != ERROR_FILE_EXISTS) return;
   }
+}
+
+bool ReplacementFile::CreateAt(const std::wstring& name) {
+  temporary_ = ExtendedLengthPath(name);
+  file_.Reset(CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file_) return false;
+  removal_.Reset(temporary_.c_str());
+  Trace(L"##### Temporary file = %ls\n", name.c_str());
+  return true;
+}
+
+bool ReplacementFile::Flush() {
+  if (!Created() || !file_) return false;
+  if (!FlushFileBuffers(file_.Get())) return false;
+  file_.Reset();
+  return true;
 }
 
 bool ReplacementFile::Commit() {
@@ -236,6 +263,71 @@ bool CopyAside(const std::wstring& path, const std::wstring& asidePath) {
   return true;
 }
 
+namespace {
+
+// The files of a tree copy announced, written, flushed and renamed together: a batch costs the
+// observer one write of its records to the disk, and the flushes of its files come one after
+// the other, where each cost a wait of its own between the other work of its copy. Bounded, as
+// every file of a batch stays open until its flush.
+constexpr size_t kCopyBatchFiles = 64;
+
+struct PendingCopy {
+  std::wstring from;
+  std::wstring to;
+  std::wstring temporary;  // announced
+  std::unique_ptr<ReplacementFile> file;
+};
+
+CopyOutcome CopyBatch(std::vector<PendingCopy>& batch, const std::wstring& folder,
+                      const CopyObserver& before, const ContentCheck& check) {
+  CopyOutcome result = CopyOutcome::kCopied;
+  // Announced, every file before any is made; a file the observer leaves out is not copied.
+  std::vector<PendingCopy> announced;
+  for (PendingCopy& copy : batch) {
+    if (before && (!before(copy.to, CopyItem::kFile) ||
+                   !before(copy.temporary, CopyItem::kTemporary))) {
+      result = CopyOutcome::kNotCopied;
+      continue;
+    }
+    announced.push_back(std::move(copy));
+  }
+  if (announced.empty()) return result;
+  if (before && !before(folder, CopyItem::kBatch)) return CopyOutcome::kNotCopied;
+
+  // A name taken since it was drawn (a file left by a cut-off run) is replaced by another, which
+  // is announced on its own.
+  const TemporaryObserver another =
+      before ? TemporaryObserver([&before, &folder](const std::wstring& path) {
+        return before(path, CopyItem::kTemporary) && before(folder, CopyItem::kBatch);
+      })
+             : TemporaryObserver();
+  for (PendingCopy& copy : announced) {
+    copy.file = std::make_unique<ReplacementFile>(copy.to, copy.temporary, another);
+    const CopyOutcome written = copy.file->Created()
+                                    ? WriteThrough(copy.from, *copy.file, check)
+                                    : CopyOutcome::kNotCopied;
+    // The batch's temporary files go with it; what earlier batches copied stays.
+    if (written == CopyOutcome::kContentRefused) return written;
+    if (written != CopyOutcome::kCopied) {
+      copy.file.reset();
+      result = CopyOutcome::kNotCopied;
+    }
+  }
+  // Every file's content is on the disk before any of them takes its name.
+  for (PendingCopy& copy : announced) {
+    if (copy.file && !copy.file->Flush()) {
+      copy.file.reset();
+      result = CopyOutcome::kNotCopied;
+    }
+  }
+  for (PendingCopy& copy : announced) {
+    if (copy.file && !copy.file->Commit()) result = CopyOutcome::kNotCopied;
+  }
+  return result;
+}
+
+}  // namespace
+
 CopyOutcome CopyDirectory(const std::wstring& source, const std::wstring& destination,
                           const CopyObserver& before, const ContentCheck& check) {
   std::wstring sourceName;
@@ -257,6 +349,14 @@ CopyOutcome CopyDirectory(const std::wstring& source, const std::wstring& destin
   TraceCreateDirectory(target, made, error);
 
   const std::wstring sourceFolder = WithBackslash(source);
+  std::vector<std::wstring> folders;
+  std::vector<PendingCopy> batch;
+  const auto copyBatch = [&] {
+    const CopyOutcome copied = CopyBatch(batch, target, before, check);
+    batch.clear();
+    if (copied != CopyOutcome::kCopied) result = CopyOutcome::kNotCopied;
+    return copied != CopyOutcome::kContentRefused;
+  };
   WIN32_FIND_DATAW entry{};
   FindHandle listing(
       FindFirstFileW(ExtendedLengthPath(sourceFolder + L"*").c_str(), &entry));
@@ -264,45 +364,45 @@ CopyOutcome CopyDirectory(const std::wstring& source, const std::wstring& destin
   do {
     const std::wstring name = entry.cFileName;
     if (name == L"." || name == L"..") continue;
-    const std::wstring from = sourceFolder + name;
-    const std::wstring to = target + L'\\' + name;
-    CopyOutcome copied = CopyOutcome::kCopied;
     if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      // The names agree, so the call copies into the folder, which it makes (and traces) itself.
-      copied = CopyDirectory(from, to, before, check);
-    } else if (before && !before(to, CopyItem::kFile)) {
-      copied = CopyOutcome::kNotCopied;
-    } else {
-      const TemporaryObserver temporary =
-          before ? TemporaryObserver([&before](const std::wstring& path) {
-            return before(path, CopyItem::kTemporary);
-          })
-                 : TemporaryObserver();
-      copied = CopyFileChecked(from, to, temporary, check);
+      folders.push_back(name);
+      continue;
     }
+    const std::wstring to = target + L'\\' + name;
+    batch.push_back(PendingCopy{sourceFolder + name, to, AnnouncedTemporaryPath(to), nullptr});
+    if (batch.size() == kCopyBatchFiles && !copyBatch()) return CopyOutcome::kContentRefused;
+  } while (FindNextFileW(listing.Get(), &entry));
+  listing.Reset();
+  if (!batch.empty() && !copyBatch()) return CopyOutcome::kContentRefused;
+  for (const std::wstring& name : folders) {
+    // The names agree, so the call copies into the folder, which it makes (and traces) itself.
+    const CopyOutcome copied =
+        CopyDirectory(sourceFolder + name, target + L'\\' + name, before, check);
     if (copied == CopyOutcome::kContentRefused) return copied;
     if (copied != CopyOutcome::kCopied) result = CopyOutcome::kNotCopied;
-  } while (FindNextFileW(listing.Get(), &entry));
+  }
   return result;
 }
 
 int WriteBufferToFile(const std::wstring& path, const void* bytes, size_t size,
                       const TemporaryObserver& beforeTemporary) {
+  return WriteContentToFile(
+      path, [bytes, size](const ContentWriter& write) { return write(bytes, size) ? 0 : 1; },
+      beforeTemporary);
+}
+
+int WriteContentToFile(const std::wstring& path, const ContentSource& source,
+                       const TemporaryObserver& beforeTemporary) {
   if (!DestinationWritable(ExtendedLengthPath(path))) return WriteFailed(1, path);
   ReplacementFile file(path, beforeTemporary);
   if (!file.Created()) return WriteFailed(1, path);
-  // WriteFile takes at most a DWORD per call.
-  const auto* next = static_cast<const BYTE*>(bytes);
-  size_t left = size;
-  while (left > 0) {
-    DWORD chunk = static_cast<DWORD>(std::min<size_t>(left, 0x40000000));
-    DWORD written = 0;
-    if (!WriteFile(file.Handle(), next, chunk, &written, nullptr) || written == 0) {
-      return WriteFailed(2, path);
-    }
-    next += written;
-    left -= written;
-  }
+  bool written = true;
+  const int made = source([&file, &written](const void* bytes, size_t size) {
+    written = written && WriteAll(file.Handle(), static_cast<const BYTE*>(bytes), size);
+    return written;
+  });
+  if (!written) return WriteFailed(2, path);
+  if (made != 0) return kRefusedBySource;
   if (!file.Commit()) return WriteFailed(3, path);
   return 0;
 }

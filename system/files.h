@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/handles.h"
+#include "system/content.h"
 #include "system/paths.h"
 #include "system/sha256.h"
 
@@ -45,11 +46,22 @@ class ReplacementFile {
   void CloseHandle() noexcept { file_.Reset(); }
   const std::wstring& Path() const noexcept { return temporary_; }
 
+  // The temporary file at `announced` (a name from AnnouncedTemporaryPath, already recorded),
+  // or, when that name is taken, at a name found as above.
+  ReplacementFile(const std::wstring& destination, const std::wstring& announced,
+                  const TemporaryObserver& beforeTemporary);
+
+  // Puts the content written so far on the disk and closes the temporary file, so that files
+  // written one after the other are flushed one after the other. False (GetLastError tells
+  // why) when it cannot.
+  bool Flush();
   // Flushes and closes the temporary file if still open, then moves it over the destination.
   // False (GetLastError tells why) when it cannot: the destination is as it was.
   bool Commit();
 
  private:
+  bool CreateAt(const std::wstring& name);
+
   std::wstring destination_;
   std::wstring temporary_;
   UniqueOwner<NullEmptyTraits<const wchar_t*, &DeleteTemporaryFile>> removal_;
@@ -89,16 +101,23 @@ CopyOutcome CopyFileChecked(const std::wstring& source, const std::wstring& dest
 bool CopyAside(const std::wstring& path, const std::wstring& asidePath);
 constexpr const wchar_t* kCopyAsidePartSuffix = L".part";
 
+// A new temporary name in the folder of `destination`, for a ReplacementFile made later: a caller
+// records several before it makes any.
+std::wstring AnnouncedTemporaryPath(const std::wstring& destination);
+
 // What CopyDirectory is about to make at a path: a folder, a file, or the temporary file a copy
-// goes through.
-enum class CopyItem { kFolder, kFile, kTemporary };
-// Asked before CopyDirectory makes each item; false leaves that entry out, and the copy then
-// reports a failure.
+// goes through; or kBatch, said with the folder a batch of files goes into, once the batch's
+// files and temporary files have been announced and before any of them is made.
+enum class CopyItem { kFolder, kFile, kTemporary, kBatch };
+// Asked before CopyDirectory makes each item; false leaves that entry out (a whole batch for
+// kBatch), and the copy then reports a failure.
 using CopyObserver = std::function<bool(const std::wstring& target, CopyItem item)>;
 
 // Copies the tree of `source` into `destination`, or into a subfolder of `destination` named
 // like the source when the last names of the two paths differ. Each file is copied as by
-// CopyFileChecked with `check`. Copies and created folders get normal attributes. Each folder is
+// CopyFileChecked with `check`, a folder's files in batches: every file and temporary file of a
+// batch is announced, then kBatch, then each is written and hashed to its temporary file, the
+// batch's temporary files are flushed one after the other, and only then take their names. Copies and created folders get normal attributes. Each folder is
 // traced as made, or as there already. kNotCopied when a path holds no usable backslash
 // (nothing copied), or when a file could not be copied or `before` left one out (the rest is
 // copied all the same); kContentRefused, at once, when `check` refuses a file (what was copied
@@ -120,6 +139,12 @@ CopyOutcome CopyDirectory(const std::wstring& source, const std::wstring& destin
 // file's attributes are not carried over.
 int WriteBufferToFile(const std::wstring& path, const void* bytes, size_t size,
                       const TemporaryObserver& beforeTemporary = nullptr);
+
+// WriteBufferToFile for content made as it is written (system/content.h), with the same results, and
+//   kRefusedBySource (4) the source refused its content after part of it was written: the old
+//     file as it was, no temporary file left (the content never takes the file's name).
+int WriteContentToFile(const std::wstring& path, const ContentSource& source,
+                       const TemporaryObserver& beforeTemporary = nullptr);
 
 // Opens the log at `path` for appending (others may append and read meanwhile), creating it when
 // missing, so that a link planted at its name is never written through: a symbolic link,

@@ -18,7 +18,7 @@ namespace install {
 
 namespace {
 
-constexpr const char* kRecordHeader = "NVQ73xx integrity record 1";
+constexpr const char* kRecordHeader = "NVQ73xx integrity record 2";
 // A seal of this size would list far more files than any distribution holds.
 constexpr uint64_t kLargestSealBytes = 64 << 20;
 // Deeper than any distribution; a folder link that leads back into its own tree ends here.
@@ -29,12 +29,13 @@ bool HexDigest(const std::string& digits, Sha256Digest& digest) {
          hex::Decode(digits, 0, digits.size(), digest.data());
 }
 
-// "payload <TYPE> <id> <64 hex digits> <what it is>"
+// "payload <TYPE> <id> <64 hex digits: the file> <64 hex digits: as stored> <what it is>"
 bool ParsePayloadLine(const std::string& line, RecordedPayload& payload) {
   const size_t typeEnd = line.find(' ');
   const size_t idEnd = typeEnd == std::string::npos ? typeEnd : line.find(' ', typeEnd + 1);
   const size_t hexEnd = idEnd == std::string::npos ? idEnd : line.find(' ', idEnd + 1);
-  if (hexEnd == std::string::npos || typeEnd == 0) return false;
+  const size_t storedEnd = hexEnd == std::string::npos ? hexEnd : line.find(' ', hexEnd + 1);
+  if (storedEnd == std::string::npos || typeEnd == 0) return false;
   const std::string type = line.substr(0, typeEnd);
   const std::string id = line.substr(typeEnd + 1, idEnd - typeEnd - 1);
   if (id.empty() || id.size() > 5 ||
@@ -44,9 +45,10 @@ bool ParsePayloadLine(const std::string& line, RecordedPayload& payload) {
   }
   payload.type = WideFromUtf8(type);
   payload.id = static_cast<WORD>(std::stoul(id));
-  payload.what = WideFromUtf8(line.substr(hexEnd + 1));
-  return !payload.type.empty() && HexDigest(line.substr(idEnd + 1, hexEnd - idEnd - 1),
-                                            payload.digest);
+  payload.what = WideFromUtf8(line.substr(storedEnd + 1));
+  return !payload.type.empty() &&
+         HexDigest(line.substr(idEnd + 1, hexEnd - idEnd - 1), payload.digest) &&
+         HexDigest(line.substr(hexEnd + 1, storedEnd - hexEnd - 1), payload.stored);
 }
 
 bool NameBefore(const std::wstring& a, const std::wstring& b) {
@@ -201,26 +203,45 @@ IntegrityRecord ReadIntegrityRecord() {
   return ParseIntegrityRecord(std::string(static_cast<const char*>(bytes), size));
 }
 
+namespace {
+
+std::wstring Damaged(const RecordedPayload& payload) {
+  return L"the payload " + payload.type + L" " + Number(payload.id) + L" (" + payload.what +
+         L") is damaged: its SHA-256 is not the one recorded when the setup was built.";
+}
+
+}  // namespace
+
+const RecordedPayload* PayloadCheck::Recorded(const std::wstring& type, WORD id,
+                                               std::wstring& problem) const {
+  for (const RecordedPayload& payload : record_.payloads) {
+    if (payload.id == id && SamePath(payload.type, type)) return &payload;
+  }
+  problem = L"the payload " + type + L" " + Number(id) + L" has no SHA-256 recorded in the setup.";
+  return nullptr;
+}
+
 std::wstring PayloadCheck::Problem(const std::wstring& type, WORD id, const void* bytes,
                                    size_t size) {
   if (record_.readable && !record_.payloadsChecked) return std::wstring();
-  const RecordedPayload* recorded = nullptr;
-  for (const RecordedPayload& payload : record_.payloads) {
-    if (payload.id == id && SamePath(payload.type, type)) recorded = &payload;
-  }
-  if (recorded == nullptr) {
-    return L"the payload " + type + L" " + Number(id) + L" has no SHA-256 recorded in the setup.";
-  }
-  const std::wstring name =
-      L"the payload " + recorded->type + L" " + Number(id) + L" (" + recorded->what + L")";
+  std::wstring problem;
+  const RecordedPayload* recorded = Recorded(type, id, problem);
+  if (recorded == nullptr) return problem;
   Sha256Digest digest{};
   if (!sha_.Of(bytes, size, digest)) {
-    return name + L" cannot be checked: the system's SHA-256 is not available.";
+    return L"the payload " + recorded->type + L" " + Number(id) + L" (" + recorded->what +
+           L") cannot be checked: the system's SHA-256 is not available.";
   }
-  if (digest != recorded->digest) {
-    return name + L" is damaged: its SHA-256 is not the one recorded when the setup was built.";
-  }
-  return std::wstring();
+  return digest == recorded->stored ? std::wstring() : Damaged(*recorded);
+}
+
+std::wstring PayloadCheck::UnpackedProblem(const std::wstring& type, WORD id,
+                                           const Sha256Digest& digest) {
+  if (record_.readable && !record_.payloadsChecked) return std::wstring();
+  std::wstring problem;
+  const RecordedPayload* recorded = Recorded(type, id, problem);
+  if (recorded == nullptr || digest == recorded->digest) return problem;
+  return Damaged(*recorded);
 }
 
 // ---- the checks ----
@@ -315,14 +336,22 @@ IntegrityFindings CheckIntegrity(const std::wstring& programPath, const Integrit
   return Checks(programPath, record).Run();
 }
 
+SealedContent::SealedContent(std::wstring folder, std::vector<SealedFile> files)
+    : folder_(std::move(folder)), files_(std::move(files)), sealed_(true) {
+  std::sort(files_.begin(), files_.end(),
+            [](const SealedFile& a, const SealedFile& b) { return NameBefore(a.path, b.path); });
+}
+
 std::wstring SealedContent::Problem(const std::wstring& source, uint64_t size,
                                    const Sha256Digest& digest) const {
   if (!sealed_) return std::wstring();
   if (PathStartsWith(source, folder_)) {
     const std::wstring relative = source.substr(folder_.size());
-    for (const SealedFile& file : files_) {
-      if (!SamePath(file.path, relative)) continue;
-      if (file.size == size && file.digest == digest) return std::wstring();
+    const auto file = std::lower_bound(
+        files_.begin(), files_.end(), relative,
+        [](const SealedFile& a, const std::wstring& b) { return NameBefore(a.path, b); });
+    if (file != files_.end() && SamePath(file->path, relative)) {
+      if (file->size == size && file->digest == digest) return std::wstring();
       return source + L": the file has changed since the distribution was sealed.";
     }
   }

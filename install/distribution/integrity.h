@@ -2,8 +2,9 @@
 // the distribution (install/distribution/distribution.cpp):
 //
 //   - the payloads: every payload's SHA-256 as the build recorded it in the setup's INTEGRITY
-//     resource (cmake/integrity_record.cmake), checked before anything is shown and again by
-//     the one function that writes a payload (install/steps/payload.cpp);
+//     resource (cmake/integrity_record.cmake), twice: of the resource as stored (a cabinet),
+//     checked before anything is shown, and of the file it unpacks to, checked by the one
+//     function that writes a payload as it unpacks it (install/steps/payload.cpp);
 //   - the setup's own file, when the build seals the distribution: whole (not cut short), and
 //     carrying a seal (install/distribution/seal_format.h) whose digest still holds the program and its list
 //     of files together;
@@ -25,7 +26,8 @@ namespace install {
 struct RecordedPayload {
   std::wstring type;  // the stored resource type, such as DRIVER
   WORD id = 0;
-  Sha256Digest digest{};
+  Sha256Digest digest{};  // of the file the payload unpacks to, which is installed
+  Sha256Digest stored{};  // of the resource as the program carries it
   std::wstring what;  // what the payload is, for messages ("the x64 filter driver")
 };
 
@@ -46,12 +48,17 @@ class PayloadCheck {
  public:
   explicit PayloadCheck(const IntegrityRecord& record) : record_(record) {}
 
-  // Empty when `bytes` are what the build recorded for the payload `type` `id`, or the build
-  // checks no payload; else the payload named and why not ("the payload DRIVER 103 (the x64
-  // filter driver) is damaged: ...").
+  // Empty when `bytes`, the resource as stored, are what the build recorded for the payload
+  // `type` `id`, or the build checks no payload; else the payload named and why not ("the
+  // payload DRIVER 103 (the x64 filter driver) is damaged: ...").
   std::wstring Problem(const std::wstring& type, WORD id, const void* bytes, size_t size);
+  // The same for `digest`, that of the file the payload unpacked to.
+  std::wstring UnpackedProblem(const std::wstring& type, WORD id, const Sha256Digest& digest);
 
  private:
+  // The record of the payload, or nullptr with `problem` saying why there is none to go by.
+  const RecordedPayload* Recorded(const std::wstring& type, WORD id, std::wstring& problem) const;
+
   const IntegrityRecord& record_;
   Sha256 sha_;
 };
@@ -78,8 +85,7 @@ class SealedContent {
  public:
   SealedContent() = default;
   // `folder`: the distribution folder, ending in a backslash.
-  SealedContent(std::wstring folder, std::vector<SealedFile> files)
-      : folder_(std::move(folder)), files_(std::move(files)), sealed_(true) {}
+  SealedContent(std::wstring folder, std::vector<SealedFile> files);
 
   bool Sealed() const noexcept { return sealed_; }
   // Empty when the bytes read from `source` (a full path) are the ones sealed for it, or
@@ -89,7 +95,7 @@ class SealedContent {
 
  private:
   std::wstring folder_;
-  std::vector<SealedFile> files_;
+  std::vector<SealedFile> files_;  // in NameBefore's order: a tree of thousands is looked up
   bool sealed_ = false;
 };
 

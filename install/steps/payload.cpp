@@ -1,7 +1,10 @@
 #include "install/steps/payload.h"
 
 #include "base/trace.h"
+#include "config/text.h"
+#include "system/cabinet.h"
 #include "system/resources.h"
+#include "system/sha256.h"
 
 namespace install {
 
@@ -34,11 +37,38 @@ DWORD WritePayload(Recorder& recorder, PayloadCheck& check, WORD id, const wchar
   DWORD size = 0;
   const void* bytes = LoadPayloadResource(id, typeName, &size);
   if (bytes == nullptr) return PayloadMissing(typeName, id, codes.missing);
-  if (const std::wstring damaged = check.Problem(typeName, id, bytes, size); !damaged.empty()) {
-    return PayloadDamaged(path, damaged);
-  }
-  const int written = recorder.WriteFile(path, bytes, size, native);
+  // The resource is a cabinet of the file. What it unpacks to is hashed on its way to the
+  // temporary file, which takes the file's name only when that digest is the recorded one.
+  std::wstring damaged;
+  bool unpacked = false;
+  const int written = recorder.WriteFile(
+      path,
+      [&](const ContentWriter& write) {
+        Sha256 sha;
+        bool hashed = sha.Start();
+        const Unpacked result = UnpackCabinet(bytes, size, [&](const void* piece, size_t length) {
+          hashed = hashed && sha.Add(piece, length);
+          return hashed && write(piece, length);
+        });
+        Sha256Digest digest{};
+        if (result == Unpacked::kNoDecoder) return 1;
+        unpacked = true;
+        const std::wstring name =
+            L"the payload " + std::wstring(typeName) + L" " + DecimalText(id);
+        if (!hashed || !sha.Finish(digest)) {
+          damaged = name + L" cannot be checked: the system's SHA-256 is not available.";
+        } else if (result == Unpacked::kDamaged) {
+          // The cabinet's own bytes say which payload and why, when the build checks them.
+          damaged = check.Problem(typeName, id, bytes, size);
+          if (damaged.empty()) damaged = name + L" is damaged: it does not unpack.";
+        } else if (result == Unpacked::kDone) {
+          damaged = check.UnpackedProblem(typeName, id, digest);
+        }
+        return damaged.empty() ? 0 : 1;
+      },
+      native);
   if (written == kNotRecorded) return NotKeptAside(path, codes.notWritten);
+  if (written == kRefusedBySource && unpacked) return PayloadDamaged(path, damaged);
   if (written != 0) return PayloadNotWritten(path, written, codes.notWritten);
   return 0;
 }

@@ -1,7 +1,8 @@
 // Writing a payload resource of the setup program to a file, and the failures of the steps
 // that do: each kind traces its one line and gives back the step's code for it. Every payload
-// the setup installs is written here, and its bytes are checked here against the SHA-256 the
-// build recorded, right before they are written (install/distribution/integrity.h).
+// the setup installs is written here: the resource is a cabinet of the file, unpacked as it is
+// written, and what it unpacks to is checked against the SHA-256 the build recorded before the
+// file takes its name (install/distribution/integrity.h).
 #pragma once
 
 #include <windows.h>
@@ -29,9 +30,10 @@ struct PayloadCodes {
 // 32-bit setup on 64-bit Windows, and the 64-bit build of the tests, which takes its paths.
 inline bool TakesX64Payloads(const MachineFacts& machine) { return machine.IsWow64 != 0; }
 
-// Writes the resource `id` of type `typeName` to `path` through the recorder (`native` as for
-// Recorder::WriteFile), once `check` has found its bytes to be the recorded ones. 0, one of
-// `codes`, or kPayloadDamaged (nothing written).
+// Unpacks the resource `id` of type `typeName` to `path` through the recorder (`native` as for
+// Recorder::WriteFile); the file takes its name once `check` has found what it unpacked to to be
+// the recorded file. 0, one of `codes` (also when the system's decoder cannot be loaded), or
+// kPayloadDamaged (the cabinet does not unpack, or to other bytes: the old file stays).
 DWORD WritePayload(Recorder& recorder, PayloadCheck& check, WORD id, const wchar_t* typeName,
                    const std::wstring& path, const PayloadCodes& codes, bool native);
 

@@ -69,10 +69,10 @@ void Recorder::Keep(const journal::Entry& change) {
 
 // ---- files and folders ----
 
-int Recorder::WriteFile(const std::wstring& path, const void* bytes, size_t size, bool native) {
+int Recorder::WriteFile(const std::wstring& path, const ContentSource& content, bool native) {
   if (!transaction_.BeforeFileWrite(path, native) || !BeforeChange()) return kNotRecorded;
   INSTALL_MGR::FsRedirectionSwitch redirection = INSTALL_MGR::SwitchOffFsRedirection(native);
-  return WriteBufferToFile(path, bytes, size, Temporaries(native));
+  return WriteContentToFile(path, content, Temporaries(native));
 }
 
 std::function<bool(const std::wstring&, uint64_t, const Sha256Digest&)> Recorder::SealCheck()
@@ -105,18 +105,22 @@ int Recorder::CopyFile(const std::wstring& source, const std::wstring& destinati
 }
 
 int Recorder::CopyTree(const std::wstring& source, const std::wstring& destination) {
+  // The files and temporary files of a batch are recorded one by one and go to the disk
+  // together, at kBatch, before the first of them is made; a folder is made right after it is
+  // recorded.
   const CopyOutcome copied = CopyDirectory(
       source, destination,
       [this](const std::wstring& target, CopyItem item) {
         switch (item) {
           case CopyItem::kFolder:
             transaction_.BeforeFolders(target + L"\\", false);
-            break;
+            return BeforeChange();
           case CopyItem::kFile:
-            if (!transaction_.BeforeFileWrite(target, false)) return false;
-            break;
+            return transaction_.BeforeFileWrite(target, false);
           case CopyItem::kTemporary:
             transaction_.BeforeTemporaryFile(target, false);
+            return true;
+          case CopyItem::kBatch:
             break;
         }
         return BeforeChange();

@@ -24,6 +24,7 @@
 #include "install/journal/journal_file.h"
 #include "install/transaction/run_journal.h"
 #include "install/transaction/transaction.h"
+#include "system/content.h"
 #include "system/machine_facts.h"
 #include "system/uninstall_entry.h"
 
@@ -49,8 +50,9 @@ class Recorder {
 
   // `native`: the path is meant with the WOW64 file-system redirection off (the system folder
   // of 64-bit Windows); the recorder switches it off around the change when the setup runs
-  // under WOW64. A present file is kept aside first. WriteBufferToFile's results.
-  int WriteFile(const std::wstring& path, const void* bytes, size_t size, bool native);
+  // under WOW64. A present file is kept aside first. `content` is made as it is written (a
+  // payload unpacked); WriteContentToFile's results, 4 when `content` refused itself.
+  int WriteFile(const std::wstring& path, const ContentSource& content, bool native);
   // A copy over `destination`, with normal attributes (a read-only source, from a CD for
   // instance, is installed writable). 1: not copied; kSourceNotSealed.
   int CopyFile(const std::wstring& source, const std::wstring& destination);

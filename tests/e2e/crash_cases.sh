@@ -29,6 +29,7 @@ kill_points_early=(
 kill_points_late=(
   "app_started|back|===== Install STEP4 =====|app"
   "data_tree|back|Create Directory = $inst_win\\Skin\\1366x768"
+  "data_batch|back|Temporary file = $inst_win\\Skin\\~setup-"
   "step9|back|===== Install STEP9 ====="
   "journal_written|back|Install journal $inst_win\\InstallJournal.txt written, committing"
   "after_commit|forward|##### Committed run "

@@ -28,11 +28,13 @@ image_end() {  # <file>
 
 # ---- the damages of the table, each on the distribution in <folder> ----
 
-damage_payload_flipped() {  # one bit of the x64 driver's payload inside Setup.exe
-  local line at byte
-  line=$(sed -n 2p "$E2E_SOURCE_DIR/payloads/placeholders/Tolvex-x64.placeholder.sys")
-  at=$(LC_ALL=C grep -obaF -- "$line" "$1/Setup.exe" | head -n 1 | cut -d: -f1)
+damage_payload_flipped() {  # one bit of the x64 driver's packed data inside Setup.exe
+  local name=Tolvex-x64.placeholder.sys at byte
+  # The payload is a cabinet of the file: after the file's name (and its NUL) comes the data
+  # block's header (8 bytes), then MSZIP's "CK" and the packed bytes.
+  at=$(LC_ALL=C grep -obaF -- "$name" "$1/Setup.exe" | head -n 1 | cut -d: -f1)
   [ -n "$at" ] || harness_error "the x64 driver's payload is not in $1/Setup.exe"
+  at=$((at + ${#name} + 1 + 8 + 4))
   byte=$(od -An -tu1 -j"$at" -N1 "$1/Setup.exe" | tr -d ' ')
   printf "\\x$(printf %02x $((byte ^ 1)))" | dd of="$1/Setup.exe" bs=1 seek="$at" conv=notrunc status=none
 }

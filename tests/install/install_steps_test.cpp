@@ -20,6 +20,7 @@
 #include "install/steps/steps.h"
 #include "system/machine_facts.h"
 #include "system/registry.h"
+#include "system/resources.h"
 #include "system/sha256.h"
 #include "tests/install/install_test_support.h"
 #include "tests/install/step_fixture.h"
@@ -203,25 +204,71 @@ TEST(ApplicationsTest, MainApplicationGetsItsFolderRunEntryAndShortcut) {
   }
 }
 
-TEST(PayloadTest, OnlyTheBytesTheBuildRecordedAreWritten) {
+std::string HexDigest(const void* bytes, size_t size) {
+  static const char kHex[] = "0123456789abcdef";
+  Sha256 sha;
+  Sha256Digest digest{};
+  EXPECT_TRUE(sha.Of(bytes, size, digest));
+  std::string hex;
+  for (unsigned char byte : digest) hex += {kHex[byte >> 4], kHex[byte & 15]};
+  return hex;
+}
+
+// The temporary files of writes left in `folder`.
+int TemporaryFiles(const std::wstring& folder) {
+  WIN32_FIND_DATAW found{};
+  FindHandle search(FindFirstFileW((folder + L"~setup-*.tmp").c_str(), &found));
+  int count = 0;
+  if (search) {
+    do ++count;
+    while (FindNextFileW(search.Get(), &found));
+  }
+  return count;
+}
+
+TEST(PayloadTest, TheFileTakesItsNameOnlyWhenWhatItUnpackedToIsTheRecordedFile) {
   StepFixture step;
   // This program's own record passed the check before anything was shown.
   EXPECT_TRUE(step.State().Problems.empty());
-  // A record of other bytes: the payload is not written, and the failure names it.
-  step.State().Integrity = install::ParseIntegrityRecord(
-      "NVQ73xx integrity record 1\nseal not required\npayloads checked\npayload APP 107 " +
-      std::string(64, '0') + " the main application\n");
+  DWORD size = 0;
+  const void* cabinet = LoadPayloadResource(107, L"APP", &size);
+  ASSERT_NE(cabinet, nullptr);
+  const std::string file = PayloadBytes(107, L"APP");
+  EXPECT_EQ(file, "main-application");
+  const std::string stored = HexDigest(cabinet, size);
+  const std::string unpacked = HexDigest(file.data(), file.size());
   step.CreateInstallFolder();
-  TraceCapture trace;
-  EXPECT_EQ(install::kPayloadDamaged, step.Run(install::Install_APP));
-  EXPECT_FALSE(Exists(step.Install() + L"NvqApp.exe"));
-  const std::wstring failure = L"***** Write " + step.Install() +
-                               L"NvqApp.exe FAIL!: the payload APP 107 (the main application) is "
-                               L"damaged";
-  const std::vector<std::wstring> lines = trace.Lines();
-  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::wstring& line) {
-    return line.compare(0, failure.size(), failure) == 0;
-  }));
+  const std::wstring path = step.Install() + L"NvqApp.exe";
+  const std::wstring failure = L"***** Write " + path +
+                               L" FAIL!: the payload APP 107 (the main application) is damaged";
+  struct Case {
+    const char* what;
+    std::string fileDigest;  // recorded for the file
+    std::string storedDigest;  // recorded for its cabinet
+    DWORD result;
+  };
+  // The cabinet as recorded but not what it unpacks to (the check before the first page passes
+  // it; it was changed since, or the build packed another file); then the record of both. The
+  // write as recorded is MainApplicationGetsItsFolderRunEntryAndShortcut.
+  EXPECT_NE(unpacked, stored);
+  for (const Case& row : {Case{"the file differs", std::string(64, '0'), stored,
+                               install::kPayloadDamaged},
+                          Case{"both differ", std::string(64, '0'), std::string(64, '0'),
+                               install::kPayloadDamaged}}) {
+    SCOPED_TRACE(row.what);
+    WriteText(path, "an older application");
+    step.State().Integrity = install::ParseIntegrityRecord(
+        "NVQ73xx integrity record 2\nseal not required\npayloads checked\npayload APP 107 " +
+        row.fileDigest + " " + row.storedDigest + " the main application\n");
+    TraceCapture trace;
+    EXPECT_EQ(row.result, step.Run(install::Install_APP));
+    EXPECT_EQ("an older application", ReadText(path));
+    EXPECT_EQ(0, TemporaryFiles(step.Install()));
+    const std::vector<std::wstring> lines = trace.Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::wstring& line) {
+      return line.compare(0, failure.size(), failure) == 0;
+    }));
+  }
 }
 
 TEST(ApplicationsTest, PluginApplicationsNeedTheirSubfolderAndTheirPayload) {

@@ -13,7 +13,7 @@
 set -u
 cd "${1:?usage: layer_includes.sh <source folder>}" || exit 2
 
-readers='account|machine_facts|paths|resources|version_info|uninstall_entry|app_exit|safe_loading|sha256'
+readers='account|machine_facts|paths|resources|version_info|uninstall_entry|app_exit|safe_loading|sha256|content|cabinet'
 recorder_files='^install/transaction/(recorder|transaction|run_journal|recovery)\.cpp:'
 win32_writers='(SetFileAttributesW|CreateDirectoryW|RemoveDirectoryW|DeleteFileW|CopyFileW|MoveFileExW|WriteFile|RegCreateKeyExW|RegSetValueExW|RegDeleteValueW|RegDeleteKeyExW|RegDeleteTreeW|CreateServiceW|DeleteService|ControlService|StartServiceW|SetupDiSetDeviceRegistryPropertyW)\('
 status=0

@@ -185,41 +185,54 @@ TEST(SealFormat, SealablePaths) {
 
 // ---- the record of the payloads ----
 
-constexpr const char* kRecordHead = "NVQ73xx integrity record 1\nseal required\npayloads checked\n";
+constexpr const char* kRecordHead = "NVQ73xx integrity record 2\nseal required\npayloads checked\n";
 
-std::string PayloadLine(const char* type, const char* id, const std::string& bytes) {
+std::string Hex(const std::string& bytes) {
   static const char kHex[] = "0123456789abcdef";
   std::string hex;
   for (uint8_t byte : DigestOf(bytes)) hex += {kHex[byte >> 4], kHex[byte & 15]};
-  return std::string("payload ") + type + " " + id + " " + hex + " the thing\n";
+  return hex;
+}
+
+// The record of a payload whose file is `file` and whose stored resource is `stored`.
+std::string PayloadLine(const char* type, const char* id, const std::string& file,
+                        const std::string& stored) {
+  return std::string("payload ") + type + " " + id + " " + Hex(file) + " " + Hex(stored) +
+         " the thing\n";
 }
 
 TEST(IntegrityRecord, ReadsWhatTheBuildWrites) {
   const install::IntegrityRecord record = install::ParseIntegrityRecord(
-      std::string(kRecordHead) + PayloadLine("DRIVER", "103", "driver") + "\r\n");
+      std::string(kRecordHead) + PayloadLine("DRIVER", "103", "driver", "packed") + "\r\n");
   ASSERT_TRUE(record.readable);
   EXPECT_TRUE(record.sealRequired);
   EXPECT_TRUE(record.payloadsChecked);
   ASSERT_EQ(record.payloads.size(), 1u);
   EXPECT_EQ(record.payloads[0].type, L"DRIVER");
   EXPECT_EQ(record.payloads[0].id, 103);
+  EXPECT_EQ(record.payloads[0].digest, DigestOf("driver"));
+  EXPECT_EQ(record.payloads[0].stored, DigestOf("packed"));
   EXPECT_EQ(record.payloads[0].what, L"the thing");
   const install::IntegrityRecord off = install::ParseIntegrityRecord(
-      "NVQ73xx integrity record 1\nseal not required\npayloads not checked\n");
+      "NVQ73xx integrity record 2\nseal not required\npayloads not checked\n");
   EXPECT_TRUE(off.readable);
   EXPECT_FALSE(off.sealRequired);
   EXPECT_FALSE(off.payloadsChecked);
 }
 
 TEST(IntegrityRecord, AnythingElseIsNoRecord) {
+  const std::string hex(64, 'a');
   for (const std::string& text : {
            std::string(),
-           std::string("NVQ73xx integrity record 2\nseal required\npayloads checked\n"),
-           std::string("NVQ73xx integrity record 1\npayloads checked\n"),
-           std::string("NVQ73xx integrity record 1\nseal required\n"),
-           std::string(kRecordHead) + "payload DRIVER 103 abc the thing\n",
-           std::string(kRecordHead) + "payload DRIVER 70000 " + std::string(64, 'a') + " x\n",
-           std::string(kRecordHead) + "payload DRIVER 1x3 " + std::string(64, 'a') + " x\n",
+           // A record of a build that stored its payloads as they are installed.
+           std::string("NVQ73xx integrity record 1\nseal required\npayloads checked\n"),
+           std::string("NVQ73xx integrity record 2\npayloads checked\n"),
+           std::string("NVQ73xx integrity record 2\nseal required\n"),
+           std::string(kRecordHead) + "payload DRIVER 103 abc " + hex + " the thing\n",
+           std::string(kRecordHead) + "payload DRIVER 103 " + hex + " abc the thing\n",
+           std::string(kRecordHead) + "payload DRIVER 103 " + hex + " the thing\n",
+           std::string(kRecordHead) + "payload DRIVER 70000 " + hex + " " + hex + " x\n",
+           std::string(kRecordHead) + "payload DRIVER 1x3 " + hex + " " + hex + " x\n",
            std::string(kRecordHead) + "something else\n",
        }) {
     EXPECT_FALSE(install::ParseIntegrityRecord(text).readable) << text;
@@ -228,21 +241,28 @@ TEST(IntegrityRecord, AnythingElseIsNoRecord) {
 
 TEST(PayloadCheck, TheRecordedBytesPassAndOthersAreNamed) {
   const install::IntegrityRecord record = install::ParseIntegrityRecord(
-      std::string(kRecordHead) + PayloadLine("APP", "107", "application"));
+      std::string(kRecordHead) + PayloadLine("APP", "107", "application", "packed application"));
   install::PayloadCheck check(record);
-  const std::string same = "application";
-  const std::string other = "applicatioN";
-  EXPECT_EQ(check.Problem(L"App", 107, same.data(), same.size()), L"");
-  EXPECT_EQ(check.Problem(L"APP", 107, other.data(), other.size()),
-            L"the payload APP 107 (the thing) is damaged: its SHA-256 is not the one recorded "
-            L"when the setup was built.");
-  EXPECT_EQ(check.Problem(L"APP", 111, same.data(), same.size()),
+  const std::string stored = "packed application";
+  const std::string other = "packed applicatioN";
+  const std::wstring damaged = L"the payload APP 107 (the thing) is damaged: its SHA-256 is not "
+                               L"the one recorded when the setup was built.";
+  // The resource as stored, before anything is shown.
+  EXPECT_EQ(check.Problem(L"App", 107, stored.data(), stored.size()), L"");
+  EXPECT_EQ(check.Problem(L"APP", 107, other.data(), other.size()), damaged);
+  EXPECT_EQ(check.Problem(L"APP", 111, stored.data(), stored.size()),
+            L"the payload APP 111 has no SHA-256 recorded in the setup.");
+  // What it unpacked to, as it is written: the file's digest, not the stored one's.
+  EXPECT_EQ(check.UnpackedProblem(L"APP", 107, DigestOf("application")), L"");
+  EXPECT_EQ(check.UnpackedProblem(L"APP", 107, DigestOf(stored)), damaged);
+  EXPECT_EQ(check.UnpackedProblem(L"APP", 111, DigestOf("application")),
             L"the payload APP 111 has no SHA-256 recorded in the setup.");
 
   const install::IntegrityRecord unchecked = install::ParseIntegrityRecord(
-      "NVQ73xx integrity record 1\nseal required\npayloads not checked\n");
+      "NVQ73xx integrity record 2\nseal required\npayloads not checked\n");
   install::PayloadCheck none(unchecked);
   EXPECT_EQ(none.Problem(L"APP", 107, other.data(), other.size()), L"");
+  EXPECT_EQ(none.UnpackedProblem(L"APP", 107, DigestOf(other)), L"");
 }
 
 // ---- a sealed distribution: this program as its Setup.exe ----

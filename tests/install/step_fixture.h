@@ -14,6 +14,7 @@
 #include "install/engine.h"
 #include "install/steps/step_context.h"
 #include "install/steps/steps.h"
+#include "system/cabinet.h"
 #include "system/resources.h"
 #include "tests/install/install_test_support.h"
 #include "tests/support/test_distribution.h"
@@ -98,12 +99,17 @@ class StepFixture {
   install::PayloadCheck payloads_{State().Integrity};
 };
 
-// The bytes of one of this program's payload resources.
+// The file one of this program's payload resources unpacks to.
 inline std::string PayloadBytes(WORD id, const wchar_t* type) {
   DWORD size = 0;
   const void* bytes = LoadPayloadResource(id, type, &size);
-  return bytes == nullptr ? std::string("<no resource>")
-                          : std::string(static_cast<const char*>(bytes), size);
+  if (bytes == nullptr) return "<no resource>";
+  std::string unpacked;
+  const Unpacked result = UnpackCabinet(bytes, size, [&unpacked](const void* piece, size_t n) {
+    unpacked.append(static_cast<const char*>(piece), n);
+    return true;
+  });
+  return result == Unpacked::kDone ? unpacked : std::string("<does not unpack>");
 }
 
 }  // namespace install_test

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "base/handles.h"
+#include "system/cabinet.h"
 
 std::wstring BuildPathInWine(const char* linuxPath) {
   std::wstring path = L"Z:";
@@ -34,8 +35,20 @@ std::vector<char> OwnResource(const wchar_t* type, unsigned short id) {
   return std::vector<char>(bytes, bytes + size);
 }
 
+std::vector<char> OwnPayload(const wchar_t* type, unsigned short id) {
+  const std::vector<char> cabinet = OwnResource(type, id);
+  std::vector<char> file;
+  const Unpacked unpacked =
+      UnpackCabinet(cabinet.data(), cabinet.size(), [&file](const void* bytes, size_t size) {
+        file.insert(file.end(), static_cast<const char*>(bytes),
+                    static_cast<const char*>(bytes) + size);
+        return true;
+      });
+  return unpacked == Unpacked::kDone ? file : std::vector<char>();
+}
+
 bool WriteOwnResource(const wchar_t* type, unsigned short id, const std::wstring& path) {
-  const std::vector<char> bytes = OwnResource(type, id);
+  const std::vector<char> bytes = OwnPayload(type, id);
   if (bytes.empty()) return false;
   std::ofstream file(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -17,7 +17,12 @@ std::string ReadTextFile(const std::wstring& path);
 // The bytes of a resource of this test program; empty when it is missing.
 std::vector<char> OwnResource(const wchar_t* type, unsigned short id);
 
-// Writes a resource of this test program to `path`; false when it is missing or not written.
+// The file a payload resource of this test program (a cabinet, as the build packs it) unpacks
+// to, through the system's cabinet.dll; empty when it is missing or does not unpack.
+std::vector<char> OwnPayload(const wchar_t* type, unsigned short id);
+
+// Writes the file a payload resource of this test program unpacks to to `path`; false when it is
+// missing, does not unpack or is not written.
 bool WriteOwnResource(const wchar_t* type, unsigned short id, const std::wstring& path);
 
 using test_files::ScratchFolder;

@@ -37,7 +37,7 @@ TEST(SetupResources, EveryPayloadIsFoundByItsAskedTypeWithTheFileBytes) {
     EXPECT_NE(FindResourceW(nullptr, MAKEINTRESOURCEW(payload.id), payload.askedType), nullptr);
     const std::vector<char> expected = ReadWholeFile(BuildPathInWine(payload.file));
     ASSERT_FALSE(expected.empty()) << payload.file;
-    EXPECT_EQ(OwnResource(payload.askedType, payload.id), expected);
+    EXPECT_EQ(OwnPayload(payload.askedType, payload.id), expected);
   }
 }
 

@@ -1,11 +1,16 @@
 // Payload resources of this test program (payloads.rc): lookup by type name in any case,
-// writing buffers to files, and the extraction of the update package.
+// writing buffers and content made as it is written to files, and the unpacking of cabinets as
+// gcab packs them (cabinets.rc) through the system's cabinet.dll.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "system/cabinet.h"
 #include "system/files.h"
 #include "system/resources.h"
 #include "tests/system/core/core_test_support.h"
@@ -101,6 +106,99 @@ TEST(WriteBufferToFile, AFailedWriteLeavesTheOldFileWholeAndNoTemporaryFile) {
     EXPECT_EQ(ReadText(path), "the old driver");
     EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::wstring>{L"payload.bin"});
   }
+}
+
+// A source that hands on its pieces one by one and then says whether it refuses them: the old
+// file stays whole whenever the write does not end with the new content in its place.
+TEST(WriteContentToFile, TheContentTakesTheNameOnlyWhenItsSourceGaveItAll) {
+  struct Source {
+    const char* what;
+    int refusal;  // what the source returns after its pieces
+    int result;
+  };
+  for (const Source& source : {Source{"given whole", 0, 0}, Source{"refused", 7, 4}}) {
+    SCOPED_TRACE(source.what);
+    ScratchFolder folder(L"content");
+    const std::wstring path = folder.Path() + L"payload.bin";
+    WriteText(path, "the old driver");
+    EXPECT_EQ(WriteContentToFile(path,
+                                 [&source](const ContentWriter& write) {
+                                   for (const char* piece : {"a new ", "driver"}) {
+                                     if (!write(piece, std::strlen(piece))) return 1;
+                                   }
+                                   return source.refusal;
+                                 }),
+              source.result);
+    EXPECT_EQ(ReadText(path), source.result == 0 ? "a new driver" : "the old driver");
+    EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::wstring>{L"payload.bin"});
+  }
+}
+
+// The resource `id` of type CABINET (cabinets.rc).
+std::string Resource(WORD id) {
+  DWORD size = 0;
+  const void* bytes = LoadPayloadResource(id, L"CABINET", &size);
+  EXPECT_NE(bytes, nullptr) << id;
+  return bytes == nullptr ? std::string() : std::string(static_cast<const char*>(bytes), size);
+}
+
+struct Unpacking {
+  Unpacked result;
+  std::string bytes;
+  size_t pieces = 0;
+};
+
+Unpacking Unpack(const std::string& cabinet, size_t acceptedPieces = SIZE_MAX) {
+  Unpacking unpacking;
+  unpacking.result =
+      UnpackCabinet(cabinet.data(), cabinet.size(), [&](const void* bytes, size_t size) {
+        if (unpacking.pieces == acceptedPieces) return false;
+        ++unpacking.pieces;
+        unpacking.bytes.append(static_cast<const char*>(bytes), size);
+        return true;
+      });
+  return unpacking;
+}
+
+TEST(UnpackCabinet, GivesTheOneFileBlockByBlockAndRefusesAnythingElse) {
+  const std::string text = Resource(204);
+  ASSERT_EQ(text.size(), 100000u);
+  const std::string packed = Resource(201);
+  EXPECT_LT(packed.size(), text.size() / 10);
+
+  for (const WORD id : {WORD{201}, WORD{202}}) {
+    SCOPED_TRACE(id);
+    const Unpacking whole = Unpack(Resource(id));
+    EXPECT_EQ(whole.result, Unpacked::kDone);
+    EXPECT_EQ(whole.bytes, text);
+    // At most 32 KB a block: the decoder holds no more than one.
+    EXPECT_GE(whole.pieces, 4u);
+  }
+
+  std::string flipped = packed;
+  flipped[packed.size() - 20] ^= 0x10;
+  struct Damage {
+    const char* what;
+    std::string cabinet;
+  };
+  for (const Damage& damage : {
+           Damage{"two files", Resource(203)},
+           Damage{"cut short", packed.substr(0, packed.size() - 10)},
+           Damage{"cut in its header", packed.substr(0, 20)},
+           Damage{"no cabinet", text},
+           Damage{"empty", std::string()},
+       }) {
+    SCOPED_TRACE(damage.what);
+    EXPECT_EQ(Unpack(damage.cabinet).result, Unpacked::kDamaged);
+  }
+  // A flipped bit in the packed data: the decoder refuses it or gives other bytes, which the
+  // payload's recorded SHA-256 then refuses.
+  const Unpacking changed = Unpack(flipped);
+  EXPECT_TRUE(changed.result == Unpacked::kDamaged || changed.bytes != text);
+
+  const Unpacking stopped = Unpack(packed, 1);
+  EXPECT_EQ(stopped.result, Unpacked::kStopped);
+  EXPECT_EQ(stopped.pieces, 1u);
 }
 
 }  // namespace
