@@ -50,8 +50,7 @@ ui::Rect TBackgroundForm::AreaDesign() const {
 }
 
 void TBackgroundForm::TakeSettings(const install::RunView& view) {
-  ResolutionFolder =
-      install::ScreenSizeFolder(view.Machine.ScreenWidth, view.Machine.ScreenHeight);
+  ResolutionFolder = install::ScreenSizeFolder(view.Machine.ScreenWidth, view.Machine.ScreenHeight);
   const AudioConfig& config = view.Config;
   if (config.BackgroundWidth != 0 && config.BackgroundHeight != 0) {
     BackgroundAreaWidth = config.BackgroundWidth;

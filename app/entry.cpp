@@ -132,8 +132,8 @@ int RunWizard(const CommandLine& arguments, const std::wstring& programPath) {
   // A broken distribution is the first thing to say (Run shows it); a bad /LANG= the next.
   const int refused = wizard.StartupExitCode(application);
   if (refused == exit_code::kBadArguments) {
-    const std::wstring text = L"/LANG=" + arguments.language + L": no such language.\n\n" +
-                              UsageText();
+    const std::wstring text =
+        L"/LANG=" + arguments.language + L": no such language.\n\n" + UsageText();
     ui::ShowMessage(nullptr, text);
     return refused;
   }
@@ -143,8 +143,8 @@ int RunWizard(const CommandLine& arguments, const std::wstring& programPath) {
     // Before the wizard shows, which is when it first writes. No is the default.
     const std::wstring question = L"Version " + view.InstalledVersion +
                                   L" of this software is installed, newer than this setup's " +
-                                  view.SetupVersion + L".\n\nInstall version " +
-                                  view.SetupVersion + L" over it?";
+                                  view.SetupVersion + L".\n\nInstall version " + view.SetupVersion +
+                                  L" over it?";
     if (MessageBoxW(nullptr, question.c_str(), L"Install",
                     MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING) != IDYES) {
       Trace(L"***** Version %ls is installed, newer than this setup's %ls: not replaced *****\n",
@@ -185,8 +185,7 @@ int RunSetup(const CommandLine& arguments, const RunAccount& account) {
     if (arguments.usage || !arguments.error.empty()) {
       const std::wstring text =
           arguments.error.empty() ? UsageText() : arguments.error + L"\n\n" + UsageText();
-      return EndEarly(arguments, text, L"Install", MB_ICONINFORMATION,
-                      exit_code::kBadArguments);
+      return EndEarly(arguments, text, L"Install", MB_ICONINFORMATION, exit_code::kBadArguments);
     }
     const std::wstring programPath = ui::Application::ExeName();
     const bool pathTooLong = programPath.size() > kMaxProgramPathChars;
@@ -194,8 +193,9 @@ int RunSetup(const CommandLine& arguments, const RunAccount& account) {
     if (arguments.verify) {
       std::vector<std::wstring> foundBefore;
       if (pathTooLong) {
-        foundBefore.push_back(programPath + L": the path is longer than 180 characters; a run "
-                                            L"from here ends at once (exit code 206).");
+        foundBefore.push_back(programPath +
+                              L": the path is longer than 180 characters; a run "
+                              L"from here ends at once (exit code 206).");
       }
       return RunVerify(arguments, programPath, foundBefore);
     }

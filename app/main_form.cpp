@@ -43,18 +43,36 @@ const ui::FontSpec kRadioFont{L"Tahoma", kRadioFontHeight, false};
 struct TMainForm::ControlRow {
   enum class Kind { Button, Label, ComboBox, ProgressBar, RadioButton };
 
-  ControlRow(ui::Button& button, int onPage, int controlId, const wchar_t* caption,
-             ui::Rect place, TextKey textKey)
-      : control(button), kind(Kind::Button), page(onPage), id(controlId), text(caption),
-        bounds(place), key(textKey) {}
-  ControlRow(ui::Label& label, int onPage, int controlId, const wchar_t* caption,
-             ui::Rect place, TextKey textKey, bool wraps = false)
-      : control(label), kind(Kind::Label), page(onPage), id(controlId), text(caption),
-        bounds(place), font(&kLabelFont), key(textKey), wordWrap(wraps) {}
+  ControlRow(ui::Button& button, int onPage, int controlId, const wchar_t* caption, ui::Rect place,
+             TextKey textKey)
+      : control(button),
+        kind(Kind::Button),
+        page(onPage),
+        id(controlId),
+        text(caption),
+        bounds(place),
+        key(textKey) {}
+  ControlRow(ui::Label& label, int onPage, int controlId, const wchar_t* caption, ui::Rect place,
+             TextKey textKey, bool wraps = false)
+      : control(label),
+        kind(Kind::Label),
+        page(onPage),
+        id(controlId),
+        text(caption),
+        bounds(place),
+        font(&kLabelFont),
+        key(textKey),
+        wordWrap(wraps) {}
   ControlRow(ui::RadioButton& radio, int onPage, int controlId, const wchar_t* caption,
              ui::Rect place, TextKey textKey)
-      : control(radio), kind(Kind::RadioButton), page(onPage), id(controlId), text(caption),
-        bounds(place), font(&kRadioFont), key(textKey) {}
+      : control(radio),
+        kind(Kind::RadioButton),
+        page(onPage),
+        id(controlId),
+        text(caption),
+        bounds(place),
+        font(&kRadioFont),
+        key(textKey) {}
   ControlRow(ui::ComboBox& combo, int onPage, int controlId, ui::Rect place)
       : control(combo), kind(Kind::ComboBox), page(onPage), id(controlId), bounds(place) {}
   ControlRow(ui::ProgressBar& bar, int onPage, int controlId, ui::Rect place)
@@ -73,6 +91,8 @@ struct TMainForm::ControlRow {
 
 std::vector<TMainForm::ControlRow> TMainForm::ControlRows() {
   using Key = TextKey;
+  // One row per control, kept as rows.
+  // clang-format off
   return {
       {BackBitBtn, kOnForm, kBackBitBtnId, L"< Back", {8, 119, 75, 25}, Key::LabelBackBtn},
       {NextBitBtn, kOnForm, kNextBitBtnId, L"Next >", {120, 119, 75, 25}, Key::LabelNextBtn},
@@ -97,6 +117,7 @@ std::vector<TMainForm::ControlRow> TMainForm::ControlRows() {
       {NoRebootRadioButton, kFinishPage, kNoRebootRadioButtonId, L"No, reboot later",
        {40, 93, 374, 17}, Key::LabelNoRebootRadioBtn},
   };
+  // clang-format on
 }
 
 TMainForm::TMainForm(TBackgroundForm& owner, const std::wstring& programPath,
@@ -343,7 +364,8 @@ void TMainForm::ShowNothingChanged() {
   // The run was undone: no reboot to offer and no application to start.
   std::wstring text = Text(TextKey::LabelInstallFailed).text;
   if (text.empty()) text = kNothingChangedFallback;
-  if (Result_.outcome == install::Outcome::Failed) text += L" " + install::CodeText(Result_.stepCode);
+  if (Result_.outcome == install::Outcome::Failed)
+    text += L" " + install::CodeText(Result_.stepCode);
   RebootLabel.SetVisible(true);
   RebootLabel.SetText(text);
   RebootRadioButton.SetChecked(false);

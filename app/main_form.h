@@ -24,8 +24,8 @@ class TMainForm : public ui::Form, public install::EngineReport {
   // folder of the distribution. Throws ui::Error when the configured icon cannot be loaded.
   // The application takes the configured icon and title. `language`, when not empty, is the
   // language chosen on the command line: it is taken as a choice in the list would be.
-  TMainForm(TBackgroundForm& owner, const std::wstring& programPath,
-            ui::Application& application, const std::wstring& language = std::wstring());
+  TMainForm(TBackgroundForm& owner, const std::wstring& programPath, ui::Application& application,
+            const std::wstring& language = std::wstring());
   ~TMainForm() override;
 
   // ---- window (app/main_form.cpp) ----

@@ -32,9 +32,10 @@ int PrepareUnattended(const CommandLine& arguments, const std::wstring& programP
   }
   // Before the first write: a downgrade nobody asked for leaves the machine as it is.
   if (view.Version == install::VersionAction::kDowngrade && !arguments.allowDowngrade) {
-    Trace(L"***** Version %ls is installed, newer than this setup's %ls: nothing is changed "
-          L"(/ALLOWDOWNGRADE installs it all the same) *****\n",
-          view.InstalledVersion.c_str(), view.SetupVersion.c_str());
+    Trace(
+        L"***** Version %ls is installed, newer than this setup's %ls: nothing is changed "
+        L"(/ALLOWDOWNGRADE installs it all the same) *****\n",
+        view.InstalledVersion.c_str(), view.SetupVersion.c_str());
     return exit_code::kNewerVersionInstalled;
   }
   engine.ChooseLanguage(view.Language);

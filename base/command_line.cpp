@@ -6,9 +6,8 @@
 #include "base/handles.h"
 
 bool Switch::Is(const wchar_t* switchName, bool withValue) const {
-  return hasValue == withValue &&
-         CompareStringOrdinal(name.c_str(), static_cast<int>(name.size()), switchName, -1,
-                              TRUE) == CSTR_EQUAL;
+  return hasValue == withValue && CompareStringOrdinal(name.c_str(), static_cast<int>(name.size()),
+                                                       switchName, -1, TRUE) == CSTR_EQUAL;
 }
 
 bool ParseSwitch(const std::wstring& argument, Switch& parsed) {

@@ -27,7 +27,9 @@ struct HandleTraits {
 
 inline void ReleaseCryptContext(HCRYPTPROV provider) noexcept { CryptReleaseContext(provider, 0); }
 template <typename Interface>
-void ReleaseInterface(Interface* pointer) noexcept { pointer->Release(); }
+void ReleaseInterface(Interface* pointer) noexcept {
+  pointer->Release();
+}
 // The value is whether this thread's COM initialisation succeeded (S_OK or S_FALSE); only then is
 // it balanced. RPC_E_CHANGED_MODE leaves nothing to release.
 inline void LeaveComApartment(bool) noexcept { CoUninitialize(); }

@@ -41,8 +41,7 @@ std::string Utf8Line(const std::wstring& line) {
         WideCharToMultiByte(CP_UTF8, 0, line.data(), length, nullptr, 0, nullptr, nullptr);
     if (needed > 0) {
       bytes.resize(static_cast<size_t>(needed));
-      WideCharToMultiByte(CP_UTF8, 0, line.data(), length, bytes.data(), needed, nullptr,
-                          nullptr);
+      WideCharToMultiByte(CP_UTF8, 0, line.data(), length, bytes.data(), needed, nullptr, nullptr);
     }
   }
   return bytes + "\r\n";
@@ -67,7 +66,6 @@ bool AppendUtf8Line(const std::wstring& path, const std::wstring& line) {
   if (!file) return false;
   const std::string bytes = Utf8Line(line);
   DWORD written = 0;
-  return WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                   nullptr) &&
+  return WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
          written == bytes.size();
 }

@@ -63,7 +63,6 @@ constexpr const wchar_t* kUserCopySwitch = L"USERCOPY";
 constexpr const wchar_t* kRunKeyPath = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr const wchar_t* kServicesKeyPath = L"SYSTEM\\CurrentControlSet\\Services\\";
 
-
 constexpr const wchar_t* kConfigFileName = L"AudioConfig.cfg";
 // Beside the setup: copied into the install folder (STEP5), the manuals' folder (STEP6), and what
 // seeds the per-user profile folder with the configuration's copy.

@@ -39,8 +39,8 @@ __attribute__((constructor(101), no_stack_protector)) void SetStackGuard() {
   GetSystemTimeAsFileTime(&time);
   LARGE_INTEGER counter{};
   QueryPerformanceCounter(&counter);
-  std::uint64_t value = (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) ^
-                        time.dwLowDateTime;
+  std::uint64_t value =
+      (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) ^ time.dwLowDateTime;
   value ^= static_cast<std::uint64_t>(GetCurrentProcessId()) << 21;
   value ^= static_cast<std::uint64_t>(GetCurrentThreadId()) << 7;
   value ^= static_cast<std::uint64_t>(counter.QuadPart) << 32 ^

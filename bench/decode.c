@@ -15,29 +15,41 @@
 #include <zlib.h>
 
 typedef struct {
-  const unsigned char *bytes;
+  const unsigned char* bytes;
   long size, at;
   int output;
   size_t written;
 } Stream;
 
-static Stream *source_stream;  /* this program is single-threaded */
+static Stream* source_stream; /* this program is single-threaded */
 
 static FNALLOC(mem_alloc) { return malloc(cb); }
 static FNFREE(mem_free) { free(pv); }
-static FNOPEN(mem_open) { (void)pszFile; (void)oflag; (void)pmode; return (INT_PTR)source_stream; }
+static FNOPEN(mem_open) {
+  (void)pszFile;
+  (void)oflag;
+  (void)pmode;
+  return (INT_PTR)source_stream;
+}
 static FNREAD(mem_read) {
-  Stream *s = (Stream *)hf;
+  Stream* s = (Stream*)hf;
   long left = s->size - s->at;
   UINT n = cb < (UINT)left ? cb : (UINT)left;
   memcpy(pv, s->bytes + s->at, n);
   s->at += n;
   return n;
 }
-static FNWRITE(mem_write) { ((Stream *)hf)->written += cb; (void)pv; return cb; }
-static FNCLOSE(mem_close) { (void)hf; return 0; }
+static FNWRITE(mem_write) {
+  ((Stream*)hf)->written += cb;
+  (void)pv;
+  return cb;
+}
+static FNCLOSE(mem_close) {
+  (void)hf;
+  return 0;
+}
 static FNSEEK(mem_seek) {
-  Stream *s = (Stream *)hf;
+  Stream* s = (Stream*)hf;
   s->at = seektype == SEEK_SET ? dist : seektype == SEEK_CUR ? s->at + dist : s->size + dist;
   return s->at;
 }
@@ -48,12 +60,12 @@ static FNFDINOTIFY(notify) {
   return 0;
 }
 
-typedef HFDI(DIAMONDAPI *Create)(PFNALLOC, PFNFREE, PFNOPEN, PFNREAD, PFNWRITE, PFNCLOSE,
-                                 PFNSEEK, int, PERF);
-typedef BOOL(DIAMONDAPI *Copy)(HFDI, char *, char *, int, PFNFDINOTIFY, PFNFDIDECRYPT, void *);
-typedef BOOL(DIAMONDAPI *Destroy)(HFDI);
+typedef HFDI(DIAMONDAPI* Create)(PFNALLOC, PFNFREE, PFNOPEN, PFNREAD, PFNWRITE, PFNCLOSE, PFNSEEK,
+                                 int, PERF);
+typedef BOOL(DIAMONDAPI* Copy)(HFDI, char*, char*, int, PFNFDINOTIFY, PFNFDIDECRYPT, void*);
+typedef BOOL(DIAMONDAPI* Destroy)(HFDI);
 
-int wmain(int argc, wchar_t **argv) {
+int wmain(int argc, wchar_t** argv) {
   if (argc < 4) return 2;
   int rounds = _wtoi(argv[1]);
   int cab = wcscmp(argv[2], L"cab") == 0;
@@ -64,17 +76,17 @@ int wmain(int argc, wchar_t **argv) {
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
   for (int i = 3; i < argc; ++i) {
-    FILE *f = _wfopen(argv[i], L"rb");
+    FILE* f = _wfopen(argv[i], L"rb");
     if (!f) return 1;
     fseek(f, 0, SEEK_END);
     long size = ftell(f);
     fseek(f, 0, SEEK_SET);
-    unsigned char *bytes = malloc(size);
+    unsigned char* bytes = malloc(size);
     if (fread(bytes, 1, size, f) != (size_t)size) return 1;
     fclose(f);
     double best = 1e9;
     size_t out = 0;
-    unsigned char *buffer = malloc(64 << 20);
+    unsigned char* buffer = malloc(64 << 20);
     for (int r = 0; r < rounds; ++r) {
       LARGE_INTEGER t0, t1;
       QueryPerformanceCounter(&t0);

@@ -21,8 +21,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR command_line, 
   window_class.lpszClassName = L"BenchFloorWindow";
   if (!RegisterClassW(&window_class)) return 1;
   HWND window = CreateWindowExW(0, L"BenchFloorWindow", L"Floor", WS_OVERLAPPEDWINDOW,
-                                CW_USEDEFAULT, CW_USEDEFAULT, 480, 360, NULL, NULL, instance,
-                                NULL);
+                                CW_USEDEFAULT, CW_USEDEFAULT, 480, 360, NULL, NULL, instance, NULL);
   if (!window) return 1;
   ShowWindow(window, show);
   UpdateWindow(window);

@@ -37,7 +37,7 @@ typedef struct {
   DWORD process_id;
   const wchar_t* class_name;
   HWND found;
-  HWND any;  /* the first visible top-level window of the process, of any class */
+  HWND any; /* the first visible top-level window of the process, of any class */
 } WindowSearch;
 
 static BOOL VisibleWindowOf(HWND window, DWORD process_id) {
@@ -126,7 +126,8 @@ static DWORD FindImage(const wchar_t* image_name, DWORD parent_id) {
   if (snapshot == INVALID_HANDLE_VALUE) return 0;
   PROCESSENTRY32W entry;
   entry.dwSize = sizeof entry;
-  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+  for (BOOL more = Process32FirstW(snapshot, &entry); more;
+       more = Process32NextW(snapshot, &entry)) {
     if (_wcsicmp(entry.szExeFile, image_name) == 0 && entry.th32ParentProcessID == parent_id) {
       found = entry.th32ProcessID;
       break;
@@ -266,8 +267,9 @@ int wmain(int argc, wchar_t** argv) {
   if (argc >= 3 && wcscmp(argv[1], L"drive") == 0) {
     return Drive(Tail(line, 2));
   }
-  fputs("usage: measure start <class> <runs> <command line> | measure watch <image> <command line>"
-        " | measure drive <command line>\n",
-        stderr);
+  fputs(
+      "usage: measure start <class> <runs> <command line> | measure watch <image> <command line>"
+      " | measure drive <command line>\n",
+      stderr);
   return 2;
 }

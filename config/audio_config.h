@@ -39,7 +39,8 @@ struct AudioConfig {
 };
 
 // configFileName is the bare name ("AudioConfig.cfg"), read from the folder of programPath.
-// Missing keys leave their fields empty; the file is read once, into `config.File`. The install path is programFilesFolder (ending in a
-// backslash) + InstallFolderName + "\"; it stays empty without a Program Files folder.
+// Missing keys leave their fields empty; the file is read once, into `config.File`. The install
+// path is programFilesFolder (ending in a backslash) + InstallFolderName + "\"; it stays empty
+// without a Program Files folder.
 void LoadAudioConfig(const std::wstring& configFileName, const std::wstring& programPath,
                      const std::wstring& programFilesFolder, AudioConfig& config);

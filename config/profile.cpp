@@ -45,8 +45,7 @@ bool SameProfileName(const std::wstring& a, const std::wstring& b) {
 
 std::wstring DecodeCodePage(UINT codePage, const char* bytes, size_t count) {
   if (count == 0) return std::wstring();
-  const int needed =
-      MultiByteToWideChar(codePage, 0, bytes, static_cast<int>(count), nullptr, 0);
+  const int needed = MultiByteToWideChar(codePage, 0, bytes, static_cast<int>(count), nullptr, 0);
   if (needed <= 0) return std::wstring();
   std::wstring text(static_cast<size_t>(needed), L'\0');
   MultiByteToWideChar(codePage, 0, bytes, static_cast<int>(count), text.data(), needed);
@@ -187,7 +186,6 @@ std::wstring Trimmed(const std::wstring& text) {
   return text.substr(first, text.find_last_not_of(L" \t") - first + 1);
 }
 
-
 // The line without its line end.
 std::wstring Content(const std::wstring& line) {
   size_t end = line.size();
@@ -233,8 +231,8 @@ std::string EncodeProfileText(const std::wstring& text, bool wide) {
                                          nullptr, 0, nullptr, nullptr);
   std::string bytes(static_cast<size_t>(needed > 0 ? needed : 0), '\0');
   if (needed > 0) {
-    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), bytes.data(),
-                        needed, nullptr, nullptr);
+    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), bytes.data(), needed,
+                        nullptr, nullptr);
   }
   return bytes;
 }
@@ -272,7 +270,8 @@ std::wstring WithProfileValue(const std::wstring& text, const std::wstring& sect
     }
   }
   // A last line without its line end gets one before anything follows it.
-  if (!lines.empty() && Content(lines.back()).size() == lines.back().size()) lines.back() += L"\r\n";
+  if (!lines.empty() && Content(lines.back()).size() == lines.back().size())
+    lines.back() += L"\r\n";
   if (lastEntry < lines.size()) {
     lines.insert(lines.begin() + static_cast<ptrdiff_t>(lastEntry) + 1, entry + L"\r\n");
   } else {

@@ -105,8 +105,8 @@ int TextToIntStrict(const std::wstring& text, int& value, std::wstring& message)
     pos += 2;
   }
   const std::uint64_t limit = base == 16 ? 0xFFFFFFFFull
-                              : negative  ? static_cast<std::uint64_t>(INT_MAX) + 1
-                                          : static_cast<std::uint64_t>(INT_MAX);
+                              : negative ? static_cast<std::uint64_t>(INT_MAX) + 1
+                                         : static_cast<std::uint64_t>(INT_MAX);
   std::uint64_t magnitude = 0;
   const size_t firstDigit = pos;
   for (; pos < text.size(); ++pos) {
@@ -122,9 +122,8 @@ int TextToIntStrict(const std::wstring& text, int& value, std::wstring& message)
   // Two's complement on 32 bits: hexadecimal values above INT_MAX name negative numbers.
   std::uint32_t bits = static_cast<std::uint32_t>(magnitude);
   if (negative) bits = 0u - bits;
-  value = bits <= static_cast<std::uint32_t>(INT_MAX)
-              ? static_cast<int>(bits)
-              : -static_cast<int>(~bits) - 1;
+  value = bits <= static_cast<std::uint32_t>(INT_MAX) ? static_cast<int>(bits)
+                                                      : -static_cast<int>(~bits) - 1;
   return 0;
 }
 

@@ -25,8 +25,10 @@ constexpr DWORD kBeepDurationMs = 100;
 // Opening the interface succeeds only while the audio extension's device is present.
 constexpr const wchar_t* kExtensionDevicePath = L"\\\\.\\Class#UsbAudioExtension&0D5E&00";
 // KSCATEGORY_AUDIO; the device walk covers every class all the same.
-constexpr GUID kAudioClassGuid = {
-    0x6994AD04, 0x93EF, 0x11D0, {0xA3, 0xCC, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
+constexpr GUID kAudioClassGuid = {0x6994AD04,
+                                  0x93EF,
+                                  0x11D0,
+                                  {0xA3, 0xCC, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
 // The length of "USB\VID_0D5E&PID_73XX&REV_0100&MI_00".
 constexpr DWORD kProbeHardwareIdLength = 36;
 constexpr DWORD kLowerFiltersProperty = 18;  // SPDRP_LOWERFILTERS
@@ -58,8 +60,10 @@ int ExitCodeFor(const InstallResult& result) {
   switch (result.outcome) {
     case Outcome::Completed:
       return result.updateInstalled ? exit_code::kRestartNeeded : exit_code::kSuccess;
-    case Outcome::Refused: return exit_code::kDeviceInUse;
-    case Outcome::Cancelled: return exit_code::kCancelled;
+    case Outcome::Refused:
+      return exit_code::kDeviceInUse;
+    case Outcome::Cancelled:
+      return exit_code::kCancelled;
     case Outcome::Failed:
       return result.distributionDamaged ? exit_code::kBadDistribution : exit_code::kFailed;
   }
@@ -78,8 +82,8 @@ int InstallEngine::PrepareInstall() {
 
   // The service may not be installed yet (a first installation): results are not used. A
   // rollback starts a service that ran again.
-  for (DWORD control : {product::kServiceStart, product::kServiceReleaseDevice,
-                        product::kServiceStop}) {
+  for (DWORD control :
+       {product::kServiceStart, product::kServiceReleaseDevice, product::kServiceStop}) {
     recorder_.ControlService(product::kDeviceServiceName, control);
   }
 
@@ -97,8 +101,7 @@ int InstallEngine::PrepareInstall() {
   return 1;
 }
 
-InstallResult InstallEngine::StepFailed(const wchar_t* stepName, DWORD stepCode,
-                                        DWORD detailCode) {
+InstallResult InstallEngine::StepFailed(const wchar_t* stepName, DWORD stepCode, DWORD detailCode) {
   Trace(L"***** Install %ls FAIL!, 0x%08lX *****\n", stepName, detailCode);
   InstallResult result;
   result.outcome = Outcome::Failed;

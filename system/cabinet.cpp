@@ -102,8 +102,7 @@ FNFDINOTIFY(Notify) {
 
 using CreateFunction = HFDI(DIAMONDAPI*)(PFNALLOC, PFNFREE, PFNOPEN, PFNREAD, PFNWRITE, PFNCLOSE,
                                          PFNSEEK, int, PERF);
-using CopyFunction = BOOL(DIAMONDAPI*)(HFDI, char*, char*, int, PFNFDINOTIFY, PFNFDIDECRYPT,
-                                       void*);
+using CopyFunction = BOOL(DIAMONDAPI*)(HFDI, char*, char*, int, PFNFDINOTIFY, PFNFDIDECRYPT, void*);
 using DestroyFunction = BOOL(DIAMONDAPI*)(HFDI);
 
 // A decoder context with the module's own function that lets it go.
@@ -138,8 +137,8 @@ Unpacked UnpackCabinet(const void* bytes, size_t size, const ContentWriter& writ
   Sink sink{&write};
   std::string name = std::to_string(reinterpret_cast<uintptr_t>(&source));
   std::string folder;
-  const BOOL copied = copy(decoder.Get().context, name.data(), folder.data(), 0, Notify, nullptr,
-                           &sink);
+  const BOOL copied =
+      copy(decoder.Get().context, name.data(), folder.data(), 0, Notify, nullptr, &sink);
   if (sink.stopped) return Unpacked::kStopped;
   if (!copied || sink.files != 1 || sink.expected < 0 ||
       sink.written != static_cast<size_t>(sink.expected)) {

@@ -140,8 +140,8 @@ int EnableDevice(HDEVINFO devices, SP_DEVINFO_DATA* device) {
   return (params.Flags & DI_NEEDREBOOT) != 0 ? 6 : 0;
 }
 
-bool RemoveNameFromPropertyList(HDEVINFO devices, SP_DEVINFO_DATA* device,
-                                const std::wstring& name, DWORD property) {
+bool RemoveNameFromPropertyList(HDEVINFO devices, SP_DEVINFO_DATA* device, const std::wstring& name,
+                                DWORD property) {
   DWORD type = 0;
   const std::vector<BYTE> data = GetDeviceRegistryProperty(devices, device, property, &type);
   if (data.empty() || type != REG_MULTI_SZ) return true;
@@ -177,8 +177,7 @@ bool RestartDevice(HDEVINFO devices, SP_DEVINFO_DATA* device) {
 
 void CInstallMgr::DetachFilterAndRestartDevices(const GUID& classGuid, DWORD hardwareIdLength,
                                                 const HardwareIdMatch& matches,
-                                                const std::wstring& filterName,
-                                                DWORD property) {
+                                                const std::wstring& filterName, DWORD property) {
   if (RemoveFilterFromDevices(classGuid, hardwareIdLength, matches, filterName, property) != 0) {
     return;
   }
@@ -188,13 +187,12 @@ void CInstallMgr::DetachFilterAndRestartDevices(const GUID& classGuid, DWORD har
 int CInstallMgr::RemoveFilterFromDevices(const GUID& classGuid, DWORD hardwareIdLength,
                                          const HardwareIdMatch& matches,
                                          const std::wstring& filterName, DWORD property) {
-  return ForEachMatchingDevice(
-      classGuid, DIGCF_ALLCLASSES, hardwareIdLength, matches,
-      [&](HDEVINFO devices, SP_DEVINFO_DATA* device) {
-        if (PropertyListContains(devices, device, filterName, property)) {
-          RemoveFromPropertyList(devices, device, filterName, property);
-        }
-      });
+  return ForEachMatchingDevice(classGuid, DIGCF_ALLCLASSES, hardwareIdLength, matches,
+                               [&](HDEVINFO devices, SP_DEVINFO_DATA* device) {
+                                 if (PropertyListContains(devices, device, filterName, property)) {
+                                   RemoveFromPropertyList(devices, device, filterName, property);
+                                 }
+                               });
 }
 
 int CInstallMgr::RestartMatchingDevices(const GUID& classGuid, DWORD hardwareIdLength,

@@ -28,8 +28,8 @@ bool PropertyListContains(HDEVINFO devices, SP_DEVINFO_DATA* device, const std::
 // property. The kept entries are written back upper-cased; a list left empty is deleted. True
 // when the device has no such list or it was written; false for a list without entries or a
 // failed write.
-bool RemoveNameFromPropertyList(HDEVINFO devices, SP_DEVINFO_DATA* device,
-                                const std::wstring& name, DWORD property);
+bool RemoveNameFromPropertyList(HDEVINFO devices, SP_DEVINFO_DATA* device, const std::wstring& name,
+                                DWORD property);
 
 // 0 done; 1 the disable request could not be set; 2 the class installer failed.
 int DisableDevice(HDEVINFO devices, SP_DEVINFO_DATA* device);

@@ -284,8 +284,8 @@ CopyOutcome CopyBatch(std::vector<PendingCopy>& batch, const std::wstring& folde
   // Announced, every file before any is made; a file the observer leaves out is not copied.
   std::vector<PendingCopy> announced;
   for (PendingCopy& copy : batch) {
-    if (before && (!before(copy.to, CopyItem::kFile) ||
-                   !before(copy.temporary, CopyItem::kTemporary))) {
+    if (before &&
+        (!before(copy.to, CopyItem::kFile) || !before(copy.temporary, CopyItem::kTemporary))) {
       result = CopyOutcome::kNotCopied;
       continue;
     }
@@ -303,9 +303,8 @@ CopyOutcome CopyBatch(std::vector<PendingCopy>& batch, const std::wstring& folde
              : TemporaryObserver();
   for (PendingCopy& copy : announced) {
     copy.file = std::make_unique<ReplacementFile>(copy.to, copy.temporary, another);
-    const CopyOutcome written = copy.file->Created()
-                                    ? WriteThrough(copy.from, *copy.file, check)
-                                    : CopyOutcome::kNotCopied;
+    const CopyOutcome written =
+        copy.file->Created() ? WriteThrough(copy.from, *copy.file, check) : CopyOutcome::kNotCopied;
     // The batch's temporary files go with it; what earlier batches copied stays.
     if (written == CopyOutcome::kContentRefused) return written;
     if (written != CopyOutcome::kCopied) {
@@ -358,8 +357,7 @@ CopyOutcome CopyDirectory(const std::wstring& source, const std::wstring& destin
     return copied != CopyOutcome::kContentRefused;
   };
   WIN32_FIND_DATAW entry{};
-  FindHandle listing(
-      FindFirstFileW(ExtendedLengthPath(sourceFolder + L"*").c_str(), &entry));
+  FindHandle listing(FindFirstFileW(ExtendedLengthPath(sourceFolder + L"*").c_str(), &entry));
   if (!listing) return result;
   do {
     const std::wstring name = entry.cFileName;
@@ -459,25 +457,28 @@ FileHandle OpenLogFile(const std::wstring& givenPath, std::wstring& refusal) {
     file.Reset(CreateFileW(full.c_str(), access, share, nullptr, CREATE_NEW, flags, nullptr));
   }
   if (!file) {
-    refusal = path + L": the log cannot be opened (error " + std::to_wstring(GetLastError()) +
-              L").";
+    refusal =
+        path + L": the log cannot be opened (error " + std::to_wstring(GetLastError()) + L").";
     return FileHandle();
   }
   BY_HANDLE_FILE_INFORMATION info{};
   const std::wstring name = path.substr(path.find_last_of(L"\\/") + 1);
   const std::wstring folder = ResolvedFolder(path);
   if (!GetFileInformationByHandle(file.Get(), &info)) {
-    refusal = path + L": the log cannot be checked (error " + std::to_wstring(GetLastError()) +
-              L").";
+    refusal =
+        path + L": the log cannot be checked (error " + std::to_wstring(GetLastError()) + L").";
   } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    refusal = path + L": the name is a link (a symbolic link, junction or mount point); the log "
-                     L"is not written through it.";
+    refusal = path +
+              L": the name is a link (a symbolic link, junction or mount point); the log "
+              L"is not written through it.";
   } else if (info.nNumberOfLinks != 1) {
-    refusal = path + L": the file has more than one name (a hard link); the log is not written "
-                     L"to it.";
+    refusal = path +
+              L": the file has more than one name (a hard link); the log is not written "
+              L"to it.";
   } else if (folder.empty() || !SamePath(HandlePath(file.Get()), folder + name)) {
-    refusal = path + L": the name leads to another file (a link); the log is not written through "
-                     L"it.";
+    refusal = path +
+              L": the name leads to another file (a link); the log is not written through "
+              L"it.";
   } else {
     return file;
   }
@@ -509,10 +510,10 @@ bool MakeProtectedFolder(const std::wstring& folder) {
   GetSecurityDescriptorOwner(descriptor, &owner, &defaulted);
   GetSecurityDescriptorDacl(descriptor, &present, &access, &defaulted);
   std::wstring name = folder;
-  const DWORD set = SetNamedSecurityInfoW(
-      name.data(), SE_FILE_OBJECT,
-      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-      owner, nullptr, access, nullptr);
+  const DWORD set = SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                                          OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
+                                              PROTECTED_DACL_SECURITY_INFORMATION,
+                                          owner, nullptr, access, nullptr);
   if (set != ERROR_SUCCESS) {
     Trace(L"***** Protect %ls FAIL!, %lu *****\n", folder.c_str(), set);
     return false;

@@ -74,7 +74,7 @@ class ReplacementFile {
 // changed.
 enum class CopyOutcome;
 CopyOutcome CopyFileOverwrite(const std::wstring& source, const std::wstring& destination,
-                       const TemporaryObserver& beforeTemporary = nullptr);
+                              const TemporaryObserver& beforeTemporary = nullptr);
 
 // Asked when every byte of `source` has been read for a copy, hashed as it was read, and
 // written to the temporary file, before the copy takes its destination's name: the bytes that
@@ -117,11 +117,11 @@ using CopyObserver = std::function<bool(const std::wstring& target, CopyItem ite
 // like the source when the last names of the two paths differ. Each file is copied as by
 // CopyFileChecked with `check`, a folder's files in batches: every file and temporary file of a
 // batch is announced, then kBatch, then each is written and hashed to its temporary file, the
-// batch's temporary files are flushed one after the other, and only then take their names. Copies and created folders get normal attributes. Each folder is
-// traced as made, or as there already. kNotCopied when a path holds no usable backslash
-// (nothing copied), or when a file could not be copied or `before` left one out (the rest is
-// copied all the same); kContentRefused, at once, when `check` refuses a file (what was copied
-// before stays, for the caller's rollback).
+// batch's temporary files are flushed one after the other, and only then take their names. Copies
+// and created folders get normal attributes. Each folder is traced as made, or as there already.
+// kNotCopied when a path holds no usable backslash (nothing copied), or when a file could not be
+// copied or `before` left one out (the rest is copied all the same); kContentRefused, at once, when
+// `check` refuses a file (what was copied before stays, for the caller's rollback).
 CopyOutcome CopyDirectory(const std::wstring& source, const std::wstring& destination,
                           const CopyObserver& before = nullptr,
                           const ContentCheck& check = nullptr);
@@ -140,7 +140,8 @@ CopyOutcome CopyDirectory(const std::wstring& source, const std::wstring& destin
 int WriteBufferToFile(const std::wstring& path, const void* bytes, size_t size,
                       const TemporaryObserver& beforeTemporary = nullptr);
 
-// WriteBufferToFile for content made as it is written (system/content.h), with the same results, and
+// WriteBufferToFile for content made as it is written (system/content.h), with the same results,
+// and
 //   kRefusedBySource (4) the source refused its content after part of it was written: the old
 //     file as it was, no temporary file left (the content never takes the file's name).
 int WriteContentToFile(const std::wstring& path, const ContentSource& source,

@@ -25,15 +25,15 @@ class CInstallMgr {
 
   // Device probe (filter removal and restart of matching devices).
   void DetachFilterAndRestartDevices(const GUID& classGuid, DWORD hardwareIdLength,
-                                     const HardwareIdMatch& matches,
-                                     const std::wstring& filterName, DWORD property);
+                                     const HardwareIdMatch& matches, const std::wstring& filterName,
+                                     DWORD property);
   int RemoveFilterFromDevices(const GUID& classGuid, DWORD hardwareIdLength,
-                              const HardwareIdMatch& matches,
-                              const std::wstring& filterName, DWORD property);
+                              const HardwareIdMatch& matches, const std::wstring& filterName,
+                              DWORD property);
   int RestartMatchingDevices(const GUID& classGuid, DWORD hardwareIdLength,
                              const HardwareIdMatch& matches);
-  bool RemoveFromPropertyList(HDEVINFO devices, SP_DEVINFO_DATA* device,
-                              const std::wstring& name, DWORD property);
+  bool RemoveFromPropertyList(HDEVINFO devices, SP_DEVINFO_DATA* device, const std::wstring& name,
+                              DWORD property);
   // The property as a multi-string (with its terminators), or an empty vector when the device
   // has none, it cannot be read, or it is of another type.
   std::vector<wchar_t> GetMultiSzProperty(HDEVINFO devices, SP_DEVINFO_DATA* device,

@@ -23,10 +23,10 @@ int QueryIsWow64() {
   using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
   HMODULE kernel = GetModuleHandleW(L"kernel32");
   // Through the generic function-pointer type, which GCC accepts as a cast source.
-  const auto isWow64Process =
-      kernel == nullptr ? nullptr
-                        : reinterpret_cast<IsWow64ProcessFn>(reinterpret_cast<void (*)()>(
-                              GetProcAddress(kernel, "IsWow64Process")));
+  const auto isWow64Process = kernel == nullptr
+                                  ? nullptr
+                                  : reinterpret_cast<IsWow64ProcessFn>(reinterpret_cast<void (*)()>(
+                                        GetProcAddress(kernel, "IsWow64Process")));
   BOOL wow64 = FALSE;
   if (isWow64Process == nullptr || !isWow64Process(GetCurrentProcess(), &wow64)) return 0;
   return wow64 ? 1 : 0;

@@ -84,11 +84,10 @@ DWORD OwnAttributes(const std::wstring& path) {
   const std::wstring longPath = ExtendedLengthPath(path);
   DWORD attributes = GetFileAttributesW(longPath.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return attributes;
-  FileHandle handle(CreateFileW(longPath.c_str(), FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                nullptr));
+  FileHandle handle(
+      CreateFileW(longPath.c_str(), FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   BY_HANDLE_FILE_INFORMATION info{};
   if (handle && GetFileInformationByHandle(handle.Get(), &info)) {
     attributes |= info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
@@ -102,11 +101,10 @@ DWORD OwnAttributes(const std::wstring& path) {
 // path names that file. On Windows the handle is the link's own, whose path is the same. Another
 // spelling of the same path (a short 8.3 name) counts as elsewhere too: refusing it is safe.
 bool ResolvesElsewhere(const std::wstring& path) {
-  FileHandle handle(CreateFileW(ExtendedLengthPath(path).c_str(), 0,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                nullptr));
+  FileHandle handle(
+      CreateFileW(ExtendedLengthPath(path).c_str(), 0,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!handle) return false;
   std::vector<wchar_t> buffer(32768);
   const DWORD length =
@@ -131,12 +129,14 @@ bool ResolvesElsewhere(const std::wstring& path) {
   wchar_t wow64[MAX_PATH] = {};
   const UINT systemLength = GetSystemDirectoryW(system, MAX_PATH);
   const UINT wow64Length = GetSystemWow64DirectoryW(wow64, MAX_PATH);
-  if (systemLength == 0 || systemLength >= MAX_PATH || wow64Length == 0 || wow64Length >= MAX_PATH) {
+  if (systemLength == 0 || systemLength >= MAX_PATH || wow64Length == 0 ||
+      wow64Length >= MAX_PATH) {
     return true;
   }
   const std::wstring systemFolder = std::wstring(system, systemLength) + L"\\";
   if (!PathStartsWith(path, systemFolder)) return true;
-  return !same(resolved, std::wstring(wow64, wow64Length) + L"\\" + path.substr(systemFolder.size()));
+  return !same(resolved,
+               std::wstring(wow64, wow64Length) + L"\\" + path.substr(systemFolder.size()));
 }
 
 }  // namespace
@@ -160,7 +160,8 @@ PathLinks FindLinks(const std::wstring& path) {
 }
 
 bool PassesNoLink(const std::wstring& path, bool redirectionOff) {
-  INSTALL_MGR::FsRedirectionSwitch redirection = INSTALL_MGR::SwitchOffFsRedirection(redirectionOff);
+  INSTALL_MGR::FsRedirectionSwitch redirection =
+      INSTALL_MGR::SwitchOffFsRedirection(redirectionOff);
   return FindLinks(path) != PathLinks::kThrough;
 }
 

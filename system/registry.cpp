@@ -38,8 +38,8 @@ LONG CreateSoftwareKey(const std::wstring& subkey, REGSAM access, RegKey& key) {
 void RemoveNumberedValues(HKEY key) {
   DWORD count = 0;
   DWORD longest = 0;
-  if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
-                       &longest, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+  if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &longest,
+                       nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
     return;
   }
   std::vector<std::wstring> numbered;
@@ -77,9 +77,9 @@ LONG WriteSoftwareDword(const std::wstring& subkey, const std::wstring& name, DW
 
 LONG AddRunEntry(const std::wstring& name, const std::wstring& commandLine) {
   RegKey key;
-  const LONG created = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kRunKey, 0, nullptr,
-                                       REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE |
-                                       kSetupSoftwareView, nullptr, key.Receive(), nullptr);
+  const LONG created =
+      RegCreateKeyExW(HKEY_LOCAL_MACHINE, kRunKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      KEY_READ | KEY_WRITE | kSetupSoftwareView, nullptr, key.Receive(), nullptr);
   if (created != ERROR_SUCCESS) return created;
   return SetString(key.Get(), name, commandLine);
 }
@@ -89,9 +89,9 @@ LONG WriteUninstallEntry(const INSTALL_MGR::_REG_UNINSTALL_INFO& info) {
   constexpr REGSAM access = KEY_QUERY_VALUE | KEY_SET_VALUE | kSetupSoftwareView;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, info.KeyPath.c_str(), 0, access, key.Receive()) !=
       ERROR_SUCCESS) {
-    const LONG created = RegCreateKeyExW(HKEY_LOCAL_MACHINE, info.KeyPath.c_str(), 0, nullptr,
-                                         REG_OPTION_NON_VOLATILE, access, nullptr, key.Receive(),
-                                         nullptr);
+    const LONG created =
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, info.KeyPath.c_str(), 0, nullptr,
+                        REG_OPTION_NON_VOLATILE, access, nullptr, key.Receive(), nullptr);
     if (created != ERROR_SUCCESS) return created;
   }
   SetString(key.Get(), L"DisplayName", info.DisplayName);
@@ -108,9 +108,9 @@ LONG WriteUninstallEntry(const INSTALL_MGR::_REG_UNINSTALL_INFO& info) {
   SetDword(key.Get(), L"VersionMajor", info.VersionMajor);
   SetDword(key.Get(), L"VersionMinor", info.VersionMinor);
   // A link the configuration no longer gives goes, so that a re-install does not keep it.
-  for (const auto& [name, data] : {std::pair<const wchar_t*, const std::wstring*>{
-                                       L"URLInfoAbout", &info.URLInfoAbout},
-                                   {L"HelpLink", &info.HelpLink}}) {
+  for (const auto& [name, data] :
+       {std::pair<const wchar_t*, const std::wstring*>{L"URLInfoAbout", &info.URLInfoAbout},
+        {L"HelpLink", &info.HelpLink}}) {
     if (data->empty()) {
       RegDeleteValueW(key.Get(), name);
     } else {
@@ -130,8 +130,8 @@ std::wstring ReadUninstallVersion(const std::wstring& keyPath) {
   wchar_t text[64] = {};
   DWORD type = 0;
   DWORD bytes = sizeof(text) - sizeof(wchar_t);
-  if (RegQueryValueExW(key.Get(), L"DisplayVersion", nullptr, &type,
-                       reinterpret_cast<BYTE*>(text), &bytes) != ERROR_SUCCESS ||
+  if (RegQueryValueExW(key.Get(), L"DisplayVersion", nullptr, &type, reinterpret_cast<BYTE*>(text),
+                       &bytes) != ERROR_SUCCESS ||
       type != REG_SZ) {
     return std::wstring();
   }

@@ -161,8 +161,8 @@ Removal RemoveFolderTree(const std::wstring& path) {
 
 Removal DeleteRegistryKeyTree(REGSAM view, const std::wstring& keyPath) {
   RegKey key;
-  const LONG opened = RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0,
-                                    KEY_ALL_ACCESS | view, key.Receive());
+  const LONG opened =
+      RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_ALL_ACCESS | view, key.Receive());
   if (opened == ERROR_FILE_NOT_FOUND) return Removal::kAbsent;
   if (opened != ERROR_SUCCESS) return Removal::kFailed;
   // Emptied through the handle, which is opened in the named view, then the key itself.

@@ -5,7 +5,6 @@
 
 #include <string>
 
-
 const void* LoadPayloadResource(WORD id, const std::wstring& typeName, DWORD* size) {
   HMODULE self = GetModuleHandleW(nullptr);
   HRSRC found = FindResourceW(self, MAKEINTRESOURCEW(id), typeName.c_str());

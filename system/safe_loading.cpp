@@ -18,9 +18,9 @@ int SearchNotRestricted(int code, const wchar_t* what) {
 int RestrictDllSearch() {
   int result = 0;
   using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
-  const auto setDefaultDllDirectories = reinterpret_cast<SetDefaultDllDirectoriesFn>(
-      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"),
-                                                  "SetDefaultDllDirectories")));
+  const auto setDefaultDllDirectories =
+      reinterpret_cast<SetDefaultDllDirectoriesFn>(reinterpret_cast<void (*)()>(
+          GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
   if (setDefaultDllDirectories == nullptr) {
     result = SearchNotRestricted(1, L"SetDefaultDllDirectories is missing");
   } else if (!setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32)) {
@@ -39,8 +39,8 @@ ModuleHandle LoadSystemLibrary(const std::wstring& fileName) {
   // not set the default search.
   ModuleHandle module;
   if (!folder.empty()) {
-    module.Reset(LoadLibraryExW((folder + fileName).c_str(), nullptr,
-                                LOAD_WITH_ALTERED_SEARCH_PATH));
+    module.Reset(
+        LoadLibraryExW((folder + fileName).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
   }
   if (!module) {
     Trace(L"***** Load %ls from the system folder FAIL! (error %lu) *****\n", fileName.c_str(),

@@ -97,8 +97,7 @@ int WriteDriverServiceKey(const std::wstring& driverName) {
 }
 
 int RunServiceInstallation(const std::wstring& programPath, DWORD timeoutMs) {
-  const std::wstring commandText =
-      L"\"" + programPath + L"\" " + product::kServiceInstallArgument;
+  const std::wstring commandText = L"\"" + programPath + L"\" " + product::kServiceInstallArgument;
   // CreateProcessW may write into the command line; it gets its own copy.
   std::vector<wchar_t> commandLine(commandText.begin(), commandText.end());
   commandLine.push_back(L'\0');

@@ -38,8 +38,8 @@ struct CngFunctions {
       ModuleFunction<decltype(&BCryptDestroyHash)>(module, "BCryptDestroyHash");
 
   bool Complete() const noexcept {
-    return openAlgorithm && closeAlgorithm && getProperty && createHash && hashData &&
-           finishHash && destroyHash;
+    return openAlgorithm && closeAlgorithm && getProperty && createHash && hashData && finishHash &&
+           destroyHash;
   }
 };
 
@@ -48,9 +48,7 @@ const CngFunctions& Cng() {
   return functions;
 }
 
-void CloseCngAlgorithm(BCRYPT_ALG_HANDLE algorithm) noexcept {
-  Cng().closeAlgorithm(algorithm, 0);
-}
+void CloseCngAlgorithm(BCRYPT_ALG_HANDLE algorithm) noexcept { Cng().closeAlgorithm(algorithm, 0); }
 using CngAlgorithm = UniqueOwner<NullEmptyTraits<BCRYPT_ALG_HANDLE, &CloseCngAlgorithm>>;
 
 // The SHA256 provider and the size of its hash objects, for the life of the process. Made after
@@ -115,7 +113,7 @@ bool Sha256::Add(const void* bytes, size_t size) {
 
 bool Sha256::Finish(Sha256Digest& digest) {
   const bool done = hash_ && BCRYPT_SUCCESS(Cng().finishHash(hash_.Get(), digest.data(),
-                                                            static_cast<ULONG>(digest.size()), 0));
+                                                             static_cast<ULONG>(digest.size()), 0));
   hash_.Reset();
   return done;
 }
@@ -141,8 +139,7 @@ FileDigest AddFileBytes(Sha256& sha, HANDLE file, uint64_t offset, uint64_t size
   return FileDigest::kDone;
 }
 
-FileDigest DigestFile(Sha256& sha, const std::wstring& path, uint64_t& size,
-                      Sha256Digest& digest) {
+FileDigest DigestFile(Sha256& sha, const std::wstring& path, uint64_t& size, Sha256Digest& digest) {
   FileHandle file(CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr));

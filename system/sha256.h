@@ -44,5 +44,4 @@ enum class FileDigest { kDone, kNotOpened, kNotRead, kNoDigest };
 // Adds `size` bytes of `file` from `offset` on to the digest begun in `sha`.
 FileDigest AddFileBytes(Sha256& sha, HANDLE file, uint64_t offset, uint64_t size);
 // The digest and the size of the whole file at `path`.
-FileDigest DigestFile(Sha256& sha, const std::wstring& path, uint64_t& size,
-                      Sha256Digest& digest);
+FileDigest DigestFile(Sha256& sha, const std::wstring& path, uint64_t& size, Sha256Digest& digest);

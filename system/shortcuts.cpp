@@ -35,8 +35,7 @@ bool SpecialFolder(int csidl, std::wstring& path) {
 
 bool StartMenuShortcutPlace(const std::wstring& folderName, const std::wstring& shortcutName,
                             const std::wstring& upperFolderName, ShortcutPlace& place) {
-  if (!IsSingleName(upperFolderName) || !IsSingleName(folderName) ||
-      !IsSingleName(shortcutName)) {
+  if (!IsSingleName(upperFolderName) || !IsSingleName(folderName) || !IsSingleName(shortcutName)) {
     return false;
   }
   std::wstring path;
@@ -52,8 +51,7 @@ bool StartMenuShortcutPlace(const std::wstring& folderName, const std::wstring& 
   return true;
 }
 
-bool DesktopShortcutPlace(const std::wstring& shortcutName, ShortcutPlace& place,
-                          bool allUsers) {
+bool DesktopShortcutPlace(const std::wstring& shortcutName, ShortcutPlace& place, bool allUsers) {
   if (!IsSingleName(shortcutName)) return false;
   std::wstring path;
   if (!SpecialFolder(allUsers ? CSIDL_COMMON_DESKTOPDIRECTORY : CSIDL_DESKTOPDIRECTORY, path)) {
@@ -74,8 +72,8 @@ void CreateShortcut(const ShortcutPlace& place, const std::wstring& targetPath) 
     return;
   }
   ComPtr<IPersistFile> file;
-  if (FAILED(link.Get()->QueryInterface(IID_IPersistFile,
-                                        reinterpret_cast<void**>(file.Receive())))) {
+  if (FAILED(
+          link.Get()->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Receive())))) {
     return;
   }
   if (FAILED(link.Get()->SetPath(targetPath.c_str()))) return;
@@ -92,15 +90,15 @@ bool ReadShortcutTarget(const std::wstring& linkPath, std::wstring& target) {
     return false;
   }
   ComPtr<IPersistFile> file;
-  if (FAILED(link.Get()->QueryInterface(IID_IPersistFile,
-                                        reinterpret_cast<void**>(file.Receive()))) ||
+  if (FAILED(
+          link.Get()->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Receive()))) ||
       FAILED(file.Get()->Load(linkPath.c_str(), STGM_READ))) {
     return false;
   }
   // A shortcut's target is a classic path: IShellLinkW holds no longer one.
   std::vector<wchar_t> path(MAX_PATH + 1);
-  if (FAILED(link.Get()->GetPath(path.data(), static_cast<int>(path.size()), nullptr,
-                                 SLGP_RAWPATH))) {
+  if (FAILED(
+          link.Get()->GetPath(path.data(), static_cast<int>(path.size()), nullptr, SLGP_RAWPATH))) {
     return false;
   }
   target = path.data();
@@ -112,8 +110,7 @@ void CreateStartMenuShortcut(const std::wstring& folderName, const std::wstring&
   CreateNestedStartMenuShortcut(folderName, targetPath, shortcutName, std::wstring());
 }
 
-void CreateNestedStartMenuShortcut(const std::wstring& folderName,
-                                   const std::wstring& targetPath,
+void CreateNestedStartMenuShortcut(const std::wstring& folderName, const std::wstring& targetPath,
                                    const std::wstring& shortcutName,
                                    const std::wstring& upperFolderName) {
   ShortcutPlace place;

@@ -33,8 +33,7 @@ void CreateStartMenuShortcut(const std::wstring& folderName, const std::wstring&
 
 // Programs\upper\folder\name.lnk in the all-users Start menu, or Programs\folder\name.lnk when
 // the upper folder name is empty, creating the folders.
-void CreateNestedStartMenuShortcut(const std::wstring& folderName,
-                                   const std::wstring& targetPath,
+void CreateNestedStartMenuShortcut(const std::wstring& folderName, const std::wstring& targetPath,
                                    const std::wstring& shortcutName,
                                    const std::wstring& upperFolderName);
 

@@ -83,8 +83,10 @@ TrustDecision DecideTrust(PSECURITY_DESCRIPTOR descriptor, PSID ownOwner) {
       case ACCESS_ALLOWED_CALLBACK_ACE_TYPE:
       case ACCESS_ALLOWED_CALLBACK_OBJECT_ACE_TYPE:
       case ACCESS_ALLOWED_COMPOUND_ACE_TYPE:
-        return NotTrusted(L"its access list has an allow entry of a kind this check does not "
-                          L"read (type " + std::to_wstring(header->AceType) + L")");
+        return NotTrusted(
+            L"its access list has an allow entry of a kind this check does not "
+            L"read (type " +
+            std::to_wstring(header->AceType) + L")");
       default:
         continue;  // deny, audit and label entries grant nothing
     }
@@ -111,10 +113,10 @@ std::vector<BYTE> OwnerWhereDescriptorsAreNotKept(const std::wstring& folder) {
   const LocalMemory ownedSet(set);
   SECURITY_ATTRIBUTES attributes{sizeof(attributes), set, FALSE};
   const std::wstring probe = folder + (folder.empty() || folder.back() == L'\\' ? L"" : L"\\") +
-                             L"~nvq-access-probe-" + std::to_wstring(GetCurrentProcessId()) +
-                             L"-" + std::to_wstring(GetTickCount()) + L".tmp";
-  const FileHandle file(CreateFileW(ExtendedLengthPath(probe).c_str(), READ_CONTROL | DELETE,
-                                    0, &attributes, CREATE_NEW,
+                             L"~nvq-access-probe-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                             std::to_wstring(GetTickCount()) + L".tmp";
+  const FileHandle file(CreateFileW(ExtendedLengthPath(probe).c_str(), READ_CONTROL | DELETE, 0,
+                                    &attributes, CREATE_NEW,
                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
   if (!file) return {};
   PSID owner = nullptr;
@@ -141,10 +143,10 @@ TrustDecision CheckPathTrust(const std::wstring& path) {
   if (FindLinks(name) != PathLinks::kNone) {
     return NotTrusted(L"a symbolic link, junction or mount point is on its path");
   }
-  const FileHandle handle(CreateFileW(
-      ExtendedLengthPath(name).c_str(), READ_CONTROL,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  const FileHandle handle(
+      CreateFileW(ExtendedLengthPath(name).c_str(), READ_CONTROL,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!handle) {
     return NotTrusted(L"it cannot be opened (error " + std::to_wstring(GetLastError()) + L")");
   }
@@ -158,9 +160,9 @@ TrustDecision CheckPathTrust(const std::wstring& path) {
   }
   const LocalMemory owned(descriptor);
   const size_t slash = name.find_last_of(L'\\');
-  std::vector<BYTE> ownOwner =
-      slash == std::wstring::npos ? std::vector<BYTE>()
-                                  : OwnerWhereDescriptorsAreNotKept(name.substr(0, slash + 1));
+  std::vector<BYTE> ownOwner = slash == std::wstring::npos
+                                   ? std::vector<BYTE>()
+                                   : OwnerWhereDescriptorsAreNotKept(name.substr(0, slash + 1));
   return DecideTrust(descriptor, ownOwner.empty() ? nullptr : ownOwner.data());
 }
 

@@ -39,8 +39,8 @@ bool StartsWithIgnoringAsciiCase(const wchar_t* name, size_t nameLength,
 
 RegKey OpenNativeKey(const std::wstring& path) {
   RegKey key;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | kNativeView,
-                    key.Receive()) != ERROR_SUCCESS) {
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | kNativeView, key.Receive()) !=
+      ERROR_SUCCESS) {
     return RegKey();
   }
   return key;

@@ -77,16 +77,26 @@ void StoreVersion(const RawWindowsVersion& version, int* family, int* versionCod
 
 const wchar_t* CodeName(int versionCode) {
   switch (versionCode) {
-    case 0x400: return L"NT4";
-    case 0x500: return L"WIN2000";
-    case 0x501: return L"WINXP";
-    case 0x502: return L"Windows Server 2003";
-    case 0x600: return L"VISTA";
-    case 0x601: return L"WIN7";
-    case 0x602: return L"WIN8";
-    case 0x603: return L"WIN8.1";
-    case 0xA00: return L"WIN10";
-    default: return L"Unknown";
+    case 0x400:
+      return L"NT4";
+    case 0x500:
+      return L"WIN2000";
+    case 0x501:
+      return L"WINXP";
+    case 0x502:
+      return L"Windows Server 2003";
+    case 0x600:
+      return L"VISTA";
+    case 0x601:
+      return L"WIN7";
+    case 0x602:
+      return L"WIN8";
+    case 0x603:
+      return L"WIN8.1";
+    case 0xA00:
+      return L"WIN10";
+    default:
+      return L"Unknown";
   }
 }
 
@@ -124,8 +134,8 @@ int CVersionInfoMgr::GetWindowsVersion(int* family, int* versionCode, int* servi
   RawWindowsVersion version;
   int result = ReadRawWindowsVersion(version);
   if (result != 0) return result;
-  Trace(L"GetWindowsVersion: Major = 0x%.8X, Minor = 0x%.8X\n", static_cast<unsigned>(version.major),
-        static_cast<unsigned>(version.minor));
+  Trace(L"GetWindowsVersion: Major = 0x%.8X, Minor = 0x%.8X\n",
+        static_cast<unsigned>(version.major), static_cast<unsigned>(version.minor));
   StoreVersion(version, family, versionCode, servicePackMajor);
   return 0;
 }

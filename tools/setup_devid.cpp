@@ -29,8 +29,7 @@ bool CheckId(const std::string& id) {
   }
   for (char ch : id) {
     if (ch >= 'a' && ch <= 'z') {
-      std::fprintf(stderr,
-                   "setup-devid: warning: lower-case letters in %s never match a device\n",
+      std::fprintf(stderr, "setup-devid: warning: lower-case letters in %s never match a device\n",
                    id.c_str());
       break;
     }

@@ -1,8 +1,8 @@
 // setup-seal: seals a distribution. It writes into the distribution's Setup.exe the path, size
 // and SHA-256 of every other file of the folder that holds it (subfolders included), and the
-// digest that holds that list and the program together (install/distribution/seal_format.h). The setup then
-// refuses a distribution whose files were changed, removed or added in the places it copies
-// from. Run it after the last change to the folder and before signing: a Setup.exe sealed
+// digest that holds that list and the program together (install/distribution/seal_format.h). The
+// setup then refuses a distribution whose files were changed, removed or added in the places it
+// copies from. Run it after the last change to the folder and before signing: a Setup.exe sealed
 // before is sealed anew, and a signed one loses its signature, to be signed again.
 //
 //   setup-seal <folder>/Setup.exe
@@ -160,8 +160,8 @@ bool SealDistribution(const fs::path& setup) {
   const size_t tailSize = static_cast<size_t>(end - layout.imageEnd);
   seal::Seal earlier;
   size_t earlierLength = 0;
-  const bool padding = tailSize < 8 && std::all_of(tail, tail + tailSize,
-                                                   [](uint8_t byte) { return byte == 0; });
+  const bool padding =
+      tailSize < 8 && std::all_of(tail, tail + tailSize, [](uint8_t byte) { return byte == 0; });
   if (!padding &&
       seal::DecodeBlock(tail, tailSize, earlier, earlierLength) != seal::BlockState::kSealed) {
     Refuse(setup, "holds data after its image that is no seal; it is left as it is");
@@ -181,8 +181,8 @@ bool SealDistribution(const fs::path& setup) {
   sealed.digest = sha.Finish();
   block = seal::EncodeBlock(sealed);
   file.insert(file.end(), block.begin(), block.end());
-  PutLe32(file, layout.checksumOffset, seal::PeChecksum(file.data(), file.size(),
-                                                         layout.checksumOffset));
+  PutLe32(file, layout.checksumOffset,
+          seal::PeChecksum(file.data(), file.size(), layout.checksumOffset));
 
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);

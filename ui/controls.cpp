@@ -76,11 +76,10 @@ void Label::AdjustSize() {
   RECT area{0, 0, bounds.width, 0};
   ScreenDc screen;
   if (screen.Get() == nullptr) return;
-  SelectedObject font(screen.Get(), CurrentFont() != nullptr
-                                        ? static_cast<HGDIOBJ>(CurrentFont())
-                                        : GetStockObject(DEFAULT_GUI_FONT));
-  const UINT format = DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS |
-                      (wordWrap_ ? DT_WORDBREAK : DT_SINGLELINE);
+  SelectedObject font(screen.Get(), CurrentFont() != nullptr ? static_cast<HGDIOBJ>(CurrentFont())
+                                                             : GetStockObject(DEFAULT_GUI_FONT));
+  const UINT format =
+      DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS | (wordWrap_ ? DT_WORDBREAK : DT_SINGLELINE);
   DrawTextW(screen.Get(), text.c_str(), static_cast<int>(text.size()), &area, format);
   if (!wordWrap_) bounds.width = area.right - area.left;
   bounds.height = area.bottom - area.top;
@@ -92,8 +91,8 @@ void Label::AdjustSize() {
 void ComboBox::Create(Window& parent, const Rect& bounds) {
   Rect withList = bounds;
   withList.height += parent.Scale(kDropDownHeight);
-  CreateHandle(WC_COMBOBOXW, 0, kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
-               std::wstring(), withList, &parent);
+  CreateHandle(WC_COMBOBOXW, 0, kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, std::wstring(),
+               withList, &parent);
   FitClosedHeight(bounds.height);
 }
 
@@ -134,9 +133,7 @@ int ComboBox::Add(const std::wstring& item) {
 
 void ComboBox::Clear() { SendMessageW(Handle(), CB_RESETCONTENT, 0, 0); }
 
-int ComboBox::Count() const {
-  return static_cast<int>(SendMessageW(Handle(), CB_GETCOUNT, 0, 0));
-}
+int ComboBox::Count() const { return static_cast<int>(SendMessageW(Handle(), CB_GETCOUNT, 0, 0)); }
 
 std::wstring ComboBox::Item(int index) const {
   const LRESULT length = SendMessageW(Handle(), CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
@@ -183,8 +180,8 @@ void RadioButton::Create(Window& parent, const std::wstring& text, const Rect& b
   const bool groupStart = dynamic_cast<RadioButton*>(FromHandle(last)) == nullptr;
   // The button control moves WS_TABSTOP to the checked button of an automatic group itself.
   CreateHandle(WC_BUTTONW, 0,
-               kChild | BS_AUTORADIOBUTTON | (groupStart ? WS_GROUP | WS_TABSTOP : 0), text,
-               bounds, &parent);
+               kChild | BS_AUTORADIOBUTTON | (groupStart ? WS_GROUP | WS_TABSTOP : 0), text, bounds,
+               &parent);
 }
 
 void RadioButton::SetChecked(bool checked) {

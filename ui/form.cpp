@@ -43,8 +43,7 @@ void Form::Create(const FormDesign& design) {
   SetColour(design.colour);
   const wchar_t* className =
       design.className != nullptr ? RegisterOwnClass(design.className) : OwnClassName();
-  CreateHandle(className, frame.exStyle, frame.style, design.caption, outer, nullptr,
-               design.owner);
+  CreateHandle(className, frame.exStyle, frame.style, design.caption, outer, nullptr, design.owner);
   // Only the window knows its monitor's DPI: it is sized to its design at that DPI once made.
   designClient_ = SIZE{design.clientWidth, design.clientHeight};
   SetClientSize(Scale(design.clientWidth), Scale(design.clientHeight));

@@ -45,11 +45,11 @@ class Form : public Window {
   void Create(const FormDesign& design);
 
   // Events; a handler may throw ui::Error, which is shown and ends only that handler.
-  std::function<void()> OnCreate;   // after Create has made the window
-  std::function<void()> OnShow;     // once: the first time the form becomes visible
+  std::function<void()> OnCreate;      // after Create has made the window
+  std::function<void()> OnShow;        // once: the first time the form becomes visible
   std::function<bool()> OnCloseQuery;  // on a close request; false keeps the form open
-  std::function<void()> OnClose;    // the form is closing (before it is destroyed)
-  std::function<void()> OnDestroy;  // the window is being destroyed
+  std::function<void()> OnClose;       // the form is closing (before it is destroyed)
+  std::function<void()> OnDestroy;     // the window is being destroyed
   std::function<void(HDC dc, const RECT& area)> OnPaint;  // paints the client area
   // The form has moved to a monitor of another DPI (WM_DPICHANGED): it has taken the rectangle
   // Windows suggests, and it and its controls have their fonts at the new DPI; the handler lays

@@ -52,8 +52,8 @@ void Image::Paint(HDC dc) {
   // HALFTONE averages the source pixels when shrinking; it needs the brush origin reset.
   SetStretchBltMode(dc, HALFTONE);
   SetBrushOrgEx(dc, 0, 0, nullptr);
-  StretchBlt(dc, 0, 0, area.right, area.bottom, source.Get(), 0, 0, picture_.width,
-             picture_.height, SRCCOPY);
+  StretchBlt(dc, 0, 0, area.right, area.bottom, source.Get(), 0, 0, picture_.width, picture_.height,
+             SRCCOPY);
 }
 
 }  // namespace ui

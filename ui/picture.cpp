@@ -25,7 +25,8 @@ void LayOver(uint8_t* pixels, size_t count, COLORREF background) {
     uint8_t* pixel = pixels + i * 4;
     const unsigned transparency = 255u - pixel[3];
     for (int channel = 0; channel < 3; ++channel) {
-      const unsigned value = pixel[channel] + (transparency * backgroundChannel[channel] + 127u) / 255u;
+      const unsigned value =
+          pixel[channel] + (transparency * backgroundChannel[channel] + 127u) / 255u;
       pixel[channel] = static_cast<uint8_t>(value > 255u ? 255u : value);
     }
     pixel[3] = 255;
@@ -38,15 +39,15 @@ bool LoadPicture(const std::wstring& path, COLORREF background, Picture& picture
   // The apartment is released last, after every COM pointer below.
   ComApartment apartment = InitializeComApartment();
   ComPtr<IWICImagingFactory> factory;
-  HRESULT result = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                    IID_IWICImagingFactory,
-                                    reinterpret_cast<void**>(factory.Receive()));
+  HRESULT result =
+      CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                       IID_IWICImagingFactory, reinterpret_cast<void**>(factory.Receive()));
   if (FAILED(result)) return Fail(path, L"imaging factory", result);
 
   ComPtr<IWICBitmapDecoder> decoder;
-  result = factory.Get()->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
-                                                    WICDecodeMetadataCacheOnDemand,
-                                                    decoder.Receive());
+  result =
+      factory.Get()->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
+                                               WICDecodeMetadataCacheOnDemand, decoder.Receive());
   if (FAILED(result)) return Fail(path, L"decoder", result);
 
   ComPtr<IWICBitmapFrameDecode> frame;

@@ -198,9 +198,7 @@ std::wstring Window::Text() const {
 
 void Window::SetVisible(bool visible) { ShowWindow(handle_, visible ? SW_SHOW : SW_HIDE); }
 
-bool Window::Visible() const {
-  return (GetWindowLongPtrW(handle_, GWL_STYLE) & WS_VISIBLE) != 0;
-}
+bool Window::Visible() const { return (GetWindowLongPtrW(handle_, GWL_STYLE) & WS_VISIBLE) != 0; }
 
 void Window::SetEnabled(bool enabled) { EnableWindow(handle_, enabled ? TRUE : FALSE); }
 
@@ -214,8 +212,8 @@ void Window::SetBounds(const Rect& bounds) {
 Rect Window::Bounds() const {
   RECT area{};
   GetWindowRect(handle_, &area);
-  HWND parent = (GetWindowLongPtrW(handle_, GWL_STYLE) & WS_CHILD) != 0 ? GetParent(handle_)
-                                                                         : nullptr;
+  HWND parent =
+      (GetWindowLongPtrW(handle_, GWL_STYLE) & WS_CHILD) != 0 ? GetParent(handle_) : nullptr;
   if (parent != nullptr) {
     MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&area), 2);
   }

@@ -90,9 +90,8 @@ class Window {
   // take the parent's font and colour.
   // A child (WS_CHILD in `style`) gets `parent` as its parent and a control id of its own;
   // a top-level window gets `owner` as its owner.
-  void CreateHandle(const wchar_t* className, DWORD exStyle, DWORD style,
-                    const std::wstring& text, const Rect& bounds, Window* parent,
-                    HWND owner = nullptr);
+  void CreateHandle(const wchar_t* className, DWORD exStyle, DWORD style, const std::wstring& text,
+                    const Rect& bounds, Window* parent, HWND owner = nullptr);
 
   // A message of this window. Return true when handled, with the result in `result`;
   // false passes it on to the window's own procedure. A C++ exception thrown here is shown by

@@ -97,8 +97,9 @@ std::wstring CopyFolderOf(const std::wstring& programPath) {
 
 bool CopyFolder::Create(const CopyFolderPlace& place) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (place.protect && !ConvertStringSecurityDescriptorToSecurityDescriptorW(
-                           kAdministratorsOnly, SDDL_REVISION_1, &descriptor, nullptr)) {
+  if (place.protect &&
+      !ConvertStringSecurityDescriptorToSecurityDescriptorW(kAdministratorsOnly, SDDL_REVISION_1,
+                                                            &descriptor, nullptr)) {
     return false;
   }
   const LocalMemory ownedDescriptor(descriptor);

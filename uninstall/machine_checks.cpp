@@ -57,8 +57,9 @@ journal::Problem CheckOnMachine(const std::vector<Entry>& entries,
                                 const std::wstring& installFolder, bool wow64) {
   for (const Entry& entry : entries) {
     if (journal::IsPathKind(entry.kind) && !PassesNoLink(entry.target, wow64 && entry.view == 64)) {
-      return Refuse(entry, L"the path passes through a link (a symbolic link, junction or "
-                           L"mount point) and would remove something elsewhere");
+      return Refuse(entry,
+                    L"the path passes through a link (a symbolic link, junction or "
+                    L"mount point) and would remove something elsewhere");
     }
     if (entry.kind == Kind::kFile && EndsWithLnk(entry.target) &&
         !PathStartsWith(entry.target, installFolder) &&
@@ -90,8 +91,8 @@ TrustDecision CheckJournalWriters(const std::wstring& journalPath) {
                                      ShellFolderPath(CSIDL_WINDOWS)};
   // The native Program Files, which a 32-bit process's CSIDL_PROGRAM_FILES does not name.
   std::vector<wchar_t> native(MAX_PATH + 1);
-  const DWORD length = GetEnvironmentVariableW(L"ProgramW6432", native.data(),
-                                               static_cast<DWORD>(native.size()));
+  const DWORD length =
+      GetEnvironmentVariableW(L"ProgramW6432", native.data(), static_cast<DWORD>(native.size()));
   if (length != 0 && length < native.size()) roots.emplace_back(native.data(), length);
   return CheckPathTrustUpTo(journalPath, roots);
 }

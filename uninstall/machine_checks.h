@@ -16,7 +16,6 @@
 journal::Problem CheckOnMachine(const std::vector<journal::Entry>& entries,
                                 const std::wstring& installFolder, bool wow64);
 
-
 // Whether the install journal at `journalPath` may be used: it and every folder above it, up to
 // Program Files, Program Files (x86) or the Windows folder (or the drive's root below none of
 // them), can be written by administrators and SYSTEM alone. A journal a user could have written

@@ -29,7 +29,8 @@ std::wstring HandleText(HANDLE handle) {
 }
 
 HANDLE HandleFromText(const std::wstring& text) {
-  return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::wcstoull(text.c_str(), nullptr, 10)));
+  return reinterpret_cast<HANDLE>(
+      static_cast<std::uintptr_t>(std::wcstoull(text.c_str(), nullptr, 10)));
 }
 
 }  // namespace
@@ -49,8 +50,9 @@ int RunFromTemporaryCopy(const std::wstring& programPath, const std::wstring& ar
     log.Line(L"no new folder for the copy in " + place.parent + L" (error " +
              std::to_wstring(GetLastError()) + L")");
   }
-  if (!placed) return Fail(log, elevated ? L"no folder that only administrators can write"
-                                         : L"no folder for the copy");
+  if (!placed)
+    return Fail(log, elevated ? L"no folder that only administrators can write"
+                              : L"no folder for the copy");
   const std::wstring copyPath = folder.ProgramPath();
   if (!folder.PlaceProgram(program)) return Fail(log, L"cannot place the copy " + copyPath);
 
@@ -72,11 +74,10 @@ int RunFromTemporaryCopy(const std::wstring& programPath, const std::wstring& ar
     return Fail(log, L"cannot pass this process to the copy");
   }
 
-  const std::wstring commandText = L"\"" + copyPath + L"\" /" + kOriginSwitch + L"=\"" +
-                                   programPath + L"\" /" + kReportSwitch + L"=" +
-                                   HandleText(writeEnd.Get()) + L"," +
-                                   HandleText(reported.Get()) + L"," + HandleText(self.Get()) +
-                                   L"," + HandleText(lock) + arguments;
+  const std::wstring commandText =
+      L"\"" + copyPath + L"\" /" + kOriginSwitch + L"=\"" + programPath + L"\" /" + kReportSwitch +
+      L"=" + HandleText(writeEnd.Get()) + L"," + HandleText(reported.Get()) + L"," +
+      HandleText(self.Get()) + L"," + HandleText(lock) + arguments;
   std::vector<wchar_t> commandLine(commandText.begin(), commandText.end());
   commandLine.push_back(L'\0');
   STARTUPINFOW startup{};
@@ -94,8 +95,9 @@ int RunFromTemporaryCopy(const std::wstring& programPath, const std::wstring& ar
   log.Line(L"started the copy " + copyPath + (elevated ? L" (elevated)" : L" (not elevated)"));
 
   const HANDLE waits[] = {reported.Get(), copy.Get()};
-  const DWORD woke = WaitForMultipleObjects(2, waits, FALSE,
-                                            silent ? kSilentReportWaitMs : kInteractiveReportWaitMs);
+  const DWORD woke =
+      WaitForMultipleObjects(2, waits, FALSE,
+                             silent ? kSilentReportWaitMs : kInteractiveReportWaitMs);
   if (woke != WAIT_OBJECT_0) {
     log.Line(woke == WAIT_OBJECT_0 + 1 ? L"the copy ended without a result"
                                        : L"the copy reported no result in time");

@@ -83,7 +83,8 @@ class Run {
     }
     if (outcome_.failed == 0) {
       const Removal journal = DeleteFileNowOrAtRestart(settings_.journalPath);
-      if (journal == Removal::kRemoved) observer_.Note(L"removed the journal " + settings_.journalPath);
+      if (journal == Removal::kRemoved)
+        observer_.Note(L"removed the journal " + settings_.journalPath);
     } else {
       observer_.Note(L"the journal stays for another run: " + settings_.journalPath);
     }
@@ -164,8 +165,8 @@ class Run {
         Record(StopAndDeleteService(entry.target), L"service " + entry.target);
         break;
       case Kind::kFilter:
-        Record(RemoveFilterFromAllDevices(entry.target), L"filter " + entry.target +
-                                                              L" from the devices' lower filters");
+        Record(RemoveFilterFromAllDevices(entry.target),
+               L"filter " + entry.target + L" from the devices' lower filters");
         break;
       case Kind::kProfile:
         RemoveProfile(entry.target);
@@ -258,8 +259,8 @@ RemovalOutcome RemoveEntries(const std::vector<journal::Entry>& entries,
 void RemoveAfterExit(const RemovalOutcome& outcome, const RemovalSettings& settings,
                      RemovalObserver& observer) {
   const Removal program = DeleteFileNowOrAtRestart(settings.uninstallerPath);
-  observer.Note((program == Removal::kAtRestart ? L"removed at the next restart: "
-                                                : L"removed ") + settings.uninstallerPath);
+  observer.Note((program == Removal::kAtRestart ? L"removed at the next restart: " : L"removed ") +
+                settings.uninstallerPath);
   for (const std::wstring& folder : outcome.foldersAfterExit) {
     const Removal result = RemoveEmptyFolder(folder);
     observer.Note((result == Removal::kRemoved ? L"removed " : L"kept ") + folder);

@@ -136,7 +136,8 @@ std::wstring TabsAsSpaces(std::wstring text) {
 std::wstring RefusalText(const std::wstring& journalPath, const journal::Problem& problem) {
   std::wstring text = L"The install journal " + journalPath + L" is refused";
   if (problem.line != 0) {
-    text += L" at line " + std::to_wstring(problem.line) + L" (" + TabsAsSpaces(problem.lineText) + L")";
+    text += L" at line " + std::to_wstring(problem.line) + L" (" + TabsAsSpaces(problem.lineText) +
+            L")";
   }
   return text + L": " + problem.reason + L". Nothing was removed.";
 }
@@ -203,9 +204,9 @@ std::wstring InstalledTraces() {
     return std::wstring(L"the uninstall entry HKLM\\") + product::kUninstallKeyPath;
   }
   ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
-  ServiceHandle service(manager ? OpenServiceW(manager.Get(), product::kDeviceServiceName,
-                                               SERVICE_QUERY_STATUS)
-                                : nullptr);
+  ServiceHandle service(
+      manager ? OpenServiceW(manager.Get(), product::kDeviceServiceName, SERVICE_QUERY_STATUS)
+              : nullptr);
   if (service) return std::wstring(L"the service ") + product::kDeviceServiceName;
   return std::wstring();
 }
@@ -245,11 +246,12 @@ CopyRun Uninstall(const Arguments& args, const UninstallLog& log) {
   install::Recovery recovery = install::RecoverInterruptedRun(machine, settings.uninstallerPath);
   run.held = std::move(recovery.held);
   if (recovery.refused || recovery.failed) {
-    run.exitCode = Tell(args, log, texts,
-                        L"The record of an interrupted setup in " + install::RecordsFolder() +
-                            (recovery.refused ? L" cannot be used" : L" could not be undone whole") +
-                            L" (the log says why). Nothing was removed.",
-                        exit_code::kFailed);
+    run.exitCode =
+        Tell(args, log, texts,
+             L"The record of an interrupted setup in " + install::RecordsFolder() +
+                 (recovery.refused ? L" cannot be used" : L" could not be undone whole") +
+                 L" (the log says why). Nothing was removed.",
+             exit_code::kFailed);
     return run;
   }
   // What the restart removes or puts back does not stand in the way of removing the rest.
@@ -261,8 +263,10 @@ CopyRun Uninstall(const Arguments& args, const UninstallLog& log) {
     case journal::FileState::kMissing:
       break;
     case journal::FileState::kUnreadable:
-      run.exitCode = Tell(args, log, texts, L"The install journal " + settings.journalPath +
-                                                L" cannot be read. Nothing was removed.", exit_code::kFailed);
+      run.exitCode = Tell(args, log, texts,
+                          L"The install journal " + settings.journalPath +
+                              L" cannot be read. Nothing was removed.",
+                          exit_code::kFailed);
       return run;
     case journal::FileState::kRead: {
       const TrustDecision writers = CheckJournalWriters(settings.journalPath);
@@ -270,7 +274,8 @@ CopyRun Uninstall(const Arguments& args, const UninstallLog& log) {
         run.exitCode = Tell(args, log, texts,
                             L"The install journal " + settings.journalPath +
                                 L" is refused: someone other than administrators could have "
-                                L"written it (" + writers.reason + L"). Nothing was removed.",
+                                L"written it (" +
+                                writers.reason + L"). Nothing was removed.",
                             exit_code::kFailed);
         return run;
       }
@@ -294,15 +299,16 @@ CopyRun Uninstall(const Arguments& args, const UninstallLog& log) {
       return run;
     }
     if (recovery.kept.empty()) {
-      run.exitCode = Tell(args, log, texts, texts.Get(UiText::kNothingToDo) + L" (" +
-                                                settings.journalPath + L")", exit_code::kSuccess);
+      run.exitCode = Tell(args, log, texts,
+                          texts.Get(UiText::kNothingToDo) + L" (" + settings.journalPath + L")",
+                          exit_code::kSuccess);
       return run;
     }
   }
   if (!problem.Found()) {
     AddKept(parsed.entries, recovery.kept);
-    problem = journal::CheckPlaces(parsed.entries,
-                                  QueryJournalPlaces(settings.installFolder, machine));
+    problem =
+        journal::CheckPlaces(parsed.entries, QueryJournalPlaces(settings.installFolder, machine));
   }
   if (!problem.Found()) {
     problem = CheckOnMachine(parsed.entries, settings.installFolder, settings.wow64);
@@ -331,8 +337,8 @@ CopyRun Uninstall(const Arguments& args, const UninstallLog& log) {
     log.Line(ResultText(run.outcome, texts));
   } else {
     UninstallWindow window(texts, hasProfile);
-    run.exitCode = window.RunConfirmation(
-        [&](bool removeProfile, const std::function<void(int)>& progress) {
+    run.exitCode =
+        window.RunConfirmation([&](bool removeProfile, const std::function<void(int)>& progress) {
           settings.removeProfile = removeProfile;
           WindowObserver observer(log, progress);
           run.outcome = RemoveEntries(parsed.entries, settings, observer);

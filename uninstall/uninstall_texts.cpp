@@ -29,8 +29,7 @@ constexpr TextDefinition kTexts[] = {
     {UiText::kDoneRestart, L"DoneRestart",
      L"The NVQ 7.1 USB Audio software has been removed. Restart Windows to finish removing "
      L"files that are in use."},
-    {UiText::kFailed, L"Failed",
-     L"Not all of the NVQ 7.1 USB Audio software could be removed."},
+    {UiText::kFailed, L"Failed", L"Not all of the NVQ 7.1 USB Audio software could be removed."},
     {UiText::kNothingToDo, L"NothingToDo",
      L"The NVQ 7.1 USB Audio software is not installed here: there is nothing to remove."},
     {UiText::kKeptFiles, L"KeptFiles", L"Files that the setup did not write were kept:"},

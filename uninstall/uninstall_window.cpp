@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-
 namespace {
 
 constexpr UINT kProgressMessage = WM_APP + 1;  // wParam: 0 to 100
@@ -11,9 +10,7 @@ constexpr UINT kDoneMessage = WM_APP + 2;
 // thread's own exit.
 constexpr DWORD kWorkerEndWaitMs = 10000;
 
-void SetControlId(ui::Window& control, int id) {
-  SetWindowLongPtrW(control.Handle(), GWLP_ID, id);
-}
+void SetControlId(ui::Window& control, int id) { SetWindowLongPtrW(control.Handle(), GWLP_ID, id); }
 
 }  // namespace
 
@@ -51,9 +48,8 @@ UninstallWindow::UninstallWindow(const UninstallTexts& texts, bool offerProfileC
   close_.OnClick = [this] { Close(); };
   // The removal is not interrupted halfway: the window stays until it has finished.
   OnCloseQuery = [this] { return !working_; };
-  OnMessage(kProgressMessage, [this](WPARAM percent, LPARAM) {
-    progress_.SetPosition(static_cast<int>(percent));
-  });
+  OnMessage(kProgressMessage,
+            [this](WPARAM percent, LPARAM) { progress_.SetPosition(static_cast<int>(percent)); });
   OnMessage(kDoneMessage, [this](WPARAM, LPARAM) { WorkDone(); });
 }
 

@@ -36,7 +36,8 @@ struct WorkResult {
 class UninstallWindow : public ui::Form {
  public:
   // Runs on the worker thread; `progress` may be called from there with 0 to 100.
-  using Work = std::function<WorkResult(bool removeProfile, const std::function<void(int)>& progress)>;
+  using Work =
+      std::function<WorkResult(bool removeProfile, const std::function<void(int)>& progress)>;
 
   // The program holds a ui::Application (common controls) while the window lives.
   UninstallWindow(const UninstallTexts& texts, bool offerProfileChoice);

@@ -14,8 +14,8 @@
 std::wstring UserCopyFolder(const std::wstring& installFolder,
                             const std::wstring& programFilesFolder, const std::wstring& appData) {
   if (appData.empty() || programFilesFolder.empty()) return std::wstring();
-  const std::wstring root = programFilesFolder.back() == L'\\' ? programFilesFolder
-                                                                : programFilesFolder + L"\\";
+  const std::wstring root =
+      programFilesFolder.back() == L'\\' ? programFilesFolder : programFilesFolder + L"\\";
   if (installFolder.size() <= root.size() || !PathStartsWith(installFolder, root)) {
     return std::wstring();
   }

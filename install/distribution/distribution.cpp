@@ -54,11 +54,16 @@ bool IsPlainFolderName(const std::wstring& name) {
 
 std::wstring GroupProblem(int loaded, const std::wstring& section) {
   switch (loaded) {
-    case 2: return L"the section [" + section + L"] is missing.";
-    case 3: return L"the section [" + section + L"] is empty.";
-    case 4: return L"an entry of [" + section + L"] has no hardware ID or no code.";
-    case 5: return L"no entry of [" + section + L"] has a valid code for this setup.";
-    default: return L"the file cannot be read.";
+    case 2:
+      return L"the section [" + section + L"] is missing.";
+    case 3:
+      return L"the section [" + section + L"] is empty.";
+    case 4:
+      return L"an entry of [" + section + L"] has no hardware ID or no code.";
+    case 5:
+      return L"no entry of [" + section + L"] has a valid code for this setup.";
+    default:
+      return L"the file cannot be read.";
   }
 }
 
@@ -86,9 +91,9 @@ std::wstring IconFormatProblem(const std::string& bytes) {
     if (size < sizeof(kPngSignature) || offset < images || offset + size > bytes.size()) {
       return L"an image lies outside the file";
     }
-    const bool png = bytes.compare(static_cast<size_t>(offset), sizeof(kPngSignature),
-                                   reinterpret_cast<const char*>(kPngSignature),
-                                   sizeof(kPngSignature)) == 0;
+    const bool png =
+        bytes.compare(static_cast<size_t>(offset), sizeof(kPngSignature),
+                      reinterpret_cast<const char*>(kPngSignature), sizeof(kPngSignature)) == 0;
     if (!png && Little(bytes, static_cast<size_t>(offset), 4) != kBitmapHeaderBytes) {
       return L"an image is neither a bitmap nor a PNG picture";
     }
@@ -181,11 +186,11 @@ void TakeIntegrityFindings(InstallState& state, IntegrityFindings findings,
     CopiedPlaces places;
     places.folders = {config.SkinFolderName, config.LanguageFolderName, product::kManualFolderName};
     if (state.Options.PluginEnabled == 1) places.folders.push_back(config.PluginFolderName);
-    places.files = {product::kConfigFileName, config.InstallIconFileName, product::kSoundFileName,
-                    product::kPluginLibraryFileName, product::kDefaultProfileFileName,
-                    config.InstallBackgroundFileName};
-    for (std::wstring& added : UnsealedFiles(config.SourceFolderFullPath, state.ProgramPath,
-                                             places, findings.sealedFiles)) {
+    places.files = {product::kConfigFileName,         config.InstallIconFileName,
+                    product::kSoundFileName,          product::kPluginLibraryFileName,
+                    product::kDefaultProfileFileName, config.InstallBackgroundFileName};
+    for (std::wstring& added : UnsealedFiles(config.SourceFolderFullPath, state.ProgramPath, places,
+                                             findings.sealedFiles)) {
       problems.push_back(std::move(added));
     }
   }
@@ -228,8 +233,8 @@ void FindLanguages(InstallState& state, const std::wstring& requestedLanguage,
   }
   if (state.Languages.empty()) {
     state.Problems.push_back(config.SourceFolderFullPath + config.LanguageFolderName +
-                              L": no language folder with a Language.ini that "
-                              L"[MultiLanguageFolderMap] names.");
+                             L": no language folder with a Language.ini that "
+                             L"[MultiLanguageFolderMap] names.");
     return;
   }
 

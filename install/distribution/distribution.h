@@ -20,8 +20,7 @@ bool CheckDistribution(InstallState& state);
 // The problems of the setup's own bytes and of the sealed files go first, then the files added
 // where the run copies or reads from, as the configuration names those places when it could
 // be read; the seal the copies are held to into state.Sealed.
-void TakeIntegrityFindings(InstallState& state, IntegrityFindings findings,
-                           bool configurationRead);
+void TakeIntegrityFindings(InstallState& state, IntegrityFindings findings, bool configurationRead);
 
 // The offered languages and the run's language into `state`: `wanted` when it is offered, else
 // the first offered; the problems of their language files. `requestedLanguage`: the one asked

@@ -25,8 +25,7 @@ constexpr uint64_t kLargestSealBytes = 64 << 20;
 constexpr int kDeepestFolder = 32;
 
 bool HexDigest(const std::string& digits, Sha256Digest& digest) {
-  return digits.size() == digest.size() * 2 &&
-         hex::Decode(digits, 0, digits.size(), digest.data());
+  return digits.size() == digest.size() * 2 && hex::Decode(digits, 0, digits.size(), digest.data());
 }
 
 // "payload <TYPE> <id> <64 hex digits: the file> <64 hex digits: as stored> <what it is>"
@@ -128,10 +127,12 @@ bool ReadSeal(const std::wstring& program, Sha256& sha, seal::Seal& found,
   }
   size_t blockLength = 0;
   switch (seal::DecodeBlock(tail.data(), tail.size(), found, blockLength)) {
-    case seal::BlockState::kSealed: break;
+    case seal::BlockState::kSealed:
+      break;
     case seal::BlockState::kAbsent:
-      problems.push_back(program + L": the file carries no seal: it was cut short where its seal "
-                                   L"begins, or the distribution was never sealed (setup-seal).");
+      problems.push_back(program +
+                         L": the file carries no seal: it was cut short where its seal "
+                         L"begins, or the distribution was never sealed (setup-seal).");
       return false;
     case seal::BlockState::kCutShort:
       problems.push_back(CutShort(program, end, L"its seal", layout.imageEnd + blockLength));
@@ -144,8 +145,8 @@ bool ReadSeal(const std::wstring& program, Sha256& sha, seal::Seal& found,
   Sha256Digest digest{};
   bool digested = sha.Start();
   for (const seal::Range& range : seal::ImageRanges(layout)) {
-    digested = digested &&
-               AddFileBytes(sha, file.Get(), range.offset, range.size) == FileDigest::kDone;
+    digested =
+        digested && AddFileBytes(sha, file.Get(), range.offset, range.size) == FileDigest::kDone;
   }
   for (const seal::Range& range : seal::BlockRanges(blockLength)) {
     digested = digested && sha.Add(tail.data() + range.offset, static_cast<size_t>(range.size));
@@ -213,7 +214,7 @@ std::wstring Damaged(const RecordedPayload& payload) {
 }  // namespace
 
 const RecordedPayload* PayloadCheck::Recorded(const std::wstring& type, WORD id,
-                                               std::wstring& problem) const {
+                                              std::wstring& problem) const {
   for (const RecordedPayload& payload : record_.payloads) {
     if (payload.id == id && SamePath(payload.type, type)) return &payload;
   }
@@ -285,10 +286,10 @@ void Checks::CheckPayloads() {
   for (const RecordedPayload& payload : record_.payloads) {
     DWORD size = 0;
     const void* bytes = LoadPayloadResource(payload.id, payload.type, &size);
-    const std::wstring problem =
-        bytes == nullptr ? L"the payload " + payload.type + L" " + Number(payload.id) + L" (" +
-                               payload.what + L") is missing."
-                         : check.Problem(payload.type, payload.id, bytes, size);
+    const std::wstring problem = bytes == nullptr
+                                     ? L"the payload " + payload.type + L" " + Number(payload.id) +
+                                           L" (" + payload.what + L") is missing."
+                                     : check.Problem(payload.type, payload.id, bytes, size);
     if (!problem.empty()) findings_.problems.push_back(programPath_ + L": " + problem);
   }
 }
@@ -343,13 +344,14 @@ SealedContent::SealedContent(std::wstring folder, std::vector<SealedFile> files)
 }
 
 std::wstring SealedContent::Problem(const std::wstring& source, uint64_t size,
-                                   const Sha256Digest& digest) const {
+                                    const Sha256Digest& digest) const {
   if (!sealed_) return std::wstring();
   if (PathStartsWith(source, folder_)) {
     const std::wstring relative = source.substr(folder_.size());
-    const auto file = std::lower_bound(
-        files_.begin(), files_.end(), relative,
-        [](const SealedFile& a, const std::wstring& b) { return NameBefore(a.path, b); });
+    const auto file = std::lower_bound(files_.begin(), files_.end(), relative,
+                                       [](const SealedFile& a, const std::wstring& b) {
+                                         return NameBefore(a.path, b);
+                                       });
     if (file != files_.end() && SamePath(file->path, relative)) {
       if (file->size == size && file->digest == digest) return std::wstring();
       return source + L": the file has changed since the distribution was sealed.";
@@ -383,8 +385,7 @@ void ListFiles(const std::wstring& root, const std::wstring& relative, int depth
 }  // namespace
 
 std::vector<std::wstring> UnsealedFiles(const std::wstring& sourceFolder,
-                                        const std::wstring& programPath,
-                                        const CopiedPlaces& places,
+                                        const std::wstring& programPath, const CopiedPlaces& places,
                                         const std::vector<SealedFile>& sealedFiles) {
   std::vector<std::wstring> present;
   for (const std::wstring& folder : places.folders) {

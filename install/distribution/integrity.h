@@ -6,8 +6,8 @@
 //     checked before anything is shown, and of the file it unpacks to, checked by the one
 //     function that writes a payload as it unpacks it (install/steps/payload.cpp);
 //   - the setup's own file, when the build seals the distribution: whole (not cut short), and
-//     carrying a seal (install/distribution/seal_format.h) whose digest still holds the program and its list
-//     of files together;
+//     carrying a seal (install/distribution/seal_format.h) whose digest still holds the program and
+//     its list of files together;
 //   - the sealed files: each one there, with its size and SHA-256;
 //   - no file added where the setup copies or reads from.
 #pragma once
@@ -28,7 +28,7 @@ struct RecordedPayload {
   WORD id = 0;
   Sha256Digest digest{};  // of the file the payload unpacks to, which is installed
   Sha256Digest stored{};  // of the resource as the program carries it
-  std::wstring what;  // what the payload is, for messages ("the x64 filter driver")
+  std::wstring what;      // what the payload is, for messages ("the x64 filter driver")
 };
 
 struct IntegrityRecord {
@@ -90,8 +90,7 @@ class SealedContent {
   bool Sealed() const noexcept { return sealed_; }
   // Empty when the bytes read from `source` (a full path) are the ones sealed for it, or
   // nothing is sealed; else a sentence naming the file: changed since the seal, or not sealed.
-  std::wstring Problem(const std::wstring& source, uint64_t size,
-                       const Sha256Digest& digest) const;
+  std::wstring Problem(const std::wstring& source, uint64_t size, const Sha256Digest& digest) const;
 
  private:
   std::wstring folder_;
@@ -116,8 +115,7 @@ struct CopiedPlaces {
 // The files of `places` below `sourceFolder` (ending in a backslash) that the seal does not
 // list, each as a problem sentence; the setup's own file `programPath` is never one.
 std::vector<std::wstring> UnsealedFiles(const std::wstring& sourceFolder,
-                                        const std::wstring& programPath,
-                                        const CopiedPlaces& places,
+                                        const std::wstring& programPath, const CopiedPlaces& places,
                                         const std::vector<SealedFile>& sealedFiles);
 
 }  // namespace install

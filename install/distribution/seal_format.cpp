@@ -66,9 +66,16 @@ std::string ReadImageLayout(const uint8_t* bytes, size_t size, ImageLayout& layo
   uint64_t directoryCountField = 0;
   uint64_t directories = 0;
   switch (Le16(bytes + optional)) {
-    case kPe32Magic: directoryCountField = optional + 92; directories = optional + 96; break;
-    case kPe32PlusMagic: directoryCountField = optional + 108; directories = optional + 112; break;
-    default: return "an optional header of unknown form";
+    case kPe32Magic:
+      directoryCountField = optional + 92;
+      directories = optional + 96;
+      break;
+    case kPe32PlusMagic:
+      directoryCountField = optional + 108;
+      directories = optional + 112;
+      break;
+    default:
+      return "an optional header of unknown form";
   }
   const uint64_t certificateEntry = directories + kCertificateEntryIndex * kDirectoryEntryBytes;
   if (certificateEntry + kDirectoryEntryBytes > sectionTable ||

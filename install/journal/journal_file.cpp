@@ -15,7 +15,7 @@ namespace {
 struct KindInfo {
   Kind kind;
   const wchar_t* word;
-  bool hasView;  // "32" or "64"; otherwise "-"
+  bool hasView;   // "32" or "64"; otherwise "-"
   size_t fields;  // including the kind
 };
 
@@ -87,8 +87,8 @@ Problem ParseEntry(const std::wstring& text, size_t line, Entry& entry) {
 // ---- canonical paths and names ----
 
 bool IsInvalidNameCharacter(wchar_t c) {
-  return c < 0x20 || c == L'<' || c == L'>' || c == L'"' || c == L'|' || c == L'?' ||
-         c == L'*' || c == L':' || c == L'/';
+  return c < 0x20 || c == L'<' || c == L'>' || c == L'"' || c == L'|' || c == L'?' || c == L'*' ||
+         c == L':' || c == L'/';
 }
 
 // Windows drops trailing dots and spaces from a name; a name that is nothing else names nothing.
@@ -141,8 +141,10 @@ std::wstring CanonicalKey(const std::wstring& key) {
 
 std::vector<std::wstring> OwnedKeys() {
   const std::wstring software = L"HKLM\\SOFTWARE\\";
-  return {software + product::kSoftwareKey, software + product::kUsbGroupKey,
-          software + product::kHidGroupKey, std::wstring(L"HKLM\\") + product::kUninstallKeyPath,
+  return {software + product::kSoftwareKey,
+          software + product::kUsbGroupKey,
+          software + product::kHidGroupKey,
+          std::wstring(L"HKLM\\") + product::kUninstallKeyPath,
           std::wstring(L"HKLM\\") + product::kActiveSetupKeyPath,
           std::wstring(L"HKLM\\") + product::kServicesKeyPath + product::kFilterName};
 }
@@ -165,10 +167,9 @@ bool IsSingleName(const std::wstring& name) {
 bool IsSystemFile(const std::wstring& path, const std::wstring& systemFolder) {
   const std::wstring folder = CanonicalPath(systemFolder);
   if (folder.empty()) return false;
-  for (const std::wstring& name :
-       {std::wstring(L"drivers\\") + product::kFilterName + L".sys",
-        std::wstring(product::kDeviceServiceName) + L".exe",
-        std::wstring(product::kUpdatePackageFileName)}) {
+  for (const std::wstring& name : {std::wstring(L"drivers\\") + product::kFilterName + L".sys",
+                                   std::wstring(product::kDeviceServiceName) + L".exe",
+                                   std::wstring(product::kUpdatePackageFileName)}) {
     if (SameText(path, folder + name)) return true;
   }
   return false;
@@ -269,7 +270,7 @@ std::wstring Outside(const Entry& entry, const Places& places,
              L"it installed";
     case Kind::kService:
       return SameText(path, product::kDeviceServiceName) ? std::wstring()
-                                                          : L"not the device service";
+                                                         : L"not the device service";
     case Kind::kFilter:
       return SameText(path, product::kFilterName) ? std::wstring() : L"not the filter driver";
     case Kind::kProfile:
@@ -296,8 +297,8 @@ bool Utf8ToWide(const std::string& bytes, std::wstring& text) {
                                          static_cast<int>(bytes.size()), nullptr, 0);
   if (length <= 0) return false;
   text.resize(static_cast<size_t>(length));
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
-                      static_cast<int>(bytes.size()), &text[0], length);
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()),
+                      &text[0], length);
   return true;
 }
 
@@ -307,8 +308,8 @@ std::string WideToUtf8(const std::wstring& text) {
                                          nullptr, 0, nullptr, nullptr);
   std::string bytes(static_cast<size_t>(std::max(length, 0)), '\0');
   if (length > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0],
-                        length, nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0], length,
+                        nullptr, nullptr);
   }
   return bytes;
 }
@@ -320,8 +321,7 @@ Problem ParseEntryLine(const std::wstring& text, size_t line, Entry& entry) {
 }
 
 bool operator==(const Entry& a, const Entry& b) {
-  return a.kind == b.kind && a.view == b.view && a.target == b.target &&
-         a.valueName == b.valueName;
+  return a.kind == b.kind && a.view == b.view && a.target == b.target && a.valueName == b.valueName;
 }
 
 bool SameEntry(const Entry& a, const Entry& b) {
@@ -348,7 +348,8 @@ ParseResult ParseJournal(const std::string& bytes) {
       return result;
     }
     // Only the last line may lack its line break (a file cut after its last entry).
-    const bool unterminatedLast = index + 1 == lines.size() && (text.empty() || text.back() != L'\n');
+    const bool unterminatedLast =
+        index + 1 == lines.size() && (text.empty() || text.back() != L'\n');
     if (!line.empty() && line.back() == L'\r') {
       line.pop_back();
     } else if (!unterminatedLast) {
@@ -449,7 +450,8 @@ std::string FormatJournal(const std::vector<Entry>& entries, const std::wstring&
 std::wstring CanonicalPath(const std::wstring& path) {
   std::wstring root;
   size_t restStart = 0;
-  if (path.size() >= 3 && ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
+  if (path.size() >= 3 &&
+      ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
       path[1] == L':' && path[2] == L'\\') {
     root = path.substr(0, 3);
     restStart = 3;
@@ -460,9 +462,9 @@ std::wstring CanonicalPath(const std::wstring& path) {
     if (serverEnd == std::wstring::npos) return std::wstring();
     const size_t shareEnd = path.find(L'\\', serverEnd + 1);
     const std::wstring server = path.substr(2, serverEnd - 2);
-    const std::wstring share = path.substr(serverEnd + 1, shareEnd == std::wstring::npos
-                                                              ? std::wstring::npos
-                                                              : shareEnd - serverEnd - 1);
+    const std::wstring share =
+        path.substr(serverEnd + 1,
+                    shareEnd == std::wstring::npos ? std::wstring::npos : shareEnd - serverEnd - 1);
     if (!IsSingleName(server) || !IsSingleName(share)) return std::wstring();
     root = L"\\\\" + server + L"\\" + share + L"\\";
     restStart = shareEnd == std::wstring::npos ? path.size() : shareEnd + 1;
@@ -501,7 +503,8 @@ Problem CheckPlaces(std::vector<Entry>& entries, const Places& places) {
     const std::wstring asWritten = EntryText(entry);
     if (IsPathKind(entry.kind)) {
       const std::wstring canonical = CanonicalPath(entry.target);
-      if (canonical.empty()) return Refuse(entry.line, asWritten, L"the path cannot be made canonical");
+      if (canonical.empty())
+        return Refuse(entry.line, asWritten, L"the path cannot be made canonical");
       entry.target = canonical;
     } else if (entry.kind == Kind::kKey || entry.kind == Kind::kValue) {
       const std::wstring canonical = CanonicalKey(entry.target);

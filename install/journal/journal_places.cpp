@@ -7,8 +7,7 @@
 
 #include "system/paths.h"
 
-journal::Places QueryJournalPlaces(const std::wstring& installFolder,
-                                   const MachineFacts& machine) {
+journal::Places QueryJournalPlaces(const std::wstring& installFolder, const MachineFacts& machine) {
   journal::Places places;
   places.installFolder = installFolder;
   places.programFilesFolder = machine.ProgramFilesFolder;

@@ -7,5 +7,4 @@
 #include "install/journal/journal_file.h"
 #include "system/machine_facts.h"
 
-journal::Places QueryJournalPlaces(const std::wstring& installFolder,
-                                   const MachineFacts& machine);
+journal::Places QueryJournalPlaces(const std::wstring& installFolder, const MachineFacts& machine);

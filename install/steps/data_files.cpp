@@ -41,9 +41,9 @@ DWORD Copy_InstallFiles(StepContext& step) {
     }
   }
 
-  for (const std::wstring& name : {std::wstring(product::kConfigFileName), config.InstallIconFileName,
-                                   std::wstring(product::kSoundFileName),
-                                   std::wstring(product::kPluginLibraryFileName)}) {
+  for (const std::wstring& name :
+       {std::wstring(product::kConfigFileName), config.InstallIconFileName,
+        std::wstring(product::kSoundFileName), std::wstring(product::kPluginLibraryFileName)}) {
     if (!PathExists(source + name)) continue;
     if (const int copied = recorder.CopyFile(source + name, install + name); copied != 0) {
       return NotCopied(source + name, copied, kDataFileNotCopied);
@@ -62,8 +62,7 @@ DWORD Copy_UserManual(StepContext& step) {
   const std::wstring& language = step.state.Language;
   const std::wstring manualSource =
       config.SourceFolderFullPath + product::kManualFolderName + L"\\" + language + L"\\";
-  const std::wstring manualDestination =
-      config.InstallPath + product::kManualFolderName + L"\\";
+  const std::wstring manualDestination = config.InstallPath + product::kManualFolderName + L"\\";
 
   std::wstring manualFile;
   if (!FindFirstFileName(manualSource, manualFile)) return 0;
@@ -88,9 +87,8 @@ DWORD Copy_Plugin(StepContext& step) {
 
   recorder.MakeFolders(pluginDestination);
   // Both folders bear the same last name, so the contents land directly in the destination.
-  if (const int copied = PathExists(pluginSource)
-                             ? recorder.CopyTree(pluginSource, pluginDestination)
-                             : 0;
+  if (const int copied =
+          PathExists(pluginSource) ? recorder.CopyTree(pluginSource, pluginDestination) : 0;
       copied != 0) {
     return NotCopied(pluginSource, copied, kPluginFileNotCopied);
   }
@@ -114,8 +112,8 @@ bool FindFirstFileName(const std::wstring& folder, std::wstring& name) {
 
 std::wstring InstallFilesWrites(const InstallState& state) {
   const AudioConfig& config = state.Config;
-  return config.InstallPath + L": " + config.SkinFolderName + L"\\, " +
-         config.LanguageFolderName + L"\\ and the files beside the setup; the update package " +
+  return config.InstallPath + L": " + config.SkinFolderName + L"\\, " + config.LanguageFolderName +
+         L"\\ and the files beside the setup; the update package " +
          UpdatePackagePath(state.Machine);
 }
 

@@ -74,9 +74,12 @@ DWORD Install_Service(StepContext& step) {
 
   switch (recorder.RegisterService(product::kDeviceServiceName, servicePath, x64,
                                    kInstallRunTimeoutMs)) {
-    case 0: break;
-    case 1: return InstallRunNotStarted(servicePath);
-    default: return InstallRunTimedOut(servicePath);
+    case 0:
+      break;
+    case 1:
+      return InstallRunNotStarted(servicePath);
+    default:
+      return InstallRunTimedOut(servicePath);
   }
 
   const AudioConfig& config = step.state.Config;
@@ -86,8 +89,8 @@ DWORD Install_Service(StepContext& step) {
   const std::wstring effectAppPath =
       pluginPath + config.EffectAPPFileName + L"\\" + config.EffectAPPFileName + L".exe";
   Trace(L"%ls", effectAppPath.c_str());
-  const std::wstring soundEffectAppPath = pluginPath + config.SoundEffectAPPFileName + L"\\" +
-                                          config.SoundEffectAPPFileName + L".exe";
+  const std::wstring soundEffectAppPath =
+      pluginPath + config.SoundEffectAPPFileName + L"\\" + config.SoundEffectAPPFileName + L".exe";
   Trace(L"%ls", soundEffectAppPath.c_str());
 
   // In the order of product::kServiceCommandValues.

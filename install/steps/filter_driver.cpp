@@ -39,9 +39,9 @@ DWORD Install_FilterDriver(StepContext& step) {
   // A 32-bit setup on 64-bit Windows must write into the real drivers folder, not the WOW64
   // compatibility copy of system32.
   const bool x64 = TakesX64Payloads(step.state.Machine);
-  const DWORD written = WritePayload(
-      step.recorder, step.payloads, x64 ? kDriverX64ResourceId : kDriverX86ResourceId,
-      kDriverResourceType, DriverPath(step.state.Machine), kDriverCodes, x64);
+  const DWORD written =
+      WritePayload(step.recorder, step.payloads, x64 ? kDriverX64ResourceId : kDriverX86ResourceId,
+                   kDriverResourceType, DriverPath(step.state.Machine), kDriverCodes, x64);
   if (written != 0) return written;
 
   step.Progress(20);

@@ -36,12 +36,14 @@ std::wstring ActiveSetupVersion(const std::wstring& version) {
 DWORD RegisterUserCopies(Recorder& recorder, const RunView& run) {
   if (!run.Account.localSystem) return 0;
   const AudioConfig& config = run.Config;
-  Trace(L"##### Running as LocalSystem (%ls): no profile copy in the system profile; each user's "
-        L"is made at their next sign-in #####\n",
-        run.Account.source);
+  Trace(
+      L"##### Running as LocalSystem (%ls): no profile copy in the system profile; each user's "
+      L"is made at their next sign-in #####\n",
+      run.Account.source);
   if (run.Options.DesktopShortcutEnable == 1) {
-    Trace(L"##### Running as LocalSystem: the desktop shortcut is on the all-users desktop "
-          L"#####\n");
+    Trace(
+        L"##### Running as LocalSystem: the desktop shortcut is on the all-users desktop "
+        L"#####\n");
   }
   const std::wstring source = config.SourceFolderFullPath + product::kDefaultProfileFileName;
   if (PathExists(source)) {

@@ -53,8 +53,7 @@ DWORD WritePayload(Recorder& recorder, PayloadCheck& check, WORD id, const wchar
         Sha256Digest digest{};
         if (result == Unpacked::kNoDecoder) return 1;
         unpacked = true;
-        const std::wstring name =
-            L"the payload " + std::wstring(typeName) + L" " + DecimalText(id);
+        const std::wstring name = L"the payload " + std::wstring(typeName) + L" " + DecimalText(id);
         if (!hashed || !sha.Finish(digest)) {
           damaged = name + L" cannot be checked: the system's SHA-256 is not available.";
         } else if (result == Unpacked::kDamaged) {

@@ -72,7 +72,8 @@ std::vector<journal::Entry> EarlierLeftovers(const std::vector<journal::Entry>& 
       case journal::Kind::kValue:
         if (InRunKey(*entry) || BelowInstalledKey(*entry, now)) continue;
         break;
-      default: continue;
+      default:
+        continue;
     }
     const bool installedNow = std::any_of(now.begin(), now.end(), [&](const journal::Entry& e) {
       return journal::SameEntry(e, *entry);
@@ -98,9 +99,10 @@ void RemoveEarlierVersion(Recorder& recorder, const RunView& run) {
         journal::CheckPlaces(earlier.entries, QueryJournalPlaces(installFolder, run.Machine));
   }
   if (earlier.problem.Found() || installFolder.empty()) {
-    Trace(L"***** Earlier version %ls: its install journal is refused (%ls); nothing taken off "
-          L"*****\n",
-          run.InstalledVersion.c_str(), earlier.problem.reason.c_str());
+    Trace(
+        L"***** Earlier version %ls: its install journal is refused (%ls); nothing taken off "
+        L"*****\n",
+        run.InstalledVersion.c_str(), earlier.problem.reason.c_str());
     return;
   }
   const std::vector<journal::Entry> leftovers =
@@ -113,10 +115,11 @@ void RemoveEarlierVersion(Recorder& recorder, const RunView& run) {
                : L"***** Earlier version: %ls not taken off; left to the uninstaller *****\n",
           LogText(entry).c_str());
   }
-  Trace(L"##### Earlier version %ls: %u of %u entries this version does not install taken off "
-        L"#####\n",
-        run.InstalledVersion.c_str(), static_cast<unsigned>(removed),
-        static_cast<unsigned>(leftovers.size()));
+  Trace(
+      L"##### Earlier version %ls: %u of %u entries this version does not install taken off "
+      L"#####\n",
+      run.InstalledVersion.c_str(), static_cast<unsigned>(removed),
+      static_cast<unsigned>(leftovers.size()));
 }
 
 }  // namespace install

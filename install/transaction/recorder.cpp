@@ -37,8 +37,7 @@ std::wstring NewRunId() {
   FILETIME now{};
   GetSystemTimeAsFileTime(&now);
   wchar_t text[48] = {};
-  wsprintfW(text, L"%08lx%08lx-%lx", now.dwHighDateTime, now.dwLowDateTime,
-            GetCurrentProcessId());
+  wsprintfW(text, L"%08lx%08lx-%lx", now.dwHighDateTime, now.dwLowDateTime, GetCurrentProcessId());
   return text;
 }
 
@@ -90,9 +89,12 @@ namespace {
 
 int CopyResult(CopyOutcome outcome, int notCopied) {
   switch (outcome) {
-    case CopyOutcome::kCopied: return 0;
-    case CopyOutcome::kContentRefused: return kSourceNotSealed;
-    case CopyOutcome::kNotCopied: break;
+    case CopyOutcome::kCopied:
+      return 0;
+    case CopyOutcome::kContentRefused:
+      return kSourceNotSealed;
+    case CopyOutcome::kNotCopied:
+      break;
   }
   return notCopied;
 }
@@ -152,8 +154,8 @@ void Recorder::MakeStartMenuShortcut(const std::wstring& folderName,
   MakeShortcut(place, targetPath);
 }
 
-void Recorder::MakeDesktopShortcut(const std::wstring& shortcutName,
-                                   const std::wstring& targetPath, bool allUsers) {
+void Recorder::MakeDesktopShortcut(const std::wstring& shortcutName, const std::wstring& targetPath,
+                                   bool allUsers) {
   ShortcutPlace place;
   if (!DesktopShortcutPlace(shortcutName, place, allUsers)) return;
   MakeShortcut(place, targetPath);
@@ -203,21 +205,23 @@ int Recorder::WriteUninstallSize(const std::wstring& keyPath) {
   }
   const ULONGLONG kilobytes = (bytes + 1023) / 1024;
   if (!BeforeChange()) return kNotRecorded;
-  return ::WriteUninstallEstimatedSize(keyPath, static_cast<DWORD>(std::min<ULONGLONG>(
-                                                    kilobytes, MAXDWORD))) == ERROR_SUCCESS
+  return ::WriteUninstallEstimatedSize(keyPath, static_cast<DWORD>(
+                                                    std::min<ULONGLONG>(kilobytes, MAXDWORD))) ==
+                 ERROR_SUCCESS
              ? 0
              : 1;
 }
 
-int Recorder::WriteActiveSetupEntry(const std::wstring& displayName,
-                                    const std::wstring& stubPath, const std::wstring& version) {
+int Recorder::WriteActiveSetupEntry(const std::wstring& displayName, const std::wstring& stubPath,
+                                    const std::wstring& version) {
   const std::wstring key = product::kActiveSetupKeyPath;
   transaction_.BeforeKeyChange(key, kSetupSoftwareView);
   if (!BeforeChange()) return kNotRecorded;
   // WriteSoftwareString names keys below SOFTWARE\.
   const std::wstring subkey = key.substr(key.find(L'\\') + 1);
   for (const auto& [name, data] : {std::pair<const wchar_t*, const std::wstring&>{L"", displayName},
-                                   {L"StubPath", stubPath}, {L"Version", version}}) {
+                                   {L"StubPath", stubPath},
+                                   {L"Version", version}}) {
     if (const LONG written = ::WriteSoftwareString(subkey, name, data); written != ERROR_SUCCESS) {
       return written;
     }
@@ -228,16 +232,15 @@ int Recorder::WriteActiveSetupEntry(const std::wstring& displayName,
 bool Recorder::RemoveEarlier(const journal::Entry& entry) {
   const REGSAM view = entry.view == 64 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY;
   const std::wstring hive = L"HKLM\\";
-  const std::wstring key =
-      entry.target.compare(0, hive.size(), hive) == 0 ? entry.target.substr(hive.size())
-                                                      : entry.target;
+  const std::wstring key = entry.target.compare(0, hive.size(), hive) == 0
+                               ? entry.target.substr(hive.size())
+                               : entry.target;
   Removal removal = Removal::kFailed;
   switch (entry.kind) {
     case journal::Kind::kFile: {
       const bool native = entry.view == 64;
       if (FindLinks(entry.target) != PathLinks::kNone) {
-        Trace(L"***** %ls: a link stands on its path; not taken off *****\n",
-              entry.target.c_str());
+        Trace(L"***** %ls: a link stands on its path; not taken off *****\n", entry.target.c_str());
         return false;
       }
       if (!transaction_.BeforeFileWrite(entry.target, native) || !BeforeChange()) return false;
@@ -305,8 +308,8 @@ void Recorder::DetachFilterAndRestartDevices(const GUID& classGuid, DWORD hardwa
   if (!BeforeChange()) return;
   INSTALL_MGR::CInstallMgr(machine_).DetachFilterAndRestartDevices(
       classGuid, hardwareIdLength,
-      [&probe](const std::wstring& hardwareId) { return probe.IsMatch(hardwareId); },
-      filterName, property);
+      [&probe](const std::wstring& hardwareId) { return probe.IsMatch(hardwareId); }, filterName,
+      property);
 }
 
 int Recorder::InstallWindowsUpdate(bool* installerRan) {
@@ -354,7 +357,8 @@ void Recorder::SeedProfile(const std::wstring& profileFolder, const std::wstring
     const std::wstring target = profileFolder + name;
     // Each copy is a new file that takes the name's place in one rename: a link planted at the
     // name is replaced, never written through.
-    if (ProfilePathUsable(target)) CopyFileOverwrite(sourceFolder + name, target, Temporaries(false));
+    if (ProfilePathUsable(target))
+      CopyFileOverwrite(sourceFolder + name, target, Temporaries(false));
   }
 }
 
@@ -371,16 +375,17 @@ int Recorder::RememberLanguage(const std::wstring& profileConfig, const std::wst
     }
     bytes.resize(static_cast<size_t>(size.QuadPart));
     DWORD read = 0;
-    if (!bytes.empty() && (!::ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()),
-                                       &read, nullptr) ||
-                           read != bytes.size())) {
+    if (!bytes.empty() &&
+        (!::ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) ||
+         read != bytes.size())) {
       return 1;
     }
   }
   bool wide = false;
-  const std::string written = EncodeProfileText(
-      WithProfileValue(DecodeProfileText(bytes, wide), L"Language", L"DefaultLanguage", language),
-      wide);
+  const std::string written =
+      EncodeProfileText(WithProfileValue(DecodeProfileText(bytes, wide), L"Language",
+                                         L"DefaultLanguage", language),
+                        wide);
   return WriteBufferToFile(profileConfig, written.data(), written.size(), Temporaries(false)) == 0
              ? 0
              : 1;

@@ -133,8 +133,7 @@ class Recorder {
   // that fails is not reported: the language is then not remembered. Nothing is written where a
   // link stands on the path (traced).
   void SeedProfile(const std::wstring& profileFolder, const std::wstring& sourceFolder,
-                   const std::wstring& configFileName,
-                   const std::vector<std::wstring>& fileNames);
+                   const std::wstring& configFileName, const std::vector<std::wstring>& fileNames);
   // The language choice in the profile copy at `profileConfig`, written as a new file that
   // takes the old one's place. 0 written; 1 not: a link on the path, a file that cannot be read
   // or is larger than a profile copy can be, or WriteBufferToFile failed.

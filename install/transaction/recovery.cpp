@@ -77,8 +77,9 @@ void EndWhatTheRunStarted(const std::vector<RunRecord>& records, const std::wstr
     }
   }
   if (EndPrograms(programs, kProgramExitWaitMs) != 0) {
-    Trace(L"***** Recovery: a program of the cut-off run could not be ended; its file waits for "
-          L"the next restart *****\n");
+    Trace(
+        L"***** Recovery: a program of the cut-off run could not be ended; its file waits for "
+        L"the next restart *****\n");
   }
 }
 
@@ -86,9 +87,10 @@ void EndWhatTheRunStarted(const std::vector<RunRecord>& records, const std::wstr
 // long path must not cut off why.
 void TraceRefused(const std::wstring& path, const std::wstring& why, size_t line = 0,
                   const std::wstring& lineText = std::wstring()) {
-  Trace(L"***** Recovery: the run journal %ls is refused, nothing was undone and it stays for "
-        L"support: %ls *****\n",
-        path.c_str(), why.c_str());
+  Trace(
+      L"***** Recovery: the run journal %ls is refused, nothing was undone and it stays for "
+      L"support: %ls *****\n",
+      path.c_str(), why.c_str());
   if (line != 0) {
     Trace(L"***** Recovery: the refused record, line %u: %ls *****\n", static_cast<unsigned>(line),
           lineText.c_str());
@@ -101,9 +103,10 @@ Recovery SetAside(const std::wstring& why) {
   const std::wstring aside = SetRunJournalAside();
   RemoveRunMark();
   Trace(L"***** Recovery: the run journal is not acted on: %ls *****\n", why.c_str());
-  Trace(L"***** Recovery: it is kept as %ls; this run goes on as if no run had been cut off "
-        L"*****\n",
-        aside.empty() ? L"it was (it cannot be moved)" : aside.c_str());
+  Trace(
+      L"***** Recovery: it is kept as %ls; this run goes on as if no run had been cut off "
+      L"*****\n",
+      aside.empty() ? L"it was (it cannot be moved)" : aside.c_str());
   return Recovery();
 }
 
@@ -126,8 +129,10 @@ Recovery RecoverInterruptedRun(const MachineFacts& machine, const std::wstring& 
   TrustDecision trust = CheckPathTrust(RecordsFolder());
   if (trust.trusted) trust = CheckPathTrust(path);
   if (!trust.trusted) {
-    return SetAside(L"it or its folder could have been written by someone other than "
-                    L"administrators (" + trust.reason + L")");
+    return SetAside(
+        L"it or its folder could have been written by someone other than "
+        L"administrators (" +
+        trust.reason + L")");
   }
   switch (journal::ReadJournalFile(path, bytes)) {
     case journal::FileState::kMissing:
@@ -153,14 +158,16 @@ Recovery RecoverInterruptedRun(const MachineFacts& machine, const std::wstring& 
         path.c_str(), text.runId.empty() ? L"unknown" : text.runId.c_str());
   if (text.damagedLine != 0) {
     recovery.damaged = true;
-    Trace(L"***** Recovery: the run journal is damaged at line %u (%ls): the %u records before "
-          L"it are undone *****\n",
-          static_cast<unsigned>(text.damagedLine), text.damage.c_str(),
-          static_cast<unsigned>(text.records.size()));
+    Trace(
+        L"***** Recovery: the run journal is damaged at line %u (%ls): the %u records before "
+        L"it are undone *****\n",
+        static_cast<unsigned>(text.damagedLine), text.damage.c_str(),
+        static_cast<unsigned>(text.records.size()));
   }
   if (text.cutAtEnd) {
-    Trace(L"##### Recovery: its last record was cut off as it was written; the change it "
-          L"announced was not made #####\n");
+    Trace(
+        L"##### Recovery: its last record was cut off as it was written; the change it "
+        L"announced was not made #####\n");
   }
 
   std::vector<journal::Entry> kept;
@@ -202,9 +209,10 @@ Recovery RecoverInterruptedRun(const MachineFacts& machine, const std::wstring& 
   } else if (RunJournalAwaitsRestart()) {
     // Undone already, but for files that go or come back when Windows restarts; the run journal
     // goes with them. A run now would write where those are still to happen.
-    Trace(L"***** Recovery: run %ls was undone but for files in use that Windows replaces or "
-          L"removes at its next restart; restart Windows, then run the setup again *****\n",
-          text.runId.empty() ? L"unknown" : text.runId.c_str());
+    Trace(
+        L"***** Recovery: run %ls was undone but for files in use that Windows replaces or "
+        L"removes at its next restart; restart Windows, then run the setup again *****\n",
+        text.runId.empty() ? L"unknown" : text.runId.c_str());
     recovery.restartPending = true;
     return recovery;
   } else {
@@ -225,14 +233,16 @@ Recovery RecoverInterruptedRun(const MachineFacts& machine, const std::wstring& 
       break;
     case Undone::kAtRestart:
       recovery.restartPending = true;
-      Trace(L"***** Recovery: not done: the files named above are in use and are removed or put "
-            L"back when Windows restarts; restart Windows, then run the setup again *****\n");
+      Trace(
+          L"***** Recovery: not done: the files named above are in use and are removed or put "
+          L"back when Windows restarts; restart Windows, then run the setup again *****\n");
       break;
     case Undone::kFailed:
       recovery.failed = true;
-      Trace(L"***** Recovery FAIL!: what is named above could not be undone; the run journal %ls "
-            L"stays for the next try *****\n",
-            path.c_str());
+      Trace(
+          L"***** Recovery FAIL!: what is named above could not be undone; the run journal %ls "
+          L"stays for the next try *****\n",
+          path.c_str());
       break;
   }
   recovery.held = std::move(transaction);

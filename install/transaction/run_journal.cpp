@@ -103,10 +103,10 @@ void RemoveRunMark() {
   RegDeleteValueW(key.Get(), product::kRunMarkJournalValue);
   DWORD subkeys = 0;
   DWORD values = 0;
-  const bool empty = RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, &subkeys, nullptr,
-                                      nullptr, &values, nullptr, nullptr, nullptr,
-                                      nullptr) == ERROR_SUCCESS &&
-                     subkeys == 0 && values == 0;
+  const bool empty =
+      RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
+                       nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+      subkeys == 0 && values == 0;
   key.Reset();
   // The mark made the key when the run began: an empty key is the mark's, not the product's.
   if (empty) RegDeleteKeyExW(HKEY_LOCAL_MACHINE, SoftwareKey().c_str(), kSetupSoftwareView, 0);
@@ -124,9 +124,10 @@ bool PrepareRecordsFolder() {
     if (trust.trusted) return MakeProtectedFolder(folder);
     const std::wstring aside = folder + product::kRefusedRecordsFolderInfix + TimeStamp();
     if (!MoveFileExW(folder.c_str(), aside.c_str(), 0)) {
-      Trace(L"***** The records folder %ls is not trusted (%ls), and it cannot be moved aside, "
-            L"%lu *****\n",
-            folder.c_str(), trust.reason.c_str(), GetLastError());
+      Trace(
+          L"***** The records folder %ls is not trusted (%ls), and it cannot be moved aside, "
+          L"%lu *****\n",
+          folder.c_str(), trust.reason.c_str(), GetLastError());
       return false;
     }
     Trace(L"***** The records folder %ls is not trusted, nothing in it is read: %ls *****\n",
@@ -185,8 +186,8 @@ bool RunJournal::Begin(const std::wstring& runId, const std::wstring& installJou
     return false;
   }
   RunRecord header;
-  header.kind = std::wstring(product::kRunJournalHeader, product::kRunJournalHeader +
-                                                             strlen(product::kRunJournalHeader));
+  header.kind = std::wstring(product::kRunJournalHeader,
+                             product::kRunJournalHeader + strlen(product::kRunJournalHeader));
   RunRecord run{L"run", {runId, installJournal}};
   if (!Append({header, run})) {
     End();
@@ -246,13 +247,15 @@ void TraceUndone(Undone undone) {
     case Undone::kAll:
       break;
     case Undone::kAtRestart:
-      Trace(L"***** Rollback: the files named above are in use; Windows must restart to finish "
-            L"the undo, and no setup runs before it *****\n");
+      Trace(
+          L"***** Rollback: the files named above are in use; Windows must restart to finish "
+          L"the undo, and no setup runs before it *****\n");
       break;
     case Undone::kFailed:
-      Trace(L"***** Rollback FAIL!: what is named above could not be undone; the run journal "
-            L"%ls stays for the next setup or uninstaller to try again *****\n",
-            RunJournalPath().c_str());
+      Trace(
+          L"***** Rollback FAIL!: what is named above could not be undone; the run journal "
+          L"%ls stays for the next setup or uninstaller to try again *****\n",
+          RunJournalPath().c_str());
       break;
   }
 }

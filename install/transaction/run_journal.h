@@ -43,7 +43,7 @@ std::wstring RunJournalPath();
 
 struct RunJournalText {
   std::wstring runId;
-  std::wstring installJournal;  // the install journal the run commits to
+  std::wstring installJournal;     // the install journal the run commits to
   std::vector<RunRecord> records;  // what could be read, in order, the run line excluded
   // The last line was cut while it was being written: the change it announced was not made.
   bool cutAtEnd = false;

@@ -42,8 +42,9 @@ LockOutcome RunLock::Take(bool inheritable) {
   for (int attempt = 0; attempt < kTries; ++attempt) {
     if (attempt > 0) Sleep(kPauseMs);
     if (!PrepareRecordsFolder()) {
-      Trace(L"***** Cannot lock: there is no records folder that only administrators can write "
-            L"*****\n");
+      Trace(
+          L"***** Cannot lock: there is no records folder that only administrators can write "
+          L"*****\n");
       return LockOutcome::kCannotLock;
     }
     const std::wstring path = RecordsFolder() + product::kRunLockFileName;

@@ -92,8 +92,8 @@ void ReadContent(HKEY key, const std::wstring& path, REGSAM view, KeyContent& co
   content.push_back(KeyPart{path, {}});
   DWORD subkeyCount = 0, longestSubkey = 0, valueCount = 0, longestName = 0, longestData = 0;
   if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeyCount, &longestSubkey, nullptr,
-                       &valueCount, &longestName, &longestData, nullptr, nullptr) !=
-      ERROR_SUCCESS) {
+                       &valueCount, &longestName, &longestData, nullptr,
+                       nullptr) != ERROR_SUCCESS) {
     return;
   }
   for (DWORD index = 0; index < valueCount; ++index) {
@@ -102,8 +102,8 @@ void ReadContent(HKEY key, const std::wstring& path, REGSAM view, KeyContent& co
     value.data.resize(longestData);
     DWORD nameLength = static_cast<DWORD>(name.size());
     DWORD dataSize = static_cast<DWORD>(value.data.size());
-    if (RegEnumValueW(key, index, name.data(), &nameLength, nullptr, &value.type,
-                      value.data.data(), &dataSize) != ERROR_SUCCESS) {
+    if (RegEnumValueW(key, index, name.data(), &nameLength, nullptr, &value.type, value.data.data(),
+                      &dataSize) != ERROR_SUCCESS) {
       continue;
     }
     value.name.assign(name.data(), nameLength);
@@ -127,9 +127,8 @@ bool WriteContent(const KeyContent& content, REGSAM view) {
   bool whole = true;
   for (const KeyPart& part : content) {
     RegKey key;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, part.path.c_str(), 0, nullptr,
-                        REG_OPTION_NON_VOLATILE, KEY_WRITE | view, nullptr, key.Receive(),
-                        nullptr) != ERROR_SUCCESS) {
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, part.path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_WRITE | view, nullptr, key.Receive(), nullptr) != ERROR_SUCCESS) {
       whole = false;
       continue;
     }
@@ -239,8 +238,7 @@ class FileUndo final : public Transaction::Undo {
     Undone undone = Undone::kAll;
     if (keptAside_) {
       const std::wstring aside = ExtendedLengthPath(KeptAside());
-      if (Exists(KeptAside()) &&
-          !WhileShared([&] {
+      if (Exists(KeptAside()) && !WhileShared([&] {
             return MoveFileExW(aside.c_str(), ExtendedLengthPath(path_).c_str(),
                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
           })) {
@@ -638,8 +636,7 @@ void Transaction::Drop() {
   undos_.clear();
 }
 
-std::string Transaction::JournalText(const std::wstring& journalPath,
-                                     const std::wstring& runId,
+std::string Transaction::JournalText(const std::wstring& journalPath, const std::wstring& runId,
                                      const std::vector<journal::Entry>& leftOut) const {
   std::vector<journal::Entry> all;
   // An earlier journal that cannot be read, or is not ours, or is damaged: this run's entries
@@ -710,9 +707,9 @@ std::unique_ptr<Transaction> Transaction::FromRecords(const std::vector<RunRecor
         undos.push_back(std::make_unique<FileUndo>(f.target, native, f.flag));
         break;
       case RecordUndo::kKey:
-        undos.push_back(std::make_unique<KeyUndo>(
-            f.target, ViewOf(f.view),
-            f.flag ? std::optional<KeyContent>(KeyContent()) : std::nullopt));
+        undos.push_back(std::make_unique<KeyUndo>(f.target, ViewOf(f.view),
+                                                  f.flag ? std::optional<KeyContent>(KeyContent())
+                                                         : std::nullopt));
         break;
       case RecordUndo::kValue: {
         std::optional<RegistryValue> old;

@@ -75,9 +75,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t* commandLine, int sho
   const size_t nameStart = modulePath.find_last_of(L'\\');
   const std::wstring title =
       nameStart == std::wstring::npos ? modulePath : modulePath.substr(nameStart + 1);
-  HWND window = CreateWindowExW(0, kWindowClass, title.c_str(), WS_OVERLAPPEDWINDOW,
-                                CW_USEDEFAULT, CW_USEDEFAULT, 420, 140, nullptr, nullptr,
-                                instance, &app);
+  HWND window = CreateWindowExW(0, kWindowClass, title.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                CW_USEDEFAULT, 420, 140, nullptr, nullptr, instance, &app);
   if (window == nullptr) return 1;
   const std::wstring text = L"NVQ 73xx audio application (stand-in)\r\nArguments: " + arguments;
   CreateWindowExW(0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT, 10, 10, 390, 80,

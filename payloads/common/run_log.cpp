@@ -23,6 +23,7 @@ std::wstring OwnModulePath() {
 std::wstring LogPathBeside(const std::wstring& modulePath) {
   const size_t slash = modulePath.find_last_of(L"\\/");
   const size_t dot = modulePath.find_last_of(L'.');
-  const bool hasExtension = dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash);
+  const bool hasExtension =
+      dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash);
   return (hasExtension ? modulePath.substr(0, dot) : modulePath) + L".log";
 }

@@ -18,8 +18,8 @@ bool ReadStringValue(HKEY key, const wchar_t* name, std::wstring& text) {
     if (type != REG_SZ && type != REG_EXPAND_SZ) return false;
     std::wstring buffer(size / sizeof(wchar_t) + 1, L'\0');
     DWORD capacity = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
-    const LONG result = RegQueryValueExW(key, name, nullptr, &type,
-                                         reinterpret_cast<BYTE*>(&buffer[0]), &capacity);
+    const LONG result =
+        RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&buffer[0]), &capacity);
     if (result == ERROR_MORE_DATA) {  // changed between the two calls
       size = capacity;
       continue;
@@ -37,9 +37,9 @@ std::vector<CommandValue> ReadCommandValues() {
   std::vector<CommandValue> values;
   RegKey key;
   const std::wstring path = std::wstring(L"SOFTWARE\\") + product::kSoftwareKey;
-  const bool opened = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0,
-                                    KEY_QUERY_VALUE | kSetupSoftwareView,
-                                    key.Receive()) == ERROR_SUCCESS;
+  const bool opened =
+      RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE | kSetupSoftwareView,
+                    key.Receive()) == ERROR_SUCCESS;
   for (const product::ServiceCommandValueNames& app : product::kServiceCommandValues) {
     for (const wchar_t* name :
          {app.userStart, app.adminStart, app.systemStart, app.systemBoot, app.adminBoot}) {

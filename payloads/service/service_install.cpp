@@ -13,7 +13,7 @@ InstallResult InstallService(const std::wstring& programPath, const std::wstring
       OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE));
   if (!manager) {
     AppendUtf8Line(logPath, L"install: service manager not opened, error " +
-                               std::to_wstring(GetLastError()));
+                                std::to_wstring(GetLastError()));
     return InstallResult::kNoServiceManager;
   }
   // Quoted, so that a folder with spaces cannot be read as a shorter program path.
@@ -21,8 +21,8 @@ InstallResult InstallService(const std::wstring& programPath, const std::wstring
   ServiceHandle service(CreateServiceW(manager.Get(), product::kDeviceServiceName,
                                        product::kDeviceServiceName, SERVICE_QUERY_STATUS,
                                        SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START,
-                                       SERVICE_ERROR_NORMAL, binaryPath.c_str(), nullptr,
-                                       nullptr, nullptr, nullptr, nullptr));
+                                       SERVICE_ERROR_NORMAL, binaryPath.c_str(), nullptr, nullptr,
+                                       nullptr, nullptr, nullptr));
   if (service) {
     AppendUtf8Line(logPath, L"install: created " + binaryPath);
     return InstallResult::kInstalled;

@@ -53,7 +53,7 @@ void ReportState(SERVICE_STATUS_HANDLE statusHandle, DWORD state, DWORD exitCode
 void LogCommandValues(const std::wstring& logPath) {
   for (const CommandValue& value : ReadCommandValues()) {
     AppendUtf8Line(logPath, value.present ? L"command " + value.name + L" = " + value.data
-                                         : L"command " + value.name + L" absent");
+                                          : L"command " + value.name + L" absent");
   }
 }
 

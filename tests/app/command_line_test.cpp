@@ -59,10 +59,10 @@ TEST(ExitCodes, EachOutcomeHasTheCodeDeploymentToolsRead) {
     int code;
     bool distributionDamaged = false;
   };
-  for (const Case& c : {Case{Outcome::Completed, false, 0}, Case{Outcome::Completed, true, 3010},
-                        Case{Outcome::Cancelled, false, 1602}, Case{Outcome::Failed, false, 1603},
-                        Case{Outcome::Refused, false, 2404},
-                        Case{Outcome::Failed, false, 1620, true}}) {
+  for (const Case& c :
+       {Case{Outcome::Completed, false, 0}, Case{Outcome::Completed, true, 3010},
+        Case{Outcome::Cancelled, false, 1602}, Case{Outcome::Failed, false, 1603},
+        Case{Outcome::Refused, false, 2404}, Case{Outcome::Failed, false, 1620, true}}) {
     install::InstallResult result;
     result.outcome = c.outcome;
     result.updateInstalled = c.updateInstalled;

@@ -48,7 +48,8 @@ std::string Narrow(const std::wstring& text) {
 }
 
 std::string Describe(const Prepared& prepared) {
-  if (!prepared.problem.empty()) return std::to_string(prepared.code) + " " + Narrow(prepared.problem);
+  if (!prepared.problem.empty())
+    return std::to_string(prepared.code) + " " + Narrow(prepared.problem);
   std::string text = std::to_string(prepared.code);
   if (prepared.code != 0) return text + " (no such language)";
   text += " offers";
@@ -68,9 +69,9 @@ const char* kGerman =
 
 struct Case {
   const char* name;
-  const char* icon;         // the bytes of Setup.ico; null: the test icon
+  const char* icon;          // the bytes of Setup.ico; null: the test icon
   const char* englishTexts;  // the English Language.ini
-  const char* remembered;   // DefaultLanguage of an earlier run's profile copy; null: none
+  const char* remembered;    // DefaultLanguage of an earlier run's profile copy; null: none
   const wchar_t* requested;  // /LANG=
 };
 

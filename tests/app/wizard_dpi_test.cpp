@@ -85,8 +85,8 @@ RECT PlaceInWizard(HWND control, HWND wizard) {
 // The design of the wizard (96-DPI pixels, in the wizard's client area: the pages lie at 0,0).
 struct DesignRow {
   int id;
-  int page;  // -1: on the form
-  RECT design;  // left, top, right, bottom
+  int page;          // -1: on the form
+  RECT design;       // left, top, right, bottom
   bool sizedByText;  // a label: its size follows its text, its place the design
 };
 
@@ -132,7 +132,8 @@ void ExpectLayoutAt(HWND wizard, int dpi, int pagesBuilt) {
     if (ClassOf(control) == WC_STATICW && Shown(control)) {
       const std::wstring text = WindowText(control);
       HDC dc = GetDC(control);
-      HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+      HGDIOBJ old =
+          SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
       SIZE extent{};
       GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
       TEXTMETRICW metrics{};
@@ -242,8 +243,8 @@ TEST(WizardDpi, AMoveToAnotherDpiLaysTheWizardOutAgain) {
     ExpectLayoutAt(window, to, 3);
     // The fonts follow: the buttons' 11 design pixels, the labels' sizes of the language file.
     LOGFONTW font{};
-    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(FindControl(window, kNextBitBtnId),
-                                                    WM_GETFONT, 0, 0)),
+    GetObjectW(reinterpret_cast<HFONT>(
+                   SendMessageW(FindControl(window, kNextBitBtnId), WM_GETFONT, 0, 0)),
                sizeof(font), &font);
     EXPECT_EQ(font.lfHeight, -Scaled(11, to));
   }
@@ -343,10 +344,11 @@ TEST(WizardHighContrast, NoPictureAndTheSystemsTextColour) {
     ScratchFolder scratch(L"dpi-contrast");
     ShippedWizard wizard(scratch, "InstallBackgroundFileName=back.bmp\r\n");
     // A 2x2 picture for the background window.
-    const unsigned char bmp[] = {
-        'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0,
-        24, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-        0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 0, 0, 0, 0};
+    const unsigned char bmp[] = {'B', 'M', 70,  0, 0, 0, 0,   0, 0, 0,   54, 0, 0, 0,
+                                 40,  0,   0,   0, 2, 0, 0,   0, 2, 0,   0,  0, 1, 0,
+                                 24,  0,   0,   0, 0, 0, 16,  0, 0, 0,   0,  0, 0, 0,
+                                 0,   0,   0,   0, 0, 0, 0,   0, 0, 0,   0,  0, 0, 0,
+                                 255, 0,   255, 0, 0, 0, 255, 0, 0, 255, 0,  0, 0, 0};
     static_assert(sizeof(bmp) == 70, "a 2x2 24-bit BMP");
     app_test::WriteFile(wizard.fixture.Dist() + L"back.bmp",
                         std::string(reinterpret_cast<const char*>(bmp), sizeof(bmp)));

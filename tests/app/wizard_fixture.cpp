@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-
 namespace app_test {
 
 WizardFixture::WizardFixture(const std::wstring& scratch, const std::string& config)

@@ -41,7 +41,8 @@ HWND FindControl(HWND root, int id) {
 
 std::wstring WindowText(HWND window) {
   std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-  text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  text.resize(
+      static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
   return text;
 }
 
@@ -76,7 +77,8 @@ TEST(Wizard, ConstructionFillsTheUninstallRecordFromTheConfiguration) {
             L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\NVQ73xxAudioExt");
   EXPECT_EQ(state.UninstallInfo.UninstallerPath, state.Config.InstallPath + L"NvqUninstall.exe");
   // The command line quotes the path, which may hold spaces.
-  EXPECT_EQ(state.UninstallInfo.UninstallString, L"\"" + state.UninstallInfo.UninstallerPath + L"\"");
+  EXPECT_EQ(state.UninstallInfo.UninstallString,
+            L"\"" + state.UninstallInfo.UninstallerPath + L"\"");
   EXPECT_EQ(state.UninstallInfo.DisplayIcon, state.UninstallInfo.UninstallerPath);
   EXPECT_EQ(state.UninstallInfo.DisplayVersion, state.SetupVersion);
   EXPECT_EQ(state.UninstallInfo.Publisher, L"NVQ");
@@ -156,8 +158,8 @@ TEST(Wizard, ShowListsMappedLanguagesAndAppliesTheirTexts) {
   EXPECT_EQ(FindControl(window, kInstallLabelId), nullptr);
 
   std::wstring remembered;
-  ReadProfileString(wizard.View().ProfileFolder + L"AudioConfig.cfg", L"Language", L"DefaultLanguage",
-                    remembered);
+  ReadProfileString(wizard.View().ProfileFolder + L"AudioConfig.cfg", L"Language",
+                    L"DefaultLanguage", remembered);
   EXPECT_EQ(remembered, L"English");
 
   // Back to a language that sets no font: the label keeps the earlier looks.

@@ -23,8 +23,8 @@ int Decipher(const std::string& code, std::string& plain) {
   return result;
 }
 
-int Decrypt(const std::string& cipher, const unsigned char* key, size_t keyLength,
-            size_t capacity, std::string& plain) {
+int Decrypt(const std::string& cipher, const unsigned char* key, size_t keyLength, size_t capacity,
+            std::string& plain) {
   std::string output(capacity, '\0');
   size_t size = capacity;
   const int result =
@@ -148,9 +148,9 @@ TEST(DecipherConfigValue, FailingSteps) {
     int result;
   } cases[] = {
       {valid.substr(0, valid.size() - 1), kDecipherBase64Failed},  // not a multiple of 4
-      {" " + valid.substr(1), kDecipherBase64Failed},             // a space
+      {" " + valid.substr(1), kDecipherBase64Failed},              // a space
       {"QUJDRA==", kDecipherDesFailed},                            // 4 bytes, not a block
-      {std::string(1364, 'A'), kDecipherDesFailed},  // 1023 bytes fit the buffer, not DES
+      {std::string(1364, 'A'), kDecipherDesFailed},     // 1023 bytes fit the buffer, not DES
       {std::string(1368, 'A'), kDecipherBase64Failed},  // 1026 bytes do not fit
       {std::string(4000, 'A'), kDecipherBase64Failed},
   };

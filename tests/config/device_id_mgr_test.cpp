@@ -68,8 +68,10 @@ TEST_F(DeviceIdMgrTest, KeepsValidEntriesSortedByHardwareId) {
   for (const DEVICEID_MGR::LeftOutEntry& entry : group.LeftOut()) {
     leftOut.emplace_back(entry.name, entry.noComma);
   }
-  EXPECT_EQ(leftOut, (std::vector<std::pair<std::wstring, bool>>{
-                         {L"3", true}, {L"4", false}, {L"5", false}, {L"6", false}}));
+  EXPECT_EQ(leftOut, (std::vector<std::pair<std::wstring, bool>>{{L"3", true},
+                                                                 {L"4", false},
+                                                                 {L"5", false},
+                                                                 {L"6", false}}));
   EXPECT_EQ(group.LeftOut()[1].value, Wide(kHidA + ",not base64!"));
 }
 
@@ -79,8 +81,7 @@ TEST_F(DeviceIdMgrTest, EqualIdsAreAllKeptAndRepeatedNamesGiveTheFirstValue) {
                                L"Group"),
             0);
   // Value name "a" twice yields the first "a" twice: kHidB three times in all.
-  EXPECT_EQ(IdsOf(group),
-            (std::vector{Pair(kHidA), Pair(kHidB), Pair(kHidB), Pair(kHidB)}));
+  EXPECT_EQ(IdsOf(group), (std::vector{Pair(kHidA), Pair(kHidB), Pair(kHidB), Pair(kHidB)}));
 }
 
 TEST_F(DeviceIdMgrTest, ResultsForMissingFileSectionEntriesAndEmptyParts) {
@@ -108,8 +109,8 @@ TEST_F(DeviceIdMgrTest, ResultsForMissingFileSectionEntriesAndEmptyParts) {
 TEST_F(DeviceIdMgrTest, GroupSurvivesALaterUnreadableFile) {
   ASSERT_EQ(group.OpenFromFile(Config({"1=" + Entry(kHidA)}), L"Group"), 0);
   const std::string undecodable = "\xEF\xBB\xBF[Group]\r\n1=\xF0\x9F\x98\x80\r\n";
-  for (const std::wstring& path : {folder.Path() + L"missing.cfg",
-                                   folder.Write(L"bad.cfg", undecodable)}) {
+  for (const std::wstring& path :
+       {folder.Path() + L"missing.cfg", folder.Write(L"bad.cfg", undecodable)}) {
     EXPECT_EQ(group.OpenFromFile(path, L"Group"), 1);
     EXPECT_EQ(IdsOf(group), std::vector{Pair(kHidA)});
   }
@@ -120,8 +121,7 @@ TEST_F(DeviceIdMgrTest, GroupSurvivesALaterUnreadableFile) {
 
 TEST_F(DeviceIdMgrTest, IsMatchTreatsUpperCaseXAsAnyCharacter) {
   const std::string lowerEntry = "usb\\vid_1111";
-  ASSERT_EQ(group.OpenFromFile(Config({"1=" + Entry(kUsbId), "2=" + Entry(lowerEntry)}),
-                               L"Group"),
+  ASSERT_EQ(group.OpenFromFile(Config({"1=" + Entry(kUsbId), "2=" + Entry(lowerEntry)}), L"Group"),
             0);
   const struct {
     std::wstring id;
@@ -150,7 +150,8 @@ class PublishTest : public DeviceIdMgrTest {
   }
 
   // The values of HKLM\<path> as seen in the 64-bit view; false when the key is absent.
-  static bool ReadNative(const std::wstring& path, std::vector<std::pair<std::wstring, std::wstring>>& values) {
+  static bool ReadNative(const std::wstring& path,
+                         std::vector<std::pair<std::wstring, std::wstring>>& values) {
     RegKey key;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | KEY_WOW64_64KEY,
                       key.Receive()) != ERROR_SUCCESS) {
@@ -184,9 +185,9 @@ class PublishTest : public DeviceIdMgrTest {
 }  // namespace
 
 TEST_F(PublishTest, PublishesNumberedEntriesInTheThirtyTwoBitView) {
-  ASSERT_EQ(group.OpenFromFile(Config({"1=" + Entry(kUsbId), "2= " + kHidB + " , " +
-                                           EncipherDeviceId(kHidB), "3=" + Entry(kHidA),
-                                       "4=" + Entry(kHidA)}),
+  ASSERT_EQ(group.OpenFromFile(Config({"1=" + Entry(kUsbId),
+                                       "2= " + kHidB + " , " + EncipherDeviceId(kHidB),
+                                       "3=" + Entry(kHidA), "4=" + Entry(kHidA)}),
                                L"Group"),
             0);
   EXPECT_EQ(PublishNumberedValues(keyName, group.PublishedValues()), ERROR_SUCCESS);
@@ -212,7 +213,8 @@ TEST_F(PublishTest, RepublishingLeavesOnlyTheIdsTheConfigurationListsNow) {
   // A value the setup does not number is not the setup's: it stays.
   const std::wstring path = L"SOFTWARE\\" + keyName;
   RegKey key;
-  RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_SET_VALUE | KEY_WOW64_32KEY, key.Receive());
+  RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_SET_VALUE | KEY_WOW64_32KEY,
+                key.Receive());
   RegSetValueExW(key.Get(), L"Note", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"x"), 4);
   ASSERT_EQ(group.OpenFromFile(Config({"1=" + Entry(kUsbId), "2=no comma"}), L"Group"), 0);
   PublishNumberedValues(keyName, group.PublishedValues());

@@ -37,18 +37,23 @@ std::string Encode(IniTextEncoding encoding, const std::wstring& text, bool mark
       if (mark) bytes = encoding == Utf16Le ? "\xFF\xFE" : "\xFE\xFF";
       for (wchar_t ch : text) {
         const auto unit = static_cast<unsigned int>(ch);
-        if (encoding == Utf16Le) put(unit), put(unit >> 8);
-        else put(unit >> 8), put(unit);
+        if (encoding == Utf16Le)
+          put(unit), put(unit >> 8);
+        else
+          put(unit >> 8), put(unit);
       }
       break;
     case Utf32Le:
     case Utf32Be:
-      if (mark) bytes = encoding == Utf32Le ? std::string("\xFF\xFE\0\0", 4)
-                                            : std::string("\0\0\xFE\xFF", 4);
+      if (mark)
+        bytes =
+            encoding == Utf32Le ? std::string("\xFF\xFE\0\0", 4) : std::string("\0\0\xFE\xFF", 4);
       for (wchar_t ch : text) {
         const auto unit = static_cast<unsigned int>(ch);
-        if (encoding == Utf32Le) put(unit), put(unit >> 8), put(0), put(0);
-        else put(0), put(0), put(unit >> 8), put(unit);
+        if (encoding == Utf32Le)
+          put(unit), put(unit >> 8), put(0), put(0);
+        else
+          put(0), put(0), put(unit >> 8), put(unit);
       }
       break;
   }
@@ -73,10 +78,10 @@ TEST_F(IniMgrTest, ReadsEveryEncodingByItsMark) {
     IniTextEncoding detected;
     bool readable;  // without a mark, wide text reads as bytes and ends at its first NUL
   } cases[] = {
-      {Utf8, true, Utf8, true},         {Utf16Le, true, Utf16Le, true},
-      {Utf16Be, true, Utf16Be, true},   {Utf32Le, true, Utf32Le, true},
-      {Utf32Be, true, Utf32Be, true},   {Utf16Le, false, Ansi, false},
-      {Utf16Be, false, Ansi, false},    {Utf32Le, false, Ansi, false},
+      {Utf8, true, Utf8, true},       {Utf16Le, true, Utf16Le, true},
+      {Utf16Be, true, Utf16Be, true}, {Utf32Le, true, Utf32Le, true},
+      {Utf32Be, true, Utf32Be, true}, {Utf16Le, false, Ansi, false},
+      {Utf16Be, false, Ansi, false},  {Utf32Le, false, Ansi, false},
       {Utf32Be, false, Ansi, false},
   };
   for (const auto& c : cases) {
@@ -110,13 +115,13 @@ TEST_F(IniMgrTest, UndecodableTextFailsWithFiveAndLeavesNothing) {
   const std::string utf32le = Encode(Utf32Le, L"[S]\nk=v", true);
   const std::string utf32be = Encode(Utf32Be, L"[S]\nk=v", true);
   const std::string cases[] = {
-      utf8 + "\xF0\x9F\x98\x80",                // U+1F600, above the BMP
-      utf8 + "\x80",                            // continuation byte as lead
-      utf8 + "\xFE",                            // FE as lead
-      utf8 + "\xC3",                            // cut off by the end
-      utf8 + "\xC3\x41",                        // bad continuation
-      utf8 + "\xFC\x80\x80\x80\x80",           // six-byte form cut off
-      utf32le + "\x41",                         // length not a multiple of 4
+      utf8 + "\xF0\x9F\x98\x80",      // U+1F600, above the BMP
+      utf8 + "\x80",                  // continuation byte as lead
+      utf8 + "\xFE",                  // FE as lead
+      utf8 + "\xC3",                  // cut off by the end
+      utf8 + "\xC3\x41",              // bad continuation
+      utf8 + "\xFC\x80\x80\x80\x80",  // six-byte form cut off
+      utf32le + "\x41",               // length not a multiple of 4
       utf32be + std::string("\0\0\0", 3),
       utf32le + std::string("\x00\x00\x01\x00", 4),  // 0x10000
       utf32be + std::string("\x00\x01\x00\x00", 4),

@@ -13,9 +13,10 @@ namespace {
 class ProfileTest : public ::testing::Test {
  protected:
   TestFolder folder{L"config_profile"};
-  std::wstring file = folder.Write(
-      L"profile.ini", "[Install]\r\nTitle=Audio Setup\r\nEmpty=\r\nNumber= 42x\r\nWord=abc\r\n" +
-                          std::string("Long=") + std::string(1500, 'L') + "\r\n");
+  std::wstring file =
+      folder.Write(L"profile.ini",
+                   "[Install]\r\nTitle=Audio Setup\r\nEmpty=\r\nNumber= 42x\r\nWord=abc\r\n" +
+                       std::string("Long=") + std::string(1500, 'L') + "\r\n");
 };
 
 }  // namespace
@@ -69,8 +70,9 @@ TEST_F(ProfileTest, AValueSetInTheTextReadsBackThroughTheProfileApi) {
     bool wide = false;
     const std::wstring text = DecodeProfileText(f.bytes, wide);
     EXPECT_EQ(wide, f.bytes.size() > 1 && f.bytes[0] == '\xFF');
-    const std::string written = EncodeProfileText(
-        WithProfileValue(text, L"language", L"defaultlanguage", L"Fran\u00e7ais"), wide);
+    const std::string written =
+        EncodeProfileText(WithProfileValue(text, L"language", L"defaultlanguage", L"Fran\u00e7ais"),
+                          wide);
     const std::wstring path = folder.Write(L"written.ini", written);
     std::wstring value;
     EXPECT_EQ(ReadProfileString(path, L"Language", L"DefaultLanguage", value), 0);
@@ -173,23 +175,58 @@ TEST(ProfileFile, AnswersEveryKeyAsTheProfileApiDoes) {
       "[Case\xC4]\r\nKey\xE4=latin\r\n"
       "[Ends]\r\nCtrlZ=v\x1A\r\nNbsp=\xA0v\xA0\r\nVt=\x0Bv\x0C\r\nLastLine=no line end";
   const std::vector<Query> ansiQueries = {
-      {L"", L"Top"}, {L"", L"; a comment before any section"},
-      {L"Install", L"Title"}, {L"install", L"TITLE"}, {L" Install ", L" Title\t"},
-      {L"Install", L"Spaced"}, {L"Install", L"Tabbed"}, {L"Install", L";Hidden"},
-      {L"Install", L"Hidden"}, {L"Install", L"# Hash"}, {L"Install", L"Equals"},
-      {L"Install", L"Empty"}, {L"Install", L"Blank"}, {L"Install", L"NoEquals"},
-      {L"Install", L""}, {L"Install", L"Dup"}, {L"Install", L"OnlyHere"},
-      {L"Install", L"Q1"}, {L"Install", L"Q2"}, {L"Install", L"Q3"}, {L"Install", L"Q4"},
-      {L"Install", L"Q5"}, {L"Install", L"Q6"}, {L"Install", L"Q7"}, {L"Install", L"Q8"},
-      {L"Install", L"Q9"}, {L"Install", L"Q10"}, {L"Install", L"Q11"},
-      {L"Install", L"N1"}, {L"Install", L"N2"}, {L"Install", L"N3"}, {L"Install", L"N4"},
-      {L"Install", L"N5"}, {L"Install", L"N6"}, {L"Install", L"N7"}, {L"Install", L"N8"},
+      {L"", L"Top"},
+      {L"", L"; a comment before any section"},
+      {L"Install", L"Title"},
+      {L"install", L"TITLE"},
+      {L" Install ", L" Title\t"},
+      {L"Install", L"Spaced"},
+      {L"Install", L"Tabbed"},
+      {L"Install", L";Hidden"},
+      {L"Install", L"Hidden"},
+      {L"Install", L"# Hash"},
+      {L"Install", L"Equals"},
+      {L"Install", L"Empty"},
+      {L"Install", L"Blank"},
+      {L"Install", L"NoEquals"},
+      {L"Install", L""},
+      {L"Install", L"Dup"},
+      {L"Install", L"OnlyHere"},
+      {L"Install", L"Q1"},
+      {L"Install", L"Q2"},
+      {L"Install", L"Q3"},
+      {L"Install", L"Q4"},
+      {L"Install", L"Q5"},
+      {L"Install", L"Q6"},
+      {L"Install", L"Q7"},
+      {L"Install", L"Q8"},
+      {L"Install", L"Q9"},
+      {L"Install", L"Q10"},
+      {L"Install", L"Q11"},
+      {L"Install", L"N1"},
+      {L"Install", L"N2"},
+      {L"Install", L"N3"},
+      {L"Install", L"N4"},
+      {L"Install", L"N5"},
+      {L"Install", L"N6"},
+      {L"Install", L"N7"},
+      {L"Install", L"N8"},
       {L"Install", L"N9"},
-      {L"Padded Name", L"P"}, {L" Padded Name ", L"P"}, {L"Trail", L"T"},
-      {L"Trail", L"[NoClose"}, {L"Trail", L"After"}, {L"NoClose", L"After"},
-      {L"Second", L"CrOnly"}, {L"Second", L"Next"}, {L"Second", L"Last"},
-      {L"Case\u00C4", L"Key\u00C4"}, {L"case\u00E4", L"key\u00E4"},
-      {L"Ends", L"CtrlZ"}, {L"Ends", L"Nbsp"}, {L"Ends", L"Vt"}, {L"Ends", L"LastLine"},
+      {L"Padded Name", L"P"},
+      {L" Padded Name ", L"P"},
+      {L"Trail", L"T"},
+      {L"Trail", L"[NoClose"},
+      {L"Trail", L"After"},
+      {L"NoClose", L"After"},
+      {L"Second", L"CrOnly"},
+      {L"Second", L"Next"},
+      {L"Second", L"Last"},
+      {L"Case\u00C4", L"Key\u00C4"},
+      {L"case\u00E4", L"key\u00E4"},
+      {L"Ends", L"CtrlZ"},
+      {L"Ends", L"Nbsp"},
+      {L"Ends", L"Vt"},
+      {L"Ends", L"LastLine"},
       {L"Missing", L"Title"},
   };
   // Around the 1024-character buffer, with and without a quote pair.
@@ -227,10 +264,16 @@ TEST(ProfileFile, AnswersEveryKeyAsTheProfileApiDoes) {
       {"lengths", lengths, lengthQueries},
       {"UTF-16 LE", "\xFF\xFE" + Utf16LeBytes(wideText), wideQueries},
       {"UTF-16 BE", "\xFE\xFF" + bigEndian, wideQueries},
-      {"UTF-8", "\xEF\xBB\xBF[Sprache]\r\nName=Fran\xC3\xA7" "ais\r\n", wideQueries},
-      {"UTF-8 without its mark (ANSI)", "[Sprache]\r\nName=Fran\xC3\xA7" "ais\r\n",
+      {"UTF-8",
+       "\xEF\xBB\xBF[Sprache]\r\nName=Fran\xC3\xA7"
+       "ais\r\n",
        wideQueries},
-      {"NUL inside", std::string("[S]\r\nK=ab\0cd\r\nL=after\r\n", 24),
+      {"UTF-8 without its mark (ANSI)",
+       "[Sprache]\r\nName=Fran\xC3\xA7"
+       "ais\r\n",
+       wideQueries},
+      {"NUL inside",
+       std::string("[S]\r\nK=ab\0cd\r\nL=after\r\n", 24),
        {{L"S", L"K"}, {L"S", L"L"}}},
       {"empty", "", {{L"Install", L"Title"}, {L"", L""}}},
   };

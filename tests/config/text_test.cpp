@@ -10,12 +10,9 @@ TEST(TrimChar, RemovesOnlyThatCharacterAtBothEnds) {
     wchar_t ch;
     std::wstring expected;
   } cases[] = {
-      {L"  a b  ", L' ', L"a b"},
-      {L"    ", L' ', L""},
-      {L"", L' ', L""},
-      {L"\t a \t", L' ', L"\t a \t"},  // tabs stay
-      {L"\r\rx\r", L'\r', L"x"},
-      {L"xx", L'y', L"xx"},
+      {L"  a b  ", L' ', L"a b"}, {L"    ", L' ', L""},
+      {L"", L' ', L""},           {L"\t a \t", L' ', L"\t a \t"},  // tabs stay
+      {L"\r\rx\r", L'\r', L"x"},  {L"xx", L'y', L"xx"},
   };
   for (Case& c : cases) {
     std::wstring text = c.text;
@@ -99,10 +96,18 @@ TEST(TextToIntStrict, AcceptsDecimalAndHexadecimalOnly) {
     std::wstring text;
     int value;
   } cases[] = {
-      {L"255", 255},      {L"  -12", -12},       {L"+7", 7},
-      {L"$FF", 255},      {L"x10", 16},          {L"0x1a", 26},
-      {L"0X1A", 26},      {L"-$10", -16},        {L"$FFFFFFFF", -1},
-      {L"0", 0},          {L"2147483647", INT_MAX}, {L"-2147483648", INT_MIN},
+      {L"255", 255},
+      {L"  -12", -12},
+      {L"+7", 7},
+      {L"$FF", 255},
+      {L"x10", 16},
+      {L"0x1a", 26},
+      {L"0X1A", 26},
+      {L"-$10", -16},
+      {L"$FFFFFFFF", -1},
+      {L"0", 0},
+      {L"2147483647", INT_MAX},
+      {L"-2147483648", INT_MIN},
   };
   for (const Case& c : cases) {
     int value = 12345;
@@ -114,8 +119,8 @@ TEST(TextToIntStrict, AcceptsDecimalAndHexadecimalOnly) {
 }
 
 TEST(TextToIntStrict, RefusesAnythingElseWithTheConversionMessage) {
-  const std::wstring bad[] = {L"",     L" ",          L"12 ",        L"1a",          L"abc",
-                              L"$",    L"0x",         L"--1",        L"2147483648",  L"\t5",
+  const std::wstring bad[] = {L"",           L" ",           L"12 ", L"1a",         L"abc",
+                              L"$",          L"0x",          L"--1", L"2147483648", L"\t5",
                               L"$1FFFFFFFF", L"-2147483649", L"1.5"};
   for (const std::wstring& text : bad) {
     int value = 12345;

@@ -43,7 +43,8 @@ std::wstring LinkTarget(const std::wstring& path) {
     return L"-";
   }
   ComPtr<IPersistFile> file;
-  if (FAILED(link.Get()->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Receive()))) ||
+  if (FAILED(
+          link.Get()->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Receive()))) ||
       FAILED(file.Get()->Load(path.c_str(), STGM_READ))) {
     return L"-";
   }
@@ -72,11 +73,16 @@ std::wstring ServiceState(const std::wstring& name) {
   SERVICE_STATUS status{};
   if (!QueryServiceStatus(service.Get(), &status)) return L"UNKNOWN";
   switch (status.dwCurrentState) {
-    case SERVICE_STOPPED: return L"STOPPED";
-    case SERVICE_START_PENDING: return L"START_PENDING";
-    case SERVICE_STOP_PENDING: return L"STOP_PENDING";
-    case SERVICE_RUNNING: return L"RUNNING";
-    default: return L"STATE_" + std::to_wstring(status.dwCurrentState);
+    case SERVICE_STOPPED:
+      return L"STOPPED";
+    case SERVICE_START_PENDING:
+      return L"START_PENDING";
+    case SERVICE_STOP_PENDING:
+      return L"STOP_PENDING";
+    case SERVICE_RUNNING:
+      return L"RUNNING";
+    default:
+      return L"STATE_" + std::to_wstring(status.dwCurrentState);
   }
 }
 
@@ -106,8 +112,9 @@ bool SaveKey(const std::wstring& name, const std::wstring& out) {
   const std::wstring subkey = slash == std::wstring::npos ? std::wstring() : name.substr(slash + 1);
   HKEY hive = root == L"HKLM" ? HKEY_LOCAL_MACHINE : root == L"HKCU" ? HKEY_CURRENT_USER : nullptr;
   RegKey key;
-  if (hive == nullptr || !EnableBackupPrivilege() || RegOpenKeyExW(hive, subkey.c_str(), 0, KEY_READ | KEY_WOW64_64KEY,
-                                       key.Receive()) != ERROR_SUCCESS) {
+  if (hive == nullptr || !EnableBackupPrivilege() ||
+      RegOpenKeyExW(hive, subkey.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, key.Receive()) !=
+          ERROR_SUCCESS) {
     return false;
   }
   DeleteFileW(out.c_str());  // RegSaveKey does not write over a file
@@ -137,12 +144,13 @@ int wmain(int argc, wchar_t** argv) {
     return made ? 0 : 1;
   }
   if (argc == 4 && std::wstring(argv[1]) == L"record") {
-    const std::string text = ToUtf8(L"STARTED " + std::wstring(argv[3]) + L"\r\nBITS " +
-                                    std::to_wstring(sizeof(void*) * 8) + L"\r\nATTR " +
-                                    Attributes(argv[3]) + L"\r\n");
+    const std::string text =
+        ToUtf8(L"STARTED " + std::wstring(argv[3]) + L"\r\nBITS " +
+               std::to_wstring(sizeof(void*) * 8) + L"\r\nATTR " + Attributes(argv[3]) + L"\r\n");
     FileHandle out(CreateFileW(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     DWORD written = 0;
-    if (!out || !WriteFile(out.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
+    if (!out ||
+        !WriteFile(out.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
       return 1;
     }
     return 0;

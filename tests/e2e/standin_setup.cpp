@@ -26,8 +26,8 @@ struct Controls {
 HWND Child(HWND parent, const wchar_t* className, const wchar_t* text, DWORD style, int x, int y,
            int width, int height, int id) {
   return CreateWindowExW(0, className, text, WS_CHILD | style, x, y, width, height, parent,
-                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
-                         nullptr);
+                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                         GetModuleHandleW(nullptr), nullptr);
 }
 
 Controls* ControlsOf(HWND window) {
@@ -103,19 +103,20 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   windowClass.lpszClassName = kMainFormClass;
   RegisterClassW(&windowClass);
-  HWND window = CreateWindowExW(0, kMainFormClass, L"Stand-in Setup (V1.0.0.0)",
-                                WS_CAPTION | WS_SYSMENU, 100, 100, 436, 182, nullptr, nullptr,
-                                instance, nullptr);
+  HWND window =
+      CreateWindowExW(0, kMainFormClass, L"Stand-in Setup (V1.0.0.0)", WS_CAPTION | WS_SYSMENU, 100,
+                      100, 436, 182, nullptr, nullptr, instance, nullptr);
   Controls controls{};
-  controls.combo = Child(window, L"COMBOBOX", L"", WS_VISIBLE | CBS_DROPDOWNLIST, 16, 74, 153, 100,
-                         kComboBoxId);
+  controls.combo =
+      Child(window, L"COMBOBOX", L"", WS_VISIBLE | CBS_DROPDOWNLIST, 16, 74, 153, 100, kComboBoxId);
   SendMessageW(controls.combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"English"));
   SendMessageW(controls.combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"Deutsch"));
   SendMessageW(controls.combo, CB_SETCURSEL, 0, 0);
   controls.next = Child(window, L"BUTTON", L"Next >", WS_VISIBLE, 120, 119, 75, 25, kNextBitBtnId);
   controls.finish = Child(window, L"BUTTON", L"Finish", WS_VISIBLE | WS_DISABLED, 232, 119, 75, 25,
                           kFinishBitBtnId);
-  controls.cancel = Child(window, L"BUTTON", L"Cancel", WS_VISIBLE, 339, 119, 75, 25, kCancelBitBtnId);
+  controls.cancel =
+      Child(window, L"BUTTON", L"Cancel", WS_VISIBLE, 339, 119, 75, 25, kCancelBitBtnId);
   controls.install = Child(window, L"STATIC", L"Installing...", 0, 16, 24, 63, 16, kInstallLabelId);
   controls.progress = Child(window, PROGRESS_CLASSW, L"", 0, 16, 60, 361, 25, kProgressBarId);
   SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&controls));

@@ -62,7 +62,8 @@ int Hold(const std::wstring& path, const std::wstring& releasePath) {
   if (!file) return 1;
   std::puts("HELD");
   std::fflush(stdout);
-  return WaitUntil([&] { return GetFileAttributesW(releasePath.c_str()) != INVALID_FILE_ATTRIBUTES; })
+  return WaitUntil(
+             [&] { return GetFileAttributesW(releasePath.c_str()) != INVALID_FILE_ATTRIBUTES; })
              ? 0
              : 1;
 }
@@ -105,8 +106,10 @@ int wmain(int argc, wchar_t** argv) {
   if (argc == 3 && command == L"end-apps") return EndApps(argv[2]);
   if (argc >= 3 && command == L"run") return Run(argc, argv);
   if (argc != 4) {
-    std::fputs("usage: e2e_uninstall_helper wait|click|text <class> <id> | hold <file> <release> | "
-               "end-apps <class>\n", stderr);
+    std::fputs(
+        "usage: e2e_uninstall_helper wait|click|text <class> <id> | hold <file> <release> | "
+        "end-apps <class>\n",
+        stderr);
     return 2;
   }
   if (command == L"hold") return Hold(argv[2], argv[3]);

@@ -96,11 +96,12 @@ TEST(DistributionTest, EveryProblemIsNamedAndNothingIsWritten) {
     text.replace(start, text.find("\r\n", start) - start, entry);
     return text;
   };
-  const std::string noIcon = replaced("InstallIconFileName=Setup.ico", "InstallIconFileName=None.ico");
+  const std::string noIcon =
+      replaced("InstallIconFileName=Setup.ico", "InstallIconFileName=None.ico");
   struct Case {
     const char* name;
-    std::string config;  // "<none>": no AudioConfig.cfg at all
-    std::string icon;    // the bytes of Setup.ico; "<test>": the test icon
+    std::string config;        // "<none>": no AudioConfig.cfg at all
+    std::string icon;          // the bytes of Setup.ico; "<test>": the test icon
     const char* englishTexts;  // the English Language.ini; null: no language folder at all
     std::vector<const wchar_t*> problems;  // a part of each sentence, in order
   };
@@ -110,44 +111,98 @@ TEST(DistributionTest, EveryProblemIsNamedAndNothingIsWritten) {
   const std::string cutOffIcon("\0\0\1\0\1\0\x10\x10\0\0\1\0\x20\0\x68\x04\0\0\x16\0\0\0", 22);
   const Case cases[] = {
       {"usable", base, testIcon, buttons, {}},
-      {"no configuration", "<none>", testIcon, buttons,
+      {"no configuration",
+       "<none>",
+       testIcon,
+       buttons,
        {L"AudioConfig.cfg: the configuration file is missing."}},
-      {"empty configuration", "", testIcon, buttons,
+      {"empty configuration",
+       "",
+       testIcon,
+       buttons,
        {L"AudioConfig.cfg: the configuration file is empty."}},
       {"garbage", "\x01\x02 no sections", testIcon, buttons, {L"no [Install] section"}},
-      {"empty folder name", replaced("InstallFolderName=NVQ Dist", "InstallFolderName="), testIcon,
-       buttons, {L"InstallFolderName \"\" is not a plain folder name."}},
-      {"parent folder", replaced("InstallFolderName=NVQ Dist", "InstallFolderName=.."), testIcon,
-       buttons, {L"InstallFolderName \"..\" is not"}},
-      {"absolute folder", replaced("InstallFolderName=NVQ Dist", "InstallFolderName=C:\\Windows"),
-       testIcon, buttons, {L"is not a plain folder name"}},
-      {"trailing dot", replaced("InstallFolderName=NVQ Dist", "InstallFolderName=NVQ."), testIcon,
-       buttons, {L"is not a plain folder name"}},
-      {"parent inside", replaced("InstallFolderName=NVQ Dist", "InstallFolderName=NVQ\\..\\.."),
-       testIcon, buttons, {L"is not a plain folder name"}},
-      {"nested folder", replaced("InstallFolderName=NVQ Dist", "InstallFolderName=NVQ\\Audio"),
-       testIcon, buttons, {}},
-      {"no icon", noIcon, testIcon, buttons,
+      {"empty folder name",
+       replaced("InstallFolderName=NVQ Dist", "InstallFolderName="),
+       testIcon,
+       buttons,
+       {L"InstallFolderName \"\" is not a plain folder name."}},
+      {"parent folder",
+       replaced("InstallFolderName=NVQ Dist", "InstallFolderName=.."),
+       testIcon,
+       buttons,
+       {L"InstallFolderName \"..\" is not"}},
+      {"absolute folder",
+       replaced("InstallFolderName=NVQ Dist", "InstallFolderName=C:\\Windows"),
+       testIcon,
+       buttons,
+       {L"is not a plain folder name"}},
+      {"trailing dot",
+       replaced("InstallFolderName=NVQ Dist", "InstallFolderName=NVQ."),
+       testIcon,
+       buttons,
+       {L"is not a plain folder name"}},
+      {"parent inside",
+       replaced("InstallFolderName=NVQ Dist", "InstallFolderName=NVQ\\..\\.."),
+       testIcon,
+       buttons,
+       {L"is not a plain folder name"}},
+      {"nested folder",
+       replaced("InstallFolderName=NVQ Dist", "InstallFolderName=NVQ\\Audio"),
+       testIcon,
+       buttons,
+       {}},
+      {"no icon",
+       noIcon,
+       testIcon,
+       buttons,
        {L"None.ico: the icon file named by InstallIconFileName is missing."}},
-      {"empty icon", base, "", buttons,
+      {"empty icon",
+       base,
+       "",
+       buttons,
        {L"Setup.ico: the icon file named by InstallIconFileName is empty."}},
       {"text as icon", base, "not an icon at all", buttons, {L"is not an icon (no icon header)."}},
-      {"cut-off icon", base, cutOffIcon, buttons, {L"is not an icon (an image lies outside the file)."}},
-      {"empty group section", "[USB_VID_PID]\r\n" + base, testIcon, buttons,
+      {"cut-off icon",
+       base,
+       cutOffIcon,
+       buttons,
+       {L"is not an icon (an image lies outside the file)."}},
+      {"empty group section",
+       "[USB_VID_PID]\r\n" + base,
+       testIcon,
+       buttons,
        {L"AudioConfig.cfg: the section [USB_VID_PID] is empty."}},
-      {"no valid code", usbEntry("USB\\VID_0D5E&PID_73XX&REV_0100&MI_00,AAAA"), testIcon, buttons,
+      {"no valid code",
+       usbEntry("USB\\VID_0D5E&PID_73XX&REV_0100&MI_00,AAAA"),
+       testIcon,
+       buttons,
        {L"no entry of [USB_VID_PID] has a valid code for this setup."}},
-      {"no HID section", replaced("[HID_VID_PID]", "[HID_OTHER]"), testIcon, buttons,
+      {"no HID section",
+       replaced("[HID_VID_PID]", "[HID_OTHER]"),
+       testIcon,
+       buttons,
        {L"the section [HID_VID_PID] is missing."}},
-      {"no language", base, testIcon, nullptr,
+      {"no language",
+       base,
+       testIcon,
+       nullptr,
        {L"Language: no language folder with a Language.ini"}},
-      {"garbage language file", base, testIcon, "\xff\xfe garbage",
+      {"garbage language file",
+       base,
+       testIcon,
+       "\xff\xfe garbage",
        {L"English\\Language.ini: [Setup] has no text for LabelNextBtn, LabelFinishBtn, "
         L"LabelCancelBtn, which the wizard's buttons need."}},
-      {"no Finish text", base, testIcon,
+      {"no Finish text",
+       base,
+       testIcon,
        "[Setup]\r\nLabelNextBtn=Next >\r\nLabelCancelBtn=Cancel\r\n",
        {L"[Setup] has no text for LabelFinishBtn,"}},
-      {"all at once", replaced("[HID_VID_PID]", "[HID_OTHER]"), "", "[Setup]\r\n",
+      {"all at once",
+       replaced("[HID_VID_PID]", "[HID_OTHER]"),
+       "",
+       "[Setup]\r\n",
        {L"Setup.ico: the icon file named by InstallIconFileName is empty.",
         L"the section [HID_VID_PID] is missing.", L"English\\Language.ini: [Setup] has no text"}},
   };
@@ -175,7 +230,8 @@ TEST(DistributionTest, EveryProblemIsNamedAndNothingIsWritten) {
       EXPECT_TRUE(trace.Contains(L"***** " + view.Problems[index] + L" *****\n"));
     }
     engine.ChooseLanguage(view.Language);
-    EXPECT_EQ(c.problems.empty(), KeyExists(L"SOFTWARE\\NVQ USB DeviceId Group", kSetupSoftwareView));
+    EXPECT_EQ(c.problems.empty(),
+              KeyExists(L"SOFTWARE\\NVQ USB DeviceId Group", kSetupSoftwareView));
     EXPECT_EQ(c.problems.empty(), install_test::Exists(view.ProfileFolder + L"AudioConfig.cfg"));
   }
 }

@@ -239,11 +239,11 @@ TEST(PayloadTest, TheFileTakesItsNameOnlyWhenWhatItUnpackedToIsTheRecordedFile) 
   const std::string unpacked = HexDigest(file.data(), file.size());
   step.CreateInstallFolder();
   const std::wstring path = step.Install() + L"NvqApp.exe";
-  const std::wstring failure = L"***** Write " + path +
-                               L" FAIL!: the payload APP 107 (the main application) is damaged";
+  const std::wstring failure =
+      L"***** Write " + path + L" FAIL!: the payload APP 107 (the main application) is damaged";
   struct Case {
     const char* what;
-    std::string fileDigest;  // recorded for the file
+    std::string fileDigest;    // recorded for the file
     std::string storedDigest;  // recorded for its cabinet
     DWORD result;
   };
@@ -251,10 +251,10 @@ TEST(PayloadTest, TheFileTakesItsNameOnlyWhenWhatItUnpackedToIsTheRecordedFile) 
   // it; it was changed since, or the build packed another file); then the record of both. The
   // write as recorded is MainApplicationGetsItsFolderRunEntryAndShortcut.
   EXPECT_NE(unpacked, stored);
-  for (const Case& row : {Case{"the file differs", std::string(64, '0'), stored,
-                               install::kPayloadDamaged},
-                          Case{"both differ", std::string(64, '0'), std::string(64, '0'),
-                               install::kPayloadDamaged}}) {
+  for (const Case& row :
+       {Case{"the file differs", std::string(64, '0'), stored, install::kPayloadDamaged},
+        Case{"both differ", std::string(64, '0'), std::string(64, '0'),
+             install::kPayloadDamaged}}) {
     SCOPED_TRACE(row.what);
     WriteText(path, "an older application");
     step.State().Integrity = install::ParseIntegrityRecord(
@@ -374,9 +374,9 @@ TEST(DataFilesTest, ManualOfTheChosenLanguageNeedsAFile) {
     bool subfolder;
     bool file;
   };
-  for (const Case& c : {Case{"no folder", false, false, false},
-                        Case{"only a subfolder", true, true, false},
-                        Case{"a file", true, true, true}}) {
+  for (const Case& c :
+       {Case{"no folder", false, false, false}, Case{"only a subfolder", true, true, false},
+        Case{"a file", true, true, true}}) {
     SCOPED_TRACE(c.name);
     StepFixture step;
     install::InstallState& form = step.State();
@@ -466,8 +466,8 @@ TEST(DataFilesTest, AFileSwappedAfterTheSealCheckIsNotInstalled) {
     form.Config.SkinFolderName = L"Skin";
     form.Config.PluginFolderName = L"Plugin";
     form.Language = L"English";
-    MakeFolders(step.Dist(), {L"Skin", L"Manual", L"Manual\\English", L"Plugin",
-                              L"Plugin\\Effect"});
+    MakeFolders(step.Dist(),
+                {L"Skin", L"Manual", L"Manual\\English", L"Plugin", L"Plugin\\Effect"});
     const std::vector<std::pair<std::wstring, std::string>> files = {
         {L"bee.wav", "sound"},
         {L"Skin\\back.bmp", "picture"},
@@ -599,11 +599,15 @@ TEST(PlanTest, TheOptionsChooseTheSteps) {
     int windowsUpdate;
     Names steps;
   } cases[] = {
-      {1, 1, {L"STEP1", L"STEP2", L"STEP3", L"STEP4", L"STEP5", L"STEP6", L"STEP7", L"STEP8",
-              L"STEP8.1", L"STEP9", L"STEP10"}},
+      {1,
+       1,
+       {L"STEP1", L"STEP2", L"STEP3", L"STEP4", L"STEP5", L"STEP6", L"STEP7", L"STEP8", L"STEP8.1",
+        L"STEP9", L"STEP10"}},
       {0, 1, {L"STEP1", L"STEP2", L"STEP3", L"STEP4", L"STEP5", L"STEP6", L"STEP9", L"STEP10"}},
-      {1, 0, {L"STEP1", L"STEP2", L"STEP3", L"STEP4", L"STEP5", L"STEP6", L"STEP7", L"STEP8",
-              L"STEP8.1", L"STEP9"}},
+      {1,
+       0,
+       {L"STEP1", L"STEP2", L"STEP3", L"STEP4", L"STEP5", L"STEP6", L"STEP7", L"STEP8", L"STEP8.1",
+        L"STEP9"}},
   };
   StepFixture step;
   // The fixture's configuration names no plug-in folder; the update's option is on by default.

@@ -63,8 +63,8 @@ bool KeyExists(const std::wstring& key, REGSAM view) { return OpenForRead(key, v
 
 void DeleteKeyTree(const std::wstring& key, REGSAM view) {
   RegKey opened;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_ALL_ACCESS | view,
-                    opened.Receive()) != ERROR_SUCCESS) {
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_ALL_ACCESS | view, opened.Receive()) !=
+      ERROR_SUCCESS) {
     return;
   }
   RegDeleteTreeW(opened.Get(), nullptr);

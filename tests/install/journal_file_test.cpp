@@ -30,16 +30,17 @@ const std::string kSealedHeader = "NVQ73xx install journal 2\r\n";
 // A version-2 journal of `body`, sealed as the setup seals it.
 std::string Sealed(const std::string& body, size_t entries, const std::string& run = "run-1") {
   const std::string text = kSealedHeader + body;
-  return text + "seal\t" + std::to_string(entries) + "\t" + run + "\t" +
-         journal::Sha256Hex(text) + "\r\n";
+  return text + "seal\t" + std::to_string(entries) + "\t" + run + "\t" + journal::Sha256Hex(text) +
+         "\r\n";
 }
 
 journal::Places TestPlaces() {
   journal::Places places;
   places.installFolder = L"C:\\Program Files (x86)\\NVQ 7.1 USB Audio\\";
   places.programFilesFolder = L"C:\\Program Files (x86)\\";
-  places.startMenuProgramFolders = {L"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\",
-                                    L"C:\\users\\me\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\"};
+  places.startMenuProgramFolders =
+      {L"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\",
+       L"C:\\users\\me\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\"};
   places.desktopFolders = {L"C:\\users\\Public\\Desktop\\", L"C:\\users\\me\\Desktop\\"};
   places.systemFolder = L"C:\\Windows\\System32\\";
   places.appDataFolder = L"C:\\users\\me\\AppData\\Roaming\\";
@@ -59,7 +60,8 @@ const std::string kGoodBody =
     "file\t32\tC:\\Program Files (x86)\\NVQ 7.1 USB Audio\\NvqAudioCenter.exe\r\n"
     "value\t32\tHKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\tNvqAudioCenter\r\n"
     "folder\t32\tC:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\NVQ\\\r\n"
-    "file\t32\tC:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\NVQ\\NVQ Audio Center.lnk\r\n"
+    "file\t32\tC:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\NVQ\\NVQ Audio "
+    "Center.lnk\r\n"
     "file\t32\tC:\\users\\me\\Desktop\\NVQ Audio Center.lnk\r\n"
     "file\t32\tC:\\Windows\\System32\\Windows6.1-KB3033929-x64.msu\r\n"
     "key\t32\tHKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\NVQ73xxAudioExt\r\n"
@@ -70,7 +72,8 @@ const std::string kGoodBody =
 
 TEST(JournalFile, GoodJournalReadsEveryEntryInOrderAndPassesTheCheck) {
   journal::ParseResult parsed = journal::ParseJournal(kHeader + kGoodBody);
-  ASSERT_FALSE(parsed.problem.Found()) << std::string(parsed.problem.reason.begin(), parsed.problem.reason.end());
+  ASSERT_FALSE(parsed.problem.Found())
+      << std::string(parsed.problem.reason.begin(), parsed.problem.reason.end());
   ASSERT_EQ(parsed.entries.size(), 19u);
   EXPECT_EQ(parsed.entries[0].kind, Kind::kKey);
   EXPECT_EQ(parsed.entries[0].view, 64);
@@ -129,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"version 2 header only", kSealedHeader, 1},
         BadFile{"sealed, cut at a line end",
                 Sealed(kGoodBody, 19).substr(0, kSealedHeader.size() + kGoodBody.size() - 20), 19},
-        BadFile{"sealed, cut inside the seal", Sealed(kGoodBody, 19).substr(0, kSealedHeader.size() + kGoodBody.size() + 30), 21},
+        BadFile{"sealed, cut inside the seal",
+                Sealed(kGoodBody, 19).substr(0, kSealedHeader.size() + kGoodBody.size() + 30), 21},
         BadFile{"sealed, cut inside an entry",
                 Sealed(kGoodBody, 19).substr(0, kSealedHeader.size() + 60), 3},
         BadFile{"sealed, an entry edited",
@@ -140,15 +144,17 @@ INSTANTIATE_TEST_SUITE_P(
                 }(),
                 21},
         BadFile{"sealed, an entry added",
-                Sealed(kGoodBody, 19) .insert(kSealedHeader.size(), "service\t-\tVelmorix\r\n"), 22},
+                Sealed(kGoodBody, 19).insert(kSealedHeader.size(), "service\t-\tVelmorix\r\n"), 22},
         BadFile{"sealed, a wrong count", Sealed(kGoodBody, 18), 21},
         BadFile{"a seal before the end", Sealed("", 0) + "service\t-\tVelmorix\r\n", 3},
-        BadFile{"a line of 1 MB", kHeader + "file\t32\tC:\\" + std::string(1 << 20, 'a') + "\r\n", 2},
+        BadFile{"a line of 1 MB", kHeader + "file\t32\tC:\\" + std::string(1 << 20, 'a') + "\r\n",
+                2},
         BadFile{"byte-order mark", "\xEF\xBB\xBF" + kHeader, 1},
         BadFile{"LF alone", kHeader + "service\t-\tVelmorix\n", 2},
         BadFile{"CR inside a line", kHeader + "service\t-\tVel\rmorix\r\n", 2},
         BadFile{"unknown kind", kHeader + "registry\t32\tHKLM\\SOFTWARE\\NVQ 73xx Software\r\n", 2},
-        BadFile{"value without name field", kHeader + "value\t32\tHKLM\\SOFTWARE\\NVQ 73xx Software\r\n", 2},
+        BadFile{"value without name field",
+                kHeader + "value\t32\tHKLM\\SOFTWARE\\NVQ 73xx Software\r\n", 2},
         BadFile{"file with a fourth field", kHeader + "file\t32\tC:\\a\tb\r\n", 2},
         BadFile{"view other than 32 or 64", kHeader + "file\t33\tC:\\a\r\n", 2},
         BadFile{"service with a view", kHeader + "service\t32\tVelmorix\r\n", 2},
@@ -186,37 +192,55 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         PlaceCase{"install folder file in other case",
                   "file\t32\tc:\\program files (x86)\\nvq 7.1 usb audio\\Plugin\\x.exe", true},
-        PlaceCase{"install folder itself", "folder\t32\tC:\\Program Files (x86)\\NVQ 7.1 USB Audio\\", true},
+        PlaceCase{"install folder itself",
+                  "folder\t32\tC:\\Program Files (x86)\\NVQ 7.1 USB Audio\\", true},
         PlaceCase{"dots that stay inside",
                   "file\t32\tC:\\Program Files (x86)\\NVQ 7.1 USB Audio\\Skin\\..\\bee.wav", true},
         PlaceCase{"user Start-menu folder",
-                  "folder\t32\tC:\\users\\me\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\NVQ\\", true},
-        PlaceCase{"value in the software key", "value\t32\tHKLM\\SOFTWARE\\NVQ 73xx Software\tEncEnable", true},
-        PlaceCase{"Run value of the installed program",
-                  "value\t32\tHKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\tNvqAudioCenter", true},
+                  "folder\t32\tC:\\users\\me\\AppData\\Roaming\\Microsoft\\Windows\\Start "
+                  "Menu\\Programs\\NVQ\\",
+                  true},
+        PlaceCase{"value in the software key",
+                  "value\t32\tHKLM\\SOFTWARE\\NVQ 73xx Software\tEncEnable", true},
+        PlaceCase{
+            "Run value of the installed program",
+            "value\t32\tHKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\tNvqAudioCenter",
+            true},
         PlaceCase{"another program's Run value",
-                  "value\t32\tHKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\tOneDrive", false},
+                  "value\t32\tHKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\tOneDrive",
+                  false},
         PlaceCase{"shortcut in an upper Start-menu folder",
-                  "file\t32\tC:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\NVQ\\NVQ 7.1 USB Audio\\A.lnk", true},
-        PlaceCase{"Start-menu folder three deep",
-                  "folder\t32\tC:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\A\\B\\C\\", false},
+                  "file\t32\tC:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\NVQ\\NVQ "
+                  "7.1 USB Audio\\A.lnk",
+                  true},
+        PlaceCase{
+            "Start-menu folder three deep",
+            "folder\t32\tC:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\A\\B\\C\\",
+            false},
         PlaceCase{"Start-menu file that is no shortcut",
-                  "file\t32\tC:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\NVQ\\x.exe", false},
+                  "file\t32\tC:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\NVQ\\x.exe",
+                  false},
         PlaceCase{"temporary file beside the driver",
                   "file\t64\tC:\\Windows\\System32\\drivers\\~setup-1f-2.tmp", true},
         PlaceCase{"temporary file of the profile copy",
-                  "file\t32\tC:\\users\\me\\AppData\\Roaming\\NVQ 7.1 USB Audio\\~setup-1f-1.tmp", true},
+                  "file\t32\tC:\\users\\me\\AppData\\Roaming\\NVQ 7.1 USB Audio\\~setup-1f-1.tmp",
+                  true},
         PlaceCase{"other file of the profile copy",
-                  "file\t32\tC:\\users\\me\\AppData\\Roaming\\NVQ 7.1 USB Audio\\AudioConfig.cfg", false},
+                  "file\t32\tC:\\users\\me\\AppData\\Roaming\\NVQ 7.1 USB Audio\\AudioConfig.cfg",
+                  false},
         PlaceCase{"temporary file in application data itself",
                   "file\t32\tC:\\users\\me\\AppData\\Roaming\\~setup-1f-1.tmp", false},
-        PlaceCase{"subkey of an owned key", "key\t64\tHKLM\\SYSTEM\\CurrentControlSet\\Services\\Tolvex\\Enum", true},
+        PlaceCase{"subkey of an owned key",
+                  "key\t64\tHKLM\\SYSTEM\\CurrentControlSet\\Services\\Tolvex\\Enum", true},
         PlaceCase{"system file elsewhere", "file\t64\tC:\\Windows\\win.ini", false},
-        PlaceCase{"other file in the system folder", "file\t64\tC:\\Windows\\System32\\drivers\\null.sys", false},
+        PlaceCase{"other file in the system folder",
+                  "file\t64\tC:\\Windows\\System32\\drivers\\null.sys", false},
         PlaceCase{"dots that leave the install folder",
-                  "file\t32\tC:\\Program Files (x86)\\NVQ 7.1 USB Audio\\..\\..\\Windows\\win.ini", false},
+                  "file\t32\tC:\\Program Files (x86)\\NVQ 7.1 USB Audio\\..\\..\\Windows\\win.ini",
+                  false},
         PlaceCase{"dots above the root", "file\t32\tC:\\..\\Windows\\win.ini", false},
-        PlaceCase{"install folder not below Program Files", "file\t32\tC:\\Windows\\NVQ 7.1 USB Audio\\x.exe", false},
+        PlaceCase{"install folder not below Program Files",
+                  "file\t32\tC:\\Windows\\NVQ 7.1 USB Audio\\x.exe", false},
         PlaceCase{"sibling with the same beginning",
                   "file\t32\tC:\\Program Files (x86)\\NVQ 7.1 USB Audio Tools\\x.exe", false},
         PlaceCase{"trailing dots on the folder name",
@@ -229,30 +253,41 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"share", "file\t32\t\\\\server\\share\\NVQ 7.1 USB Audio\\x.exe", false},
         PlaceCase{"Start-menu Programs folder itself",
                   "folder\t32\tC:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\", false},
-        PlaceCase{"desktop shortcut", "file\t32\tC:\\users\\Public\\Desktop\\NVQ Audio Center.lnk", true},
-        PlaceCase{"desktop file that is no shortcut", "file\t32\tC:\\users\\me\\Desktop\\notes.txt", false},
-        PlaceCase{"shortcut below the desktop", "file\t32\tC:\\users\\me\\Desktop\\work\\a.lnk", false},
+        PlaceCase{"desktop shortcut", "file\t32\tC:\\users\\Public\\Desktop\\NVQ Audio Center.lnk",
+                  true},
+        PlaceCase{"desktop file that is no shortcut", "file\t32\tC:\\users\\me\\Desktop\\notes.txt",
+                  false},
+        PlaceCase{"shortcut below the desktop", "file\t32\tC:\\users\\me\\Desktop\\work\\a.lnk",
+                  false},
         PlaceCase{"folder path without backslash",
                   "folder\t32\tC:\\Program Files (x86)\\NVQ 7.1 USB Audio\\Skin", false},
         PlaceCase{"key of Windows", "key\t32\tHKLM\\SOFTWARE\\Microsoft", false},
         PlaceCase{"the Active Setup entry of a LocalSystem run",
-                  "key\t32\tHKLM\\SOFTWARE\\Microsoft\\Active Setup\\Installed Components\\NVQ73xxAudioExt",
+                  "key\t32\tHKLM\\SOFTWARE\\Microsoft\\Active Setup\\Installed "
+                  "Components\\NVQ73xxAudioExt",
                   true},
         PlaceCase{"another Active Setup entry",
                   "key\t32\tHKLM\\SOFTWARE\\Microsoft\\Active Setup\\Installed Components\\Other",
                   false},
         PlaceCase{"all of Active Setup",
                   "key\t32\tHKLM\\SOFTWARE\\Microsoft\\Active Setup\\Installed Components", false},
-        PlaceCase{"key with the same beginning", "key\t32\tHKLM\\SOFTWARE\\NVQ 73xx Software Backup", false},
-        PlaceCase{"key with dots", "key\t32\tHKLM\\SOFTWARE\\NVQ 73xx Software\\..\\Microsoft", false},
+        PlaceCase{"key with the same beginning",
+                  "key\t32\tHKLM\\SOFTWARE\\NVQ 73xx Software Backup", false},
+        PlaceCase{"key with dots", "key\t32\tHKLM\\SOFTWARE\\NVQ 73xx Software\\..\\Microsoft",
+                  false},
         PlaceCase{"key in another hive", "key\t32\tHKCU\\SOFTWARE\\NVQ 73xx Software", false},
         PlaceCase{"value in RunOnce",
-                  "value\t32\tHKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce\tNvqAudioCenter", false},
-        PlaceCase{"value without a name", "value\t32\tHKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\t", false},
+                  "value\t32\tHKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce\tNvqAudio"
+                  "Center",
+                  false},
+        PlaceCase{"value without a name",
+                  "value\t32\tHKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\t", false},
         PlaceCase{"another service", "service\t-\tSpooler", false},
         PlaceCase{"another filter", "filter\t-\tPartMgr", false},
-        PlaceCase{"profile outside application data", "profile\t-\tC:\\users\\me\\Documents\\", false},
-        PlaceCase{"application data itself", "profile\t-\tC:\\users\\me\\AppData\\Roaming\\", false},
+        PlaceCase{"profile outside application data", "profile\t-\tC:\\users\\me\\Documents\\",
+                  false},
+        PlaceCase{"application data itself", "profile\t-\tC:\\users\\me\\AppData\\Roaming\\",
+                  false},
         PlaceCase{"language that is a path", "language\t-\t..\\..\\Windows", false}),
     [](const testing::TestParamInfo<PlaceCase>& row) { return TestName(row.param.what); });
 
@@ -302,7 +337,8 @@ TEST(JournalFile, CanonicalPaths) {
       {L"C:\\a\\...\\b", L""},
   };
   for (const CanonicalCase& c : cases) {
-    EXPECT_EQ(journal::CanonicalPath(c.path), c.canonical) << std::string(c.path, c.path + wcslen(c.path));
+    EXPECT_EQ(journal::CanonicalPath(c.path), c.canonical)
+        << std::string(c.path, c.path + wcslen(c.path));
   }
 }
 

@@ -64,15 +64,14 @@ TEST(EarlierLeftovers, OnlyWhatThisRunDidNotInstallInItsOwnPlaces) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::vector<Entry> leftovers =
-        install::EarlierLeftovers({c.earlier}, installed, kFolder);
+    const std::vector<Entry> leftovers = install::EarlierLeftovers({c.earlier}, installed, kFolder);
     EXPECT_EQ(leftovers.size(), c.takenOff ? 1u : 0u);
   }
 }
 
 TEST(EarlierLeftovers, NewestFirst) {
-  const std::vector<Entry> leftovers = install::EarlierLeftovers(
-      {File(kFolder + L"a.txt"), File(kFolder + L"b.txt")}, {}, kFolder);
+  const std::vector<Entry> leftovers =
+      install::EarlierLeftovers({File(kFolder + L"a.txt"), File(kFolder + L"b.txt")}, {}, kFolder);
   ASSERT_EQ(leftovers.size(), 2u);
   EXPECT_EQ(leftovers[0].target, kFolder + L"b.txt");
   EXPECT_EQ(leftovers[1].target, kFolder + L"a.txt");

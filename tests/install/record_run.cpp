@@ -14,11 +14,11 @@ int wmain() {
   GetModuleFileNameW(nullptr, module, MAX_PATH);
   const std::wstring line = std::wstring(module) + L"|" + GetCommandLineW() + L"\n";
 
-  FileHandle record(CreateFileW(recordPath, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
-                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  FileHandle record(CreateFileW(recordPath, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!record) return 1;
   DWORD written = 0;
-  WriteFile(record.Get(), line.data(), static_cast<DWORD>(line.size() * sizeof(wchar_t)),
-            &written, nullptr);
+  WriteFile(record.Get(), line.data(), static_cast<DWORD>(line.size() * sizeof(wchar_t)), &written,
+            nullptr);
   return 0;
 }

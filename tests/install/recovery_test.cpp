@@ -81,8 +81,7 @@ TEST_P(RecoveryByMark, UndoesOnlyTheMarkedRun) {
   }
   if (GetParam().mark == Mark::kNone) install::RemoveRunMark();
   if (GetParam().mark == Mark::kAnotherRun) {
-    ASSERT_TRUE(install::WriteRunMark(
-        RunMark{L"run-other", folder + product::kJournalFileName}));
+    ASSERT_TRUE(install::WriteRunMark(RunMark{L"run-other", folder + product::kJournalFileName}));
   }
 
   const install::Recovery recovery = install::RecoverInterruptedRun(machine);

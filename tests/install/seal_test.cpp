@@ -151,7 +151,11 @@ TEST(SealFormat, BlocksThatDoNotHoldTogetherAreDamaged) {
   } cases[] = {
       {"another format", [](std::vector<uint8_t>& b) { b[7] = '2'; }},
       {"a length off the alignment", [](std::vector<uint8_t>& b) { b[8] += 4; }},
-      {"a length shorter than the header", [](std::vector<uint8_t>& b) { b[8] = 40; b[9] = 0; }},
+      {"a length shorter than the header",
+       [](std::vector<uint8_t>& b) {
+         b[8] = 40;
+         b[9] = 0;
+       }},
       {"more files than it holds", [](std::vector<uint8_t>& b) { b[12] = 3; }},
       {"a path out of the folder",
        [&](std::vector<uint8_t>& b) { std::memcpy(&b[firstPath], "..\\", 3); }},
@@ -177,8 +181,8 @@ TEST(SealFormat, SealablePaths) {
   for (const char* path : {"Setup.ico", "Skin\\1920x1080\\Background.png", "Manual\\Über.txt"}) {
     EXPECT_TRUE(seal::IsSealablePath(path)) << path;
   }
-  for (const char* path : {"", "\\Setup.ico", "Skin\\", "Skin\\\\a", "..\\a", "a\\.\\b", "C:x",
-                           "a/b", "a\tb", "a*"}) {
+  for (const char* path :
+       {"", "\\Setup.ico", "Skin\\", "Skin\\\\a", "..\\a", "a\\.\\b", "C:x", "a/b", "a\tb", "a*"}) {
     EXPECT_FALSE(seal::IsSealablePath(path)) << path;
   }
 }
@@ -245,8 +249,9 @@ TEST(PayloadCheck, TheRecordedBytesPassAndOthersAreNamed) {
   install::PayloadCheck check(record);
   const std::string stored = "packed application";
   const std::string other = "packed applicatioN";
-  const std::wstring damaged = L"the payload APP 107 (the thing) is damaged: its SHA-256 is not "
-                               L"the one recorded when the setup was built.";
+  const std::wstring damaged =
+      L"the payload APP 107 (the thing) is damaged: its SHA-256 is not "
+      L"the one recorded when the setup was built.";
   // The resource as stored, before anything is shown.
   EXPECT_EQ(check.Problem(L"App", 107, stored.data(), stored.size()), L"");
   EXPECT_EQ(check.Problem(L"APP", 107, other.data(), other.size()), damaged);
@@ -287,8 +292,8 @@ class SealedDistribution : public ::testing::Test {
     seal::Seal sealed;
     for (const auto& [path, text] : kFiles) {
       const std::string current = ReadText(Dist() + path);
-      sealed.files.push_back({std::string(path.begin(), path.end()), current.size(),
-                              DigestOf(current)});
+      sealed.files.push_back(
+          {std::string(path.begin(), path.end()), current.size(), DigestOf(current)});
     }
     std::string covered;
     for (const seal::Range& range : seal::ImageRanges(layout)) {

@@ -50,8 +50,9 @@ class TransactionUndo : public testing::TestWithParam<bool> {
 
 void SetDword(const std::wstring& key, const std::wstring& name, DWORD value) {
   RegKey opened;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_WRITE | kSetupSoftwareView,
-                      nullptr, opened.Receive(), nullptr) == ERROR_SUCCESS) {
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0,
+                      KEY_WRITE | kSetupSoftwareView, nullptr, opened.Receive(),
+                      nullptr) == ERROR_SUCCESS) {
     RegSetValueExW(opened.Get(), name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
                    sizeof(value));
   }
@@ -134,8 +135,8 @@ TEST_P(TransactionUndo, FilesInUseGoOrComeBackAtTheNextRestart) {
   ScratchFolder scratch(L"transaction in use");
   Transaction transaction;
   const auto [old, folder, created] = ReplaceAndCreate(transaction, scratch.Path(), L"made\\");
-  FileHandle heldOld(CreateFileW(old.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  FileHandle heldOld(CreateFileW(old.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
   FileHandle heldCreated(CreateFileW(created.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   ASSERT_TRUE(heldOld);
@@ -239,8 +240,10 @@ TEST(Transaction, TheJournalKeepsEarlierLinesOnceIsSealedAndTheCommitDropsWhatWa
   const std::wstring file = scratch.Path() + L"app.exe";
   const std::wstring journal = scratch.Path() + L"InstallJournal.txt";
   WriteText(file, "old");
-  WriteText(journal, "NVQ73xx install journal 1\r\nfile\t32\tC:\\earlier.exe\r\n"
-                     "file\t32\t" + std::string(file.begin(), file.end()) + "\r\n");
+  WriteText(journal,
+            "NVQ73xx install journal 1\r\nfile\t32\tC:\\earlier.exe\r\n"
+            "file\t32\t" +
+                std::string(file.begin(), file.end()) + "\r\n");
 
   Transaction transaction;
   ASSERT_TRUE(transaction.BeforeFileWrite(file, false));
@@ -327,8 +330,7 @@ install::RecordData Data(int view, const std::wstring& target, bool flag = false
 }
 
 install::RecordData ValueData(int view, const std::wstring& key, const std::wstring& name,
-                              std::optional<unsigned long> type,
-                              std::vector<unsigned char> bytes) {
+                              std::optional<unsigned long> type, std::vector<unsigned char> bytes) {
   install::RecordData data = Data(view, key);
   data.name = name;
   data.type = type;
@@ -352,8 +354,7 @@ TEST(RunRecords, EveryKindIsWrittenReadAndCheckedAsItsRowSays) {
        L"file\t64\tC:\\W\\a.sys"},
       {RecordUndo::kFile, Data(32, L"C:\\P\\a.exe"), "file\t32\tC:\\P\\a.exe\tnew",
        L"file\t32\tC:\\P\\a.exe"},
-      {RecordUndo::kFolder, Data(32, L"C:\\P\\"), "folder\t32\tC:\\P\\",
-       L"folder\t32\tC:\\P\\"},
+      {RecordUndo::kFolder, Data(32, L"C:\\P\\"), "folder\t32\tC:\\P\\", L"folder\t32\tC:\\P\\"},
       {RecordUndo::kKey, Data(32, soft), "key\t32\tSOFTWARE\\NVQ 73xx Software\tnew",
        L"key\t32\tHKLM\\SOFTWARE\\NVQ 73xx Software"},
       {RecordUndo::kKey, Data(64, soft, true), "key\t64\tSOFTWARE\\NVQ 73xx Software\tkept",
@@ -385,8 +386,7 @@ TEST(RunRecords, EveryKindIsWrittenReadAndCheckedAsItsRowSays) {
        L"service\t-\tVelmorix"},
       {RecordUndo::kKeep, KeepData(L"value\t32\tHKLM\\SOFTWARE\\A\tB"),
        "keep\tvalue\t32\tHKLM\\SOFTWARE\\A\tB", nullptr},
-      {RecordUndo::kKeep, KeepData(L"profile\t-\tC:\\U\\"), "keep\tprofile\t-\tC:\\U\\",
-       nullptr},
+      {RecordUndo::kKeep, KeepData(L"profile\t-\tC:\\U\\"), "keep\tprofile\t-\tC:\\U\\", nullptr},
   };
   for (const RecordCase& row : cases) {
     SCOPED_TRACE(row.line);
@@ -394,9 +394,9 @@ TEST(RunRecords, EveryKindIsWrittenReadAndCheckedAsItsRowSays) {
     EXPECT_EQ(install::FormatRunRecord(written), std::string(row.line) + "\r\n");
 
     // As the run journal's reader gives it back.
-    const install::RunJournalText text = install::ParseRunJournal(
-        std::string(product::kRunJournalHeader) + "\r\nrun\tr1\tC:\\j\r\n" +
-        install::FormatRunRecord(written));
+    const install::RunJournalText text =
+        install::ParseRunJournal(std::string(product::kRunJournalHeader) +
+                                 "\r\nrun\tr1\tC:\\j\r\n" + install::FormatRunRecord(written));
     EXPECT_EQ(text.damagedLine, 0u) << std::string(text.damage.begin(), text.damage.end());
     ASSERT_EQ(text.records.size(), 1u);
     const install::RunRecord& read = text.records[0];
@@ -456,8 +456,9 @@ struct RunJournalCase {
 
 class RunJournalReading : public testing::TestWithParam<RunJournalCase> {};
 
-const std::string kRunHead = std::string(product::kRunJournalHeader) +
-                             "\r\nrun\tr1\tC:\\Program Files\\NVQ 7.1 USB Audio\\InstallJournal.txt\r\n";
+const std::string kRunHead =
+    std::string(product::kRunJournalHeader) +
+    "\r\nrun\tr1\tC:\\Program Files\\NVQ 7.1 USB Audio\\InstallJournal.txt\r\n";
 const std::string kTwoRecords =
     "folder\t32\tC:\\Program Files\\NVQ 7.1 USB Audio\\\r\n"
     "temp\t32\tC:\\Program Files\\NVQ 7.1 USB Audio\\~setup-1-1.tmp\r\n";
@@ -474,21 +475,26 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RunJournalReading,
     testing::Values(
         RunJournalCase{"whole", kRunHead + kTwoRecords, 2, 0, false},
-        RunJournalCase{"last append cut", kRunHead + kTwoRecords + "file\t32\tC:\\Prog", 2, 0, true},
+        RunJournalCase{"last append cut", kRunHead + kTwoRecords + "file\t32\tC:\\Prog", 2, 0,
+                       true},
         RunJournalCase{"unknown record in the middle",
                        kRunHead + kTwoRecords + "registry\t32\tx\r\n" + kTwoRecords, 2, 5, false},
-        RunJournalCase{"wrong number of fields", kRunHead + "folder\t32\r\n" + kTwoRecords, 0, 3, false},
+        RunJournalCase{"wrong number of fields", kRunHead + "folder\t32\r\n" + kTwoRecords, 0, 3,
+                       false},
         RunJournalCase{"not UTF-8", kRunHead + kTwoRecords + "temp\t32\tC:\\\xFF\r\n", 2, 5, false},
         RunJournalCase{"LF alone", kRunHead + "folder\t32\tC:\\a\\\n", 0, 3, false},
         RunJournalCase{"empty field", kRunHead + "folder\t32\t\r\n", 0, 3, false},
         RunJournalCase{"a line of 1 MB",
-                       kRunHead + "temp\t32\tC:\\" + std::string(1 << 20, 'a') + "\r\n", 0, 3, false},
+                       kRunHead + "temp\t32\tC:\\" + std::string(1 << 20, 'a') + "\r\n", 0, 3,
+                       false},
         RunJournalCase{"another header", "NVQ73xx run journal 9\r\n" + kTwoRecords, 0, 1, false},
-        RunJournalCase{"header only", std::string(product::kRunJournalHeader) + "\r\n", 0, 2, false},
+        RunJournalCase{"header only", std::string(product::kRunJournalHeader) + "\r\n", 0, 2,
+                       false},
         RunJournalCase{"empty", "", 0, 1, false}),
     [](const testing::TestParamInfo<RunJournalCase>& row) {
       std::string name;
-      for (const char* c = row.param.what; *c != '\0'; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      for (const char* c = row.param.what; *c != '\0'; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
       return name;
     });
 

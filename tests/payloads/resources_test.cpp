@@ -56,8 +56,8 @@ TEST(SetupResources, ManifestAsksForAdministratorRightsAndCommonControls) {
   EXPECT_NE(manifest.find("level=\"requireAdministrator\" uiAccess=\"false\""), std::string::npos);
   EXPECT_NE(manifest.find("Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""),
             std::string::npos);
-  const char* architecture = sizeof(void*) == 4 ? "processorArchitecture=\"x86\""
-                                                : "processorArchitecture=\"amd64\"";
+  const char* architecture =
+      sizeof(void*) == 4 ? "processorArchitecture=\"x86\"" : "processorArchitecture=\"amd64\"";
   EXPECT_NE(manifest.find(architecture), std::string::npos);
 }
 

@@ -133,7 +133,8 @@ TEST_F(ServiceStandIn, WithoutTheInstallArgumentOutsideTheServiceManagerItOnlyEn
 TEST_F(ServiceStandIn, ServesStartControl128AndStopAndReadsTheCommandValues) {
   for (const wchar_t* name : CommandNames()) {
     const std::wstring data = CommandData(name);
-    ASSERT_EQ(RegSetValueExW(key_.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+    ASSERT_EQ(RegSetValueExW(key_.Get(), name, 0, REG_SZ,
+                             reinterpret_cast<const BYTE*>(data.c_str()),
                              static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))),
               ERROR_SUCCESS);
   }

@@ -25,7 +25,8 @@ std::string ReadText(const std::wstring& path) {
   std::string text;
   char chunk[4096];
   DWORD got = 0;
-  while (ReadFile(file.Get(), chunk, sizeof(chunk), &got, nullptr) && got > 0) text.append(chunk, got);
+  while (ReadFile(file.Get(), chunk, sizeof(chunk), &got, nullptr) && got > 0)
+    text.append(chunk, got);
   return text;
 }
 

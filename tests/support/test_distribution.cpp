@@ -17,13 +17,14 @@ namespace {
 std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 std::string ReadAll(const std::wstring& path) {
-  FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              0, nullptr));
+  FileHandle file(
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
   std::string bytes;
   if (!file) return bytes;
   char chunk[4096];
   DWORD got = 0;
-  while (ReadFile(file.Get(), chunk, sizeof(chunk), &got, nullptr) && got > 0) bytes.append(chunk, got);
+  while (ReadFile(file.Get(), chunk, sizeof(chunk), &got, nullptr) && got > 0)
+    bytes.append(chunk, got);
   return bytes;
 }
 
@@ -45,20 +46,26 @@ std::string BaseConfig(const std::string& installFolderName) {
   auto entry = [](const std::string& id) { return id + "," + EncipherDeviceId(id); };
   return "[Language]\r\nLanguageFolderName=Language\r\n"
          "[Install]\r\nInstallAppTitle=NVQ Test Setup\r\nInstallIconFileName=Setup.ico\r\n"
-         "InstallFolderName=" + installFolderName + "\r\n"
+         "InstallFolderName=" +
+         installFolderName +
+         "\r\n"
          "APPFileName=NvqApp\r\n"
          "[Uninstall]\r\nUninstallFileName=NvqUninstall\r\nPublisher=NVQ\r\n"
          "UninstallDisplayName=NVQ Audio\r\n"
          "[MultiLanguageFolderMap]\r\nEnglish=English (UK)\r\nDeutsch=Deutsch\r\n"
-         "[USB_VID_PID]\r\n1=" + entry("USB\\VID_0D5E&PID_73XX&REV_0100&MI_00") + "\r\n"
-         "[HID_VID_PID]\r\n1=" + entry("HID\\VID_0D5E&PID_73XX&REV_0100&MI_03") + "\r\n";
+         "[USB_VID_PID]\r\n1=" +
+         entry("USB\\VID_0D5E&PID_73XX&REV_0100&MI_00") +
+         "\r\n"
+         "[HID_VID_PID]\r\n1=" +
+         entry("HID\\VID_0D5E&PID_73XX&REV_0100&MI_03") + "\r\n";
 }
 
 void WriteFile(const std::wstring& path, const std::string& bytes) {
   FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
   DWORD written = 0;
-  if (file) ::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  if (file)
+    ::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
 ScratchDistribution::ScratchDistribution(const std::wstring& scratch, const std::string& config)
@@ -74,7 +81,8 @@ ScratchDistribution::ScratchDistribution(const std::wstring& scratch, const std:
   WriteFile(dist_ + L"Language\\English\\Language.ini", kButtonTexts);
 
   std::vector<wchar_t> saved(32768);
-  DWORD length = GetEnvironmentVariableW(L"APPDATA", saved.data(), static_cast<DWORD>(saved.size()));
+  DWORD length =
+      GetEnvironmentVariableW(L"APPDATA", saved.data(), static_cast<DWORD>(saved.size()));
   savedAppData_.assign(saved.data(), length < saved.size() ? length : 0);
   SetEnvironmentVariableW(L"APPDATA", appData_.c_str());
 }

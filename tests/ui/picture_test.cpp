@@ -56,8 +56,7 @@ bool WritePng(const std::wstring& path) {
                               reinterpret_cast<void**>(factory.Receive()))) ||
       FAILED(factory.Get()->CreateStream(stream.Receive())) ||
       FAILED(stream.Get()->InitializeFromFilename(path.c_str(), GENERIC_WRITE)) ||
-      FAILED(factory.Get()->CreateEncoder(GUID_ContainerFormatPng, nullptr,
-                                          encoder.Receive())) ||
+      FAILED(factory.Get()->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.Receive())) ||
       FAILED(encoder.Get()->Initialize(stream.Get(), WICBitmapEncoderNoCache)) ||
       FAILED(encoder.Get()->CreateNewFrame(frame.Receive(), nullptr)) ||
       FAILED(frame.Get()->Initialize(nullptr)) || FAILED(frame.Get()->SetSize(2, 1))) {
@@ -69,8 +68,8 @@ bool WritePng(const std::wstring& path) {
     return false;
   }
   BYTE pixels[8] = {0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00};
-  return SUCCEEDED(frame.Get()->WritePixels(1, 8, 8, pixels)) &&
-         SUCCEEDED(frame.Get()->Commit()) && SUCCEEDED(encoder.Get()->Commit());
+  return SUCCEEDED(frame.Get()->WritePixels(1, 8, 8, pixels)) && SUCCEEDED(frame.Get()->Commit()) &&
+         SUCCEEDED(encoder.Get()->Commit());
 }
 
 // The pixel at x,y of a decoded picture as a COLORREF.
@@ -115,8 +114,7 @@ TEST(PictureTest, MissingOrUndecodableFileFails) {
   const std::wstring truncatedBmp = TempPath(L"ui_test_truncated.bmp");
   WriteBytes(garbagePng, {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'});
   WriteBytes(truncatedBmp, {'B', 'M', 0x40, 0, 0, 0});
-  const std::wstring cases[] = {TempPath(L"ui_test_no_such_picture.png"), garbagePng,
-                                truncatedBmp};
+  const std::wstring cases[] = {TempPath(L"ui_test_no_such_picture.png"), garbagePng, truncatedBmp};
   for (const std::wstring& path : cases) {
     ui::Picture picture;
     EXPECT_FALSE(ui::LoadPicture(path, RGB(0, 0, 0), picture));

@@ -63,8 +63,8 @@ TEST_F(CopyFolderTest, TheHeldCopyCannotBeReplacedRenamedOrDeleted) {
   EXPECT_EQ(test_files::ReadText(copy), std::string(program_.begin(), program_.end()));
 
   const FileHandle writer(CreateFileW(copy.c_str(), GENERIC_WRITE,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   EXPECT_FALSE(writer.Valid());
   EXPECT_FALSE(DeleteFileW(copy.c_str()));
   EXPECT_FALSE(MoveFileW(copy.c_str(), (scratch_.Path() + L"moved.exe").c_str()));

@@ -46,13 +46,14 @@ class RemovalRun : public testing::Test {
     settings_.journalPath = inst_ + L"InstallJournal.txt";
     CreateDirectoryW(inst_.c_str(), nullptr);
     CreateDirectoryW((inst_ + L"Skin\\").c_str(), nullptr);
-    for (const wchar_t* name : {L"NvqUninstall.exe", L"InstallJournal.txt", L"bee.wav",
-                                L"Skin\\Background.png"}) {
+    for (const wchar_t* name :
+         {L"NvqUninstall.exe", L"InstallJournal.txt", L"bee.wav", L"Skin\\Background.png"}) {
       test_files::WriteText(inst_ + name, "x");
     }
     // As the setup records them: the folders before what they hold.
     entries_ = {Make(Kind::kFolder, 32, inst_), Make(Kind::kFile, 32, settings_.uninstallerPath),
-                Make(Kind::kFile, 32, inst_ + L"bee.wav"), Make(Kind::kFolder, 32, inst_ + L"Skin\\"),
+                Make(Kind::kFile, 32, inst_ + L"bee.wav"),
+                Make(Kind::kFolder, 32, inst_ + L"Skin\\"),
                 Make(Kind::kFile, 32, inst_ + L"Skin\\Background.png")};
   }
 
@@ -88,9 +89,10 @@ TEST_F(RemovalRun, KeepsWhatTheUserMadeAndTheFoldersOnItsWay) {
   EXPECT_TRUE(outcome.foldersAfterExit.empty());
   // The file, not the folders that hold it: they are kept because of it.
   EXPECT_EQ(outcome.kept, std::vector<std::wstring>{inst_ + L"Skin\\mine.png"});
-  const bool said = std::any_of(notes_.lines.begin(), notes_.lines.end(), [&](const std::wstring& line) {
-    return line.find(inst_ + L"Skin\\mine.png") != std::wstring::npos;
-  });
+  const bool said =
+      std::any_of(notes_.lines.begin(), notes_.lines.end(), [&](const std::wstring& line) {
+        return line.find(inst_ + L"Skin\\mine.png") != std::wstring::npos;
+      });
   EXPECT_TRUE(said);
 }
 
@@ -106,8 +108,9 @@ TEST_F(RemovalRun, FileInUseGoesAtTheNextRestartWithItsFolder) {
   held.Reset();
 
   RegKey manager;
-  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager",
-                          0, KEY_QUERY_VALUE, manager.Receive()),
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE,
+                          L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0,
+                          KEY_QUERY_VALUE, manager.Receive()),
             ERROR_SUCCESS);
   DWORD bytes = 0;
   ASSERT_EQ(RegQueryValueExW(manager.Get(), L"PendingFileRenameOperations", nullptr, nullptr,

@@ -27,8 +27,8 @@ std::wstring Hex(DWORD value) {
 
 }  // namespace
 
-DebuggeeStart DebugSession::Start(const std::wstring& programPath,
-                                  const std::wstring& arguments, bool output) {
+DebuggeeStart DebugSession::Start(const std::wstring& programPath, const std::wstring& arguments,
+                                  bool output) {
   DebuggeeStart result;
   std::wstring commandLine = L"\"" + programPath + L"\"";
   if (!arguments.empty()) commandLine += L" " + arguments;
@@ -38,8 +38,8 @@ DebuggeeStart DebugSession::Start(const std::wstring& programPath,
   if (!output) startup.dwFlags = STARTF_USESTDHANDLES;  // every handle null
   PROCESS_INFORMATION info{};
   if (!CreateProcessW(programPath.c_str(), &commandLine[0], nullptr, nullptr, FALSE,
-                      debug_ ? DEBUG_ONLY_THIS_PROCESS : 0, nullptr, folder.empty() ? nullptr : folder.c_str(),
-                      &startup, &info)) {
+                      debug_ ? DEBUG_ONLY_THIS_PROCESS : 0, nullptr,
+                      folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
     report_.Line(L"ERROR", L"cannot start " + programPath + L", error " + Hex(GetLastError()));
     return result;
   }
@@ -51,7 +51,8 @@ DebuggeeStart DebugSession::Start(const std::wstring& programPath,
   result.process.Reset(duplicate);
   result.processId = info.dwProcessId;
   result.started = true;
-  report_.Line(L"START", programPath + L" (" + std::to_wstring(programPath.size()) + L" characters)");
+  report_.Line(L"START",
+               programPath + L" (" + std::to_wstring(programPath.size()) + L" characters)");
   return result;
 }
 
@@ -81,8 +82,8 @@ bool DebugSession::RunUntilExit(DWORD timeoutMs) {
   while (!exited_ && GetTickCount64() < hardDeadline) {
     if (!timedOut && GetTickCount64() >= deadline) {
       timedOut = true;
-      report_.Line(L"TIMEOUT", L"the setup did not end within " + std::to_wstring(timeoutMs / 1000) +
-                                   L" s; ending it");
+      report_.Line(L"TIMEOUT", L"the setup did not end within " +
+                                   std::to_wstring(timeoutMs / 1000) + L" s; ending it");
       TerminateProcess(process_.Get(), 0xDEAD);
     }
     DEBUG_EVENT event{};
@@ -90,7 +91,8 @@ bool DebugSession::RunUntilExit(DWORD timeoutMs) {
     DWORD continueStatus = DBG_CONTINUE;
     switch (event.dwDebugEventCode) {
       case CREATE_PROCESS_DEBUG_EVENT:
-        if (event.u.CreateProcessInfo.hFile != nullptr) CloseHandle(event.u.CreateProcessInfo.hFile);
+        if (event.u.CreateProcessInfo.hFile != nullptr)
+          CloseHandle(event.u.CreateProcessInfo.hFile);
         break;
       case LOAD_DLL_DEBUG_EVENT:
         if (event.u.LoadDll.hFile != nullptr) CloseHandle(event.u.LoadDll.hFile);
@@ -146,7 +148,8 @@ void DebugSession::OnOutputString(const OUTPUT_DEBUG_STRING_INFO& info) {
   if (!holdAt_.empty() && text.find(holdAt_) != std::wstring::npos) {
     report_.Line(L"HELD", text);
     holdAt_.clear();
-    for (int waited = 0; waited < 1200 && GetFileAttributesW(release_.c_str()) == INVALID_FILE_ATTRIBUTES;
+    for (int waited = 0;
+         waited < 1200 && GetFileAttributesW(release_.c_str()) == INVALID_FILE_ATTRIBUTES;
          ++waited) {
       Sleep(100);
     }

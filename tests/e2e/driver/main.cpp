@@ -108,12 +108,13 @@ Arguments Parse(int argc, wchar_t** argv) {
 int wmain(int argc, wchar_t** argv) {
   Arguments args = Parse(argc, argv);
   if (!args.valid) {
-    std::fputs("usage: e2e_driver --setup <Setup.exe> [--report <file>] [--language <name>] "
-               "[--scenario install|cancel|cancel-install] [--snap-dir <folder>] "
-               "[--timeout <seconds>] [--reboot later|keep] [--args <text>] "
-               "[--debugger on|off] [--output none] [--cancel-at <position>] "
-               "[--kill-at <text>] [--hold-at <text> --release <file>]\n",
-               stderr);
+    std::fputs(
+        "usage: e2e_driver --setup <Setup.exe> [--report <file>] [--language <name>] "
+        "[--scenario install|cancel|cancel-install] [--snap-dir <folder>] "
+        "[--timeout <seconds>] [--reboot later|keep] [--args <text>] "
+        "[--debugger on|off] [--output none] [--cancel-at <position>] "
+        "[--kill-at <text>] [--hold-at <text> --release <file>]\n",
+        stderr);
     return 2;
   }
   Report report(args.report);

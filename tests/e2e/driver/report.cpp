@@ -23,8 +23,8 @@ void Report::Line(const wchar_t* key, const std::wstring& text) {
 
 std::string ToUtf8(const std::wstring& text) {
   if (text.empty()) return {};
-  int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                   nullptr, 0, nullptr, nullptr);
+  int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
+                                   0, nullptr, nullptr);
   if (length <= 0) return {};
   std::string result(static_cast<size_t>(length), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &result[0], length,
@@ -37,10 +37,17 @@ std::wstring EscapeLine(const std::wstring& text) {
   result.reserve(text.size());
   for (wchar_t c : text) {
     switch (c) {
-      case L'\r': result += L"\\r"; break;
-      case L'\n': result += L"\\n"; break;
-      case L'\t': result += L"\\t"; break;
-      default: result += c;
+      case L'\r':
+        result += L"\\r";
+        break;
+      case L'\n':
+        result += L"\\n";
+        break;
+      case L'\t':
+        result += L"\\t";
+        break;
+      default:
+        result += c;
     }
   }
   return result;

@@ -18,11 +18,16 @@ struct NamedControl {
 };
 
 constexpr NamedControl kReportedControls[] = {
-    {kBackBitBtnId, L"back"},           {kNextBitBtnId, L"next"},
-    {kFinishBitBtnId, L"finish"},       {kCancelBitBtnId, L"cancel"},
-    {kSelectLangLabelId, L"selectlang"}, {kVersionLabelId, L"version"},
-    {kAudioExtLabelId, L"audioext"},    {kInstallLabelId, L"install"},
-    {kRebootLabelId, L"reboot"},        {kRebootRadioButtonId, L"rebootradio"},
+    {kBackBitBtnId, L"back"},
+    {kNextBitBtnId, L"next"},
+    {kFinishBitBtnId, L"finish"},
+    {kCancelBitBtnId, L"cancel"},
+    {kSelectLangLabelId, L"selectlang"},
+    {kVersionLabelId, L"version"},
+    {kAudioExtLabelId, L"audioext"},
+    {kInstallLabelId, L"install"},
+    {kRebootLabelId, L"reboot"},
+    {kRebootRadioButtonId, L"rebootradio"},
     {kNoRebootRadioButtonId, L"norebootradio"},
 };
 
@@ -308,9 +313,8 @@ bool UiDriver::Run() {
         return CurrentPage() == Page::kLanguage &&
                Send(Control(kComboBoxId), CB_GETCOUNT, 0, 0, languages) && languages > 0;
       },
-      15000, L"NOPAGE",
-                   L"the setup ended before the language page was usable",
-                   L"the language page did not appear");
+      15000, L"NOPAGE", L"the setup ended before the language page was usable",
+      L"the language page did not appear");
   if (wait != Wait::kReached) return wait == Wait::kEnded;
   Sleep(300);
   AnswerMessageBoxes();

@@ -16,10 +16,10 @@ enum class Scenario { kInstall, kCancel, kCancelInstall };
 
 struct UiOptions {
   Scenario scenario = Scenario::kInstall;
-  std::wstring language;  // display name in the combo box; empty keeps the preselected one
+  std::wstring language;    // display name in the combo box; empty keeps the preselected one
   std::wstring snapFolder;  // where the screenshot taker leaves "<page>.done"; empty: no pauses
   bool keepRebootChoice = false;  // else "No, reboot later" is picked before Finish
-  int cancelAtProgress = 0;  // kCancelInstall: Cancel once the bar has reached this position
+  int cancelAtProgress = 0;       // kCancelInstall: Cancel once the bar has reached this position
   DWORD windowTimeoutMs = 30000;
   DWORD installTimeoutMs = 240000;
 };
@@ -51,8 +51,8 @@ class UiDriver {
   bool WaitForEnd(DWORD timeoutMs);
   // Polls `reached`, answering message boxes meanwhile. The setup ending first is reported as
   // `endedTag` `endedText`, the bound passing as a failure with `failText`.
-  Wait WaitUntil(const std::function<bool()>& reached, ULONGLONG timeoutMs,
-                 const wchar_t* endedTag, const wchar_t* endedText, const wchar_t* failText);
+  Wait WaitUntil(const std::function<bool()>& reached, ULONGLONG timeoutMs, const wchar_t* endedTag,
+                 const wchar_t* endedText, const wchar_t* failText);
   void SamplePoll();
 
   Report& report_;

@@ -41,10 +41,20 @@ inline int MultiByteToWideChar(UINT, DWORD, LPCCH bytes, int count, LPWSTR out, 
     std::uint32_t code = lead;
     int more = 0;
     std::uint32_t least = 0;
-    if (lead >= 0xF0 && lead <= 0xF4) { code = lead & 0x07; more = 3; least = 0x10000; }
-    else if (lead >= 0xE0 && lead <= 0xEF) { code = lead & 0x0F; more = 2; least = 0x800; }
-    else if (lead >= 0xC2 && lead <= 0xDF) { code = lead & 0x1F; more = 1; least = 0x80; }
-    else if (lead >= 0x80) return 0;
+    if (lead >= 0xF0 && lead <= 0xF4) {
+      code = lead & 0x07;
+      more = 3;
+      least = 0x10000;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      code = lead & 0x0F;
+      more = 2;
+      least = 0x800;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      code = lead & 0x1F;
+      more = 1;
+      least = 0x80;
+    } else if (lead >= 0x80)
+      return 0;
     for (int i = 0; i < more; ++i) {
       if (at >= end || (*at & 0xC0) != 0x80) return 0;
       code = (code << 6) | (*at++ & 0x3F);

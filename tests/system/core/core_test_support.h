@@ -22,9 +22,9 @@ std::wstring ProgramFolder();
 constexpr DWORD kRestrictingAttributes =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
-using test_files::Long;
 using test_files::Attributes;
 using test_files::Exists;
+using test_files::Long;
 using test_files::ReadText;
 using test_files::RemoveTree;
 using test_files::ScratchFolder;

@@ -44,7 +44,7 @@ struct NameRuleCase {
   const wchar_t* destination;  // existing folder under <scratch>dst\ .
   bool sourceBackslash;        // the paths end with a backslash
   bool destinationBackslash;
-  const wchar_t* copiedInto;   // where the tree lands, under <scratch>dst\ .
+  const wchar_t* copiedInto;  // where the tree lands, under <scratch>dst\ .
 };
 
 TEST(CopyDirectory, CopiesIntoASubfolderUnlessTheLastNamesAgree) {

@@ -25,9 +25,9 @@ TEST(MachineFacts, ArchitectureVersionAndFoldersAreReadOnceWithTheVersionTrace) 
   EXPECT_EQ(facts.WindowsFamily, 4);
   EXPECT_EQ(facts.WindowsVersionCode, 0x601);
   EXPECT_EQ(facts.ServicePackMajor, 1);
-  const std::vector<std::wstring> expected = {
-      L"GetWindowsVersion: Major = 0x00000006, Minor = 0x00000001\n",
-      L"##### The OS is WIN7 #####\n", L"##### The service pack version = 1 #####\n"};
+  const std::vector<std::wstring> expected =
+      {L"GetWindowsVersion: Major = 0x00000006, Minor = 0x00000001\n",
+       L"##### The OS is WIN7 #####\n", L"##### The service pack version = 1 #####\n"};
   EXPECT_EQ(capture.Lines(), expected);
 
   wchar_t system[MAX_PATH + 1] = {};

@@ -37,8 +37,8 @@ Value ReadNative(const std::wstring& keyPath, const std::wstring& name) {
     return value;
   }
   value.bytes.resize(size);
-  value.found = RegQueryValueExW(key.Get(), name.c_str(), nullptr, &value.type,
-                                 value.bytes.data(), &size) == ERROR_SUCCESS;
+  value.found = RegQueryValueExW(key.Get(), name.c_str(), nullptr, &value.type, value.bytes.data(),
+                                 &size) == ERROR_SUCCESS;
   value.bytes.resize(size);
   return value;
 }
@@ -187,25 +187,27 @@ TEST_F(UninstallEntry, ReplacesItsValuesAndKeepsOthers) {
   ASSERT_EQ(WriteUninstallEntry(info), ERROR_SUCCESS);
   ASSERT_EQ(WriteUninstallEstimatedSize(info.KeyPath, 2048), ERROR_SUCCESS);
 
-  const std::pair<const wchar_t*, std::wstring> expected[] = {
-      {L"DisplayName", L"Second"},
-      {L"UninstallString", info.UninstallString},
-      {L"DisplayIcon", info.DisplayIcon},
-      {L"DisplayVersion", L"3.37.2019.116"},
-      {L"Publisher", L"NVQ"},
-      {L"QuietUninstallString", info.QuietUninstallString},
-      {L"InstallLocation", info.InstallLocation},
-      {L"InstallDate", L"20261218"},
-      {L"HelpLink", L"https://example.com/help"}};
+  const std::pair<const wchar_t*, std::wstring> expected[] =
+      {{L"DisplayName", L"Second"},
+       {L"UninstallString", info.UninstallString},
+       {L"DisplayIcon", info.DisplayIcon},
+       {L"DisplayVersion", L"3.37.2019.116"},
+       {L"Publisher", L"NVQ"},
+       {L"QuietUninstallString", info.QuietUninstallString},
+       {L"InstallLocation", info.InstallLocation},
+       {L"InstallDate", L"20261218"},
+       {L"HelpLink", L"https://example.com/help"}};
   for (const auto& [valueName, data] : expected) {
     Value value = ReadNative(wow, valueName);
     EXPECT_TRUE(value.found) << valueName;
     EXPECT_EQ(value.type, static_cast<DWORD>(REG_SZ)) << valueName;
     EXPECT_EQ(value.bytes, StringBytes(data)) << valueName;
   }
-  const std::pair<const wchar_t*, DWORD> numbers[] = {
-      {L"NoModify", 1}, {L"NoRepair", 1}, {L"VersionMajor", 3}, {L"VersionMinor", 37},
-      {L"EstimatedSize", 2048}};
+  const std::pair<const wchar_t*, DWORD> numbers[] = {{L"NoModify", 1},
+                                                      {L"NoRepair", 1},
+                                                      {L"VersionMajor", 3},
+                                                      {L"VersionMinor", 37},
+                                                      {L"EstimatedSize", 2048}};
   for (const auto& [valueName, number] : numbers) {
     Value value = ReadNative(wow, valueName);
     EXPECT_TRUE(value.found) << valueName;

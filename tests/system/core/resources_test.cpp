@@ -34,9 +34,9 @@ struct Lookup {
 
 TEST(LoadPayloadResource, FindsStoredTypesInAnyCaseAndNothingElse) {
   const Lookup cases[] = {
-      {105, L"Service", &kServiceBytes},     {105, L"SERVICE", &kServiceBytes},
-      {110, L"WindowPatch", &kPatchBytes},   {110, L"windowpatch", &kPatchBytes},
-      {106, L"Service", nullptr},            {105, L"DRIVER", nullptr},
+      {105, L"Service", &kServiceBytes},   {105, L"SERVICE", &kServiceBytes},
+      {110, L"WindowPatch", &kPatchBytes}, {110, L"windowpatch", &kPatchBytes},
+      {106, L"Service", nullptr},          {105, L"DRIVER", nullptr},
       {121, L"EmptyPayload", nullptr},  // present but empty
   };
   for (const Lookup& lookup : cases) {

@@ -142,8 +142,9 @@ TEST(TrustOnDisk, AFolderTheRunMakesWithTheProtectedListIsTrusted) {
   test_files::ScratchFolder scratch(L"trust");
   const std::wstring folder = scratch.Path() + L"records";
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
-      (L"O:BA" + kProtected).c_str(), SDDL_REVISION_1, &descriptor, nullptr));
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW((L"O:BA" + kProtected).c_str(),
+                                                                   SDDL_REVISION_1, &descriptor,
+                                                                   nullptr));
   const LocalMemory owned(descriptor);
   SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor, FALSE};
   ASSERT_TRUE(CreateDirectoryW(folder.c_str(), &attributes)) << GetLastError();

@@ -44,7 +44,8 @@ int main() {
 
   capture.Clear();
   VERSIONINFO_MGR::CVersionInfoMgr().LogWindowsVersion(&family, nullptr, nullptr);
-  for (const std::wstring& line : capture.Lines()) std::printf("family %s\n", Escaped(line).c_str());
+  for (const std::wstring& line : capture.Lines())
+    std::printf("family %s\n", Escaped(line).c_str());
   std::fflush(stdout);
   return 0;
 }

@@ -59,7 +59,9 @@ struct VersionCase {
   const char* familyName;
 };
 
-std::string OsLine(const char* name) { return std::string("##### The OS is ") + name + " #####\\n"; }
+std::string OsLine(const char* name) {
+  return std::string("##### The OS is ") + name + " #####\\n";
+}
 
 class WindowsVersionUnderWine : public ::testing::TestWithParam<VersionCase> {
  protected:
@@ -97,9 +99,9 @@ TEST_P(WindowsVersionUnderWine, ClassifiesAndTraces) {
   std::snprintf(majorMinor, sizeof(majorMinor),
                 "GetWindowsVersion: Major = 0x%.8X, Minor = 0x%.8X\\n", expected.major,
                 expected.minor);
-  const std::vector<std::string> traces = {
-      majorMinor, OsLine(expected.codeName),
-      "##### The service pack version = " + std::to_string(expected.servicePack) + " #####\\n"};
+  const std::vector<std::string> traces = {majorMinor, OsLine(expected.codeName),
+                                           "##### The service pack version = " +
+                                               std::to_string(expected.servicePack) + " #####\\n"};
   EXPECT_EQ(report.traces, traces);
 
   // The free function follows the same rules without a trace line.
@@ -125,8 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LogWindowsVersion, NamesUnlistedCodesAndFamiliesUnknown) {
   VERSIONINFO_MGR::CVersionInfoMgr versions;
   TraceCapture capture;
-  const int unlistedCode = -1;   // e.g. 10.1
-  const int zeroCode = 0;        // members left at 0 by a failed query
+  const int unlistedCode = -1;  // e.g. 10.1
+  const int zeroCode = 0;       // members left at 0 by a failed query
   const int futureFamily = 6;
   const int unknownFamily = -1;
   const int servicePack = 0;
@@ -134,9 +136,10 @@ TEST(LogWindowsVersion, NamesUnlistedCodesAndFamiliesUnknown) {
   versions.LogWindowsVersion(nullptr, &zeroCode, nullptr);
   versions.LogWindowsVersion(&unknownFamily, nullptr, nullptr);
   versions.LogWindowsVersion(nullptr, nullptr, nullptr);
-  const std::vector<std::wstring> expected = {
-      L"##### The OS is Unknown #####\n", L"##### The service pack version = 0 #####\n",
-      L"##### The OS is Unknown #####\n", L"##### The OS is Unknown #####\n"};
+  const std::vector<std::wstring> expected = {L"##### The OS is Unknown #####\n",
+                                              L"##### The service pack version = 0 #####\n",
+                                              L"##### The OS is Unknown #####\n",
+                                              L"##### The OS is Unknown #####\n"};
   EXPECT_EQ(capture.Lines(), expected);
 }
 

@@ -30,12 +30,18 @@ namespace {
 using INSTALL_MGR::CInstallMgr;
 using Strings = std::vector<std::wstring>;
 
-constexpr GUID kAudioCategory = {
-    0x6994AD04, 0x93EF, 0x11D0, {0xA3, 0xCC, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
-constexpr GUID kMediaClass = {
-    0x4D36E96C, 0xE325, 0x11CE, {0xBF, 0xC1, 0x08, 0x00, 0x2B, 0xE1, 0x03, 0x18}};
-constexpr GUID kSystemClass = {
-    0x4D36E97D, 0xE325, 0x11CE, {0xBF, 0xC1, 0x08, 0x00, 0x2B, 0xE1, 0x03, 0x18}};
+constexpr GUID kAudioCategory = {0x6994AD04,
+                                 0x93EF,
+                                 0x11D0,
+                                 {0xA3, 0xCC, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
+constexpr GUID kMediaClass = {0x4D36E96C,
+                              0xE325,
+                              0x11CE,
+                              {0xBF, 0xC1, 0x08, 0x00, 0x2B, 0xE1, 0x03, 0x18}};
+constexpr GUID kSystemClass = {0x4D36E97D,
+                               0xE325,
+                               0x11CE,
+                               {0xBF, 0xC1, 0x08, 0x00, 0x2B, 0xE1, 0x03, 0x18}};
 constexpr DWORD kIdLength = 36;  // "USB\VID_0D5E&PID_73XX&REV_0100&MI_00"
 const std::wstring kFilter = L"Tolvex";
 const std::string kGroupEntry = "USB\\VID_0D5E&PID_73XX&REV_5D01&MI_00";
@@ -132,8 +138,7 @@ class TestDevice {
     ASSERT_TRUE(Open());
     const std::wstring path = L"SYSTEM\\CurrentControlSet\\Enum\\" + instanceId_;
     RegKey devnode;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_SET_VALUE,
-                            devnode.Receive()),
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_SET_VALUE, devnode.Receive()),
               ERROR_SUCCESS);
     ASSERT_EQ(RegSetValueExW(devnode.Get(), L"LowerFilters", 0, type,
                              reinterpret_cast<const BYTE*>(data.data()), Bytes(data)),
@@ -164,8 +169,8 @@ class ProbeGroup {
     FileHandle file(CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
-    if (!file || !WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written,
-                            nullptr)) {
+    if (!file ||
+        !WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
       return -1;
     }
     file.Reset();
@@ -193,22 +198,40 @@ struct FilterCase {
 };
 
 const FilterCase kFilterCases[] = {
-    {"other filter kept in upper case", &kMediaClass, kMatching, true, {L"otherflt", L"Tolvex"},
-     true, {L"OTHERFLT"}},
+    {"other filter kept in upper case",
+     &kMediaClass,
+     kMatching,
+     true,
+     {L"otherflt", L"Tolvex"},
+     true,
+     {L"OTHERFLT"}},
     {"filter alone: property deleted", &kMediaClass, kMatching, true, {L"Tolvex"}, false, {}},
     {"filter in lower case", &kMediaClass, kMatching, true, {L"tolvex"}, false, {}},
-    {"filter between others", &kMediaClass, kMatching, true, {L"Alpha", L"TOLVEX", L"beta"},
-     true, {L"ALPHA", L"BETA"}},
-    {"list without the filter untouched", &kMediaClass, kMatching, true, {L"lowerflt"}, true,
+    {"filter between others",
+     &kMediaClass,
+     kMatching,
+     true,
+     {L"Alpha", L"TOLVEX", L"beta"},
+     true,
+     {L"ALPHA", L"BETA"}},
+    {"list without the filter untouched",
+     &kMediaClass,
+     kMatching,
+     true,
+     {L"lowerflt"},
+     true,
      {L"lowerflt"}},
     {"device without the property", &kMediaClass, kMatching, false, {}, false, {}},
     {"device of another class", &kSystemClass, kMatching, true, {L"x", L"Tolvex"}, true, {L"X"}},
-    {"hardware ID in lower case", &kMediaClass, kMatchingLowerCase, true, {L"Tolvex"}, false,
-     {}},
-    {"other interface not matched", &kMediaClass, kOtherInterface, true, {L"a", L"Tolvex"}, true,
+    {"hardware ID in lower case", &kMediaClass, kMatchingLowerCase, true, {L"Tolvex"}, false, {}},
+    {"other interface not matched",
+     &kMediaClass,
+     kOtherInterface,
+     true,
+     {L"a", L"Tolvex"},
+     true,
      {L"a", L"Tolvex"}},
-    {"longer hardware ID not matched", &kMediaClass, kLonger, true, {L"Tolvex"}, true,
-     {L"Tolvex"}},
+    {"longer hardware ID not matched", &kMediaClass, kLonger, true, {L"Tolvex"}, true, {L"Tolvex"}},
 };
 
 class DeviceProbe : public testing::Test {
@@ -316,16 +339,17 @@ class DeviceProperty : public testing::Test {
 TEST_F(DeviceProperty, ReadsTheHardwareIdAsMultiString) {
   Create(nullptr);
   DWORD type = 0;
-  const std::vector<BYTE> data = INSTALL_MGR::GetDeviceRegistryProperty(
-      device_->Set(), device_->Device(), SPDRP_HARDWAREID, &type);
+  const std::vector<BYTE> data =
+      INSTALL_MGR::GetDeviceRegistryProperty(device_->Set(), device_->Device(), SPDRP_HARDWAREID,
+                                             &type);
   EXPECT_EQ(type, static_cast<DWORD>(REG_MULTI_SZ));
   EXPECT_EQ(std::wstring(INSTALL_MGR::TerminatedWideText(data).data()), kMatching);
 
   EXPECT_TRUE(INSTALL_MGR::GetDeviceRegistryProperty(device_->Set(), device_->Device(),
                                                      SPDRP_LOWERFILTERS, &type)
                   .empty());
-  EXPECT_TRUE(mgr_.GetMultiSzProperty(device_->Set(), device_->Device(), SPDRP_LOWERFILTERS)
-                  .empty());
+  EXPECT_TRUE(
+      mgr_.GetMultiSzProperty(device_->Set(), device_->Device(), SPDRP_LOWERFILTERS).empty());
 }
 
 TEST_F(DeviceProperty, ListContainsIgnoresCaseOfWholeEntries) {
@@ -348,8 +372,8 @@ TEST_F(DeviceProperty, ListContainsIgnoresCaseOfWholeEntries) {
 
 TEST_F(DeviceProperty, RemoveWithoutThePropertyNeedsNoChange) {
   Create(nullptr);
-  EXPECT_TRUE(mgr_.RemoveFromPropertyList(device_->Set(), device_->Device(), kFilter,
-                                          SPDRP_LOWERFILTERS));
+  EXPECT_TRUE(
+      mgr_.RemoveFromPropertyList(device_->Set(), device_->Device(), kFilter, SPDRP_LOWERFILTERS));
   Strings after;
   EXPECT_FALSE(device_->LowerFilters(after));
 }
@@ -358,8 +382,8 @@ TEST_F(DeviceProperty, ListWithoutEntriesIsLeftAsItWas) {
   Create(nullptr);
   device_->WriteRawLowerFilters(REG_MULTI_SZ, {L'\0', L'\0'});
   ASSERT_TRUE(device_->Open());
-  EXPECT_FALSE(mgr_.RemoveFromPropertyList(device_->Set(), device_->Device(), kFilter,
-                                           SPDRP_LOWERFILTERS));
+  EXPECT_FALSE(
+      mgr_.RemoveFromPropertyList(device_->Set(), device_->Device(), kFilter, SPDRP_LOWERFILTERS));
   DWORD type = 0;
   EXPECT_EQ(INSTALL_MGR::GetDeviceRegistryProperty(device_->Set(), device_->Device(),
                                                    SPDRP_LOWERFILTERS, &type)
@@ -373,10 +397,10 @@ TEST_F(DeviceProperty, PropertyOfAnotherTypeIsNotAList) {
   ASSERT_TRUE(device_->Open());
   EXPECT_FALSE(INSTALL_MGR::PropertyListContains(device_->Set(), device_->Device(), kFilter,
                                                  SPDRP_LOWERFILTERS));
-  EXPECT_TRUE(mgr_.GetMultiSzProperty(device_->Set(), device_->Device(), SPDRP_LOWERFILTERS)
-                  .empty());
-  EXPECT_TRUE(mgr_.RemoveFromPropertyList(device_->Set(), device_->Device(), kFilter,
-                                          SPDRP_LOWERFILTERS));
+  EXPECT_TRUE(
+      mgr_.GetMultiSzProperty(device_->Set(), device_->Device(), SPDRP_LOWERFILTERS).empty());
+  EXPECT_TRUE(
+      mgr_.RemoveFromPropertyList(device_->Set(), device_->Device(), kFilter, SPDRP_LOWERFILTERS));
   DWORD type = 0;
   INSTALL_MGR::GetDeviceRegistryProperty(device_->Set(), device_->Device(), SPDRP_LOWERFILTERS,
                                          &type);
@@ -392,8 +416,8 @@ TEST_F(DeviceProperty, UnterminatedListIsReadToItsEnd) {
   ASSERT_TRUE(device_->Open());
   EXPECT_TRUE(INSTALL_MGR::PropertyListContains(device_->Set(), device_->Device(), kFilter,
                                                 SPDRP_LOWERFILTERS));
-  EXPECT_TRUE(mgr_.RemoveFromPropertyList(device_->Set(), device_->Device(), kFilter,
-                                          SPDRP_LOWERFILTERS));
+  EXPECT_TRUE(
+      mgr_.RemoveFromPropertyList(device_->Set(), device_->Device(), kFilter, SPDRP_LOWERFILTERS));
   Strings after;
   EXPECT_TRUE(device_->LowerFilters(after));
   EXPECT_EQ(after, (Strings{L"AB"}));

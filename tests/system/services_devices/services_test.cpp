@@ -30,8 +30,8 @@ std::wstring UniqueName(const wchar_t* stem) {
 
 bool ReadDword(const std::wstring& keyPath, const wchar_t* value, DWORD& data) {
   DWORD size = sizeof(data);
-  return RegGetValueW(HKEY_LOCAL_MACHINE, keyPath.c_str(), value, RRF_RT_REG_DWORD, nullptr,
-                      &data, &size) == ERROR_SUCCESS;
+  return RegGetValueW(HKEY_LOCAL_MACHINE, keyPath.c_str(), value, RRF_RT_REG_DWORD, nullptr, &data,
+                      &size) == ERROR_SUCCESS;
 }
 
 DWORD ReadCount(const std::wstring& keyPath, const wchar_t* value) {
@@ -78,10 +78,9 @@ class TestService : public testing::Test {
   void Install(DWORD startType = SERVICE_DEMAND_START) {
     const std::wstring command =
         L"\"" + FolderOfThisProgram() + L"services_devices_test_service.exe\"";
-    service_.Reset(CreateServiceW(manager_.Get(), name_.c_str(), name_.c_str(),
-                                  SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS, startType,
-                                  SERVICE_ERROR_IGNORE, command.c_str(), nullptr, nullptr,
-                                  nullptr, nullptr, nullptr));
+    service_.Reset(CreateServiceW(manager_.Get(), name_.c_str(), name_.c_str(), SERVICE_ALL_ACCESS,
+                                  SERVICE_WIN32_OWN_PROCESS, startType, SERVICE_ERROR_IGNORE,
+                                  command.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
     ASSERT_TRUE(service_) << GetLastError();
   }
 
@@ -215,13 +214,13 @@ TEST_F(DriverServiceKey, WritesTheFourValuesAndKeepsOthers) {
     const wchar_t* value;
     DWORD data;
   };
-  for (const Expected& expected : {Expected{L"ErrorControl", 1}, Expected{L"Start", 3},
-                                   Expected{L"Type", 1}}) {
+  for (const Expected& expected :
+       {Expected{L"ErrorControl", 1}, Expected{L"Start", 3}, Expected{L"Type", 1}}) {
     DWORD type = 0;
     DWORD data = 0;
     DWORD size = sizeof(data);
-    ASSERT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, keyPath_.c_str(), expected.value, RRF_RT_ANY,
-                           &type, &data, &size),
+    ASSERT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, keyPath_.c_str(), expected.value, RRF_RT_ANY, &type,
+                           &data, &size),
               ERROR_SUCCESS)
         << expected.value;
     EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD)) << expected.value;

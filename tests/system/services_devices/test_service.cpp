@@ -69,8 +69,8 @@ class Service {
   DWORD ReadDword(const wchar_t* value) const {
     DWORD data = 0;
     DWORD size = sizeof(data);
-    RegGetValueW(HKEY_LOCAL_MACHINE, parameters_.c_str(), value, RRF_RT_REG_DWORD, nullptr,
-                 &data, &size);
+    RegGetValueW(HKEY_LOCAL_MACHINE, parameters_.c_str(), value, RRF_RT_REG_DWORD, nullptr, &data,
+                 &size);
     return data;
   }
 

@@ -32,8 +32,8 @@ std::wstring LinkTarget(const std::wstring& linkPath) {
   ComPtr<IPersistFile> file;
   if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                               reinterpret_cast<void**>(link.Receive()))) ||
-      FAILED(link.Get()->QueryInterface(IID_IPersistFile,
-                                        reinterpret_cast<void**>(file.Receive()))) ||
+      FAILED(
+          link.Get()->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Receive()))) ||
       FAILED(file.Get()->Load(linkPath.c_str(), STGM_READ))) {
     return std::wstring();
   }
@@ -58,16 +58,16 @@ class Shortcuts : public testing::Test {
   }
 
   void TearDown() override {
-    for (const std::wstring& file : {programs_ + L"\\" + folder_ + L"\\" + name_ + L".lnk",
-                                     programs_ + L"\\" + folder_ + L"\\" + name_ + L".lnk.lnk",
-                                     programs_ + L"\\" + upper_ + L"\\" + folder_ + L"\\" +
-                                         name_ + L".lnk",
-                                     desktop_ + L"\\" + name_ + L".lnk"}) {
+    for (const std::wstring& file :
+         {programs_ + L"\\" + folder_ + L"\\" + name_ + L".lnk",
+          programs_ + L"\\" + folder_ + L"\\" + name_ + L".lnk.lnk",
+          programs_ + L"\\" + upper_ + L"\\" + folder_ + L"\\" + name_ + L".lnk",
+          desktop_ + L"\\" + name_ + L".lnk"}) {
       DeleteFileW(file.c_str());
     }
-    for (const std::wstring& folder : {programs_ + L"\\" + folder_,
-                                       programs_ + L"\\" + upper_ + L"\\" + folder_,
-                                       programs_ + L"\\" + upper_}) {
+    for (const std::wstring& folder :
+         {programs_ + L"\\" + folder_, programs_ + L"\\" + upper_ + L"\\" + folder_,
+          programs_ + L"\\" + upper_}) {
       RemoveDirectoryW(folder.c_str());
     }
   }

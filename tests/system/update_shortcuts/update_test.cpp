@@ -39,8 +39,8 @@ class ServicingKeys : public testing::Test {
   static void TearDownTestSuite() {
     if (servicingExisted_) return;
     RegKey key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kServicingKey.c_str(), 0,
-                      KEY_ALL_ACCESS | kNativeView, key.Receive()) == ERROR_SUCCESS) {
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kServicingKey.c_str(), 0, KEY_ALL_ACCESS | kNativeView,
+                      key.Receive()) == ERROR_SUCCESS) {
       RegDeleteTreeW(key.Get(), nullptr);
       key.Reset();
       RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kServicingKey.c_str(), kNativeView, 0);
@@ -151,8 +151,8 @@ TEST_F(ServicingKeys, MissingUpdateStartsThePackage) {
   ASSERT_FALSE(mgr_.IsUpdatePackageInstalled(L"KB3033929"));
   wchar_t temp[MAX_PATH + 1] = {};
   ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
-  machine_.SystemFolder = std::wstring(temp) + L"nvq-update-test-" +
-                          std::to_wstring(GetCurrentProcessId()) + L"\\";
+  machine_.SystemFolder =
+      std::wstring(temp) + L"nvq-update-test-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
   machine_.SystemFolderForAnyBitness = machine_.SystemFolder;
   ASSERT_TRUE(CreateDirectoryW(machine_.SystemFolder.c_str(), nullptr));
   const std::wstring package = machine_.SystemFolder + L"Windows6.1-KB3033929-x64.msu";
