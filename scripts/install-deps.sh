@@ -14,7 +14,7 @@ packages=(
   cmake make g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools
   googletest xvfb x11-utils imagemagick xauth openssl python3 python3-yaml
   wine wine32:i386 wine64 nsis qemu-user-static wine32-preloader:i386
-  g++ libssl-dev osslsigncode clang libclang-rt-14-dev gcab
+  g++ libssl-dev osslsigncode clang libclang-rt-14-dev gcab clang-format git
 )
 
 missing=()
