@@ -73,6 +73,12 @@ place_dist() {
   done
 }
 
+# The display's DPI for the programs started next (LogPixels, which a program reads as it starts).
+set_dpi() {  # <dpi>
+  "$wine64_bin" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f \
+      /reg:64 >/dev/null 2>&1
+}
+
 startup_run() {  # <label> <round> <class> <windows command line>
   local line ms ws pf first
   line=$("$wine64_bin" "$work/measure.exe" start "$3" 1 "$4" | tr -d '\r' | grep '^RUN ') || {
@@ -173,6 +179,10 @@ if [ "$on_display" = 1 ]; then
   for ((round = 1; round <= runs; round++)); do
     startup_run floor "$round" BenchFloorWindow 'C:\floor.exe'
     startup_run setup "$round" TMainForm 'C:\dist\Setup.exe'
+    # The same setup on a display at 200 %: what laying the wizard out at its DPI costs.
+    set_dpi 192
+    startup_run setup_192dpi "$round" TMainForm 'C:\dist\Setup.exe'
+    set_dpi 96
     startup_run setup_off "$round" TMainForm 'C:\dist-off\Setup.exe'
     for mode in "${nsis_modes[@]}"; do
       startup_run "nsis_$mode" "$round" '#32770' "C:\\dist\\peer-$mode.exe"

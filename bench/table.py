@@ -154,7 +154,7 @@ print("| program | rounds | first visible window | interactive first page | rati
       "peak working set | peak private bytes |")
 print("|---|---|---|---|---|---|---|")
 start = {}
-for label in ("floor", "setup", "setup_off") + tuple(f"nsis_{m}" for m in MODES):
+for label in ("floor", "setup", "setup_192dpi", "setup_off") + tuple(f"nsis_{m}" for m in MODES):
     start[label] = series(f"{label}_ms")
 nsis_best = None
 nsis_meds = {m: median(start[f"nsis_{m}"]) for m in MODES if start[f"nsis_{m}"]}
@@ -177,6 +177,7 @@ def start_row(label, name, offset=0):
 start_row("floor", "floor: one-window Win32 program")
 start_row("setup", "**Setup.exe**")
 start_row("setup", "Setup.exe less the 100 ms pause it must make before its page answers", 100)
+start_row("setup_192dpi", "Setup.exe on a display at 192 DPI (200 %), the same rounds")
 start_row("setup_off", "Setup.exe without its checks (payloads and seal), the same rounds")
 for m in MODES:
     start_row(f"nsis_{m}", f"NSIS peer, {MODE_NAMES[m]}")
@@ -185,6 +186,10 @@ start_ok = None if setup_start is None or nsis_best is None else setup_start - 1
 if nsis_best is not None:
     print(f"\nRatios are to the quickest NSIS build ({MODE_NAMES[best_mode]}). Goal: the setup "
           f"without its 100 ms pause ≤ NSIS: **{goal(start_ok)}**.")
+if start["setup_192dpi"]:
+    print(f"\nWhat the wizard's layout at 192 DPI costs the first page (each round's setup at "
+          f"192 DPI less the same round's at 96, median (min – max)): "
+          f"**{cost_text(paired_cost(start['setup_192dpi'], start['setup']))}**.")
 if start["setup_off"]:
     print(f"\nWhat the checks of the payloads and the seal cost the first page (each round's "
           f"setup less the same round's setup without them, median (min – max)): "
