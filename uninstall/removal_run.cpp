@@ -115,16 +115,12 @@ class Run {
         ++outcome_.removed;
         observer_.Note(L"removed " + what);
         break;
-      case Removal::kAbsent:
-        observer_.Note(L"already gone: " + what);
-        break;
+      case Removal::kAbsent: observer_.Note(L"already gone: " + what); break;
       case Removal::kAtRestart:
         ++outcome_.atRestart;
         observer_.Note(L"in use, removed at the next restart: " + what);
         break;
-      case Removal::kNotEmpty:
-        observer_.Note(L"kept (not empty): " + what);
-        break;
+      case Removal::kNotEmpty: observer_.Note(L"kept (not empty): " + what); break;
       case Removal::kFailed:
         ++outcome_.failed;
         observer_.Note(L"FAILED to remove " + what + L" (error " + std::to_wstring(GetLastError()) +
@@ -146,12 +142,8 @@ class Run {
       return;
     }
     switch (entry.kind) {
-      case Kind::kFile:
-        RemoveFile(entry.target);
-        break;
-      case Kind::kFolder:
-        RemoveFolder(entry.target);
-        break;
+      case Kind::kFile: RemoveFile(entry.target); break;
+      case Kind::kFolder: RemoveFolder(entry.target); break;
       case Kind::kKey:
         Record(DeleteRegistryKeyTree(RegistryView(entry.view), KeyBelowHklm(entry.target)),
                L"key " + entry.target);
@@ -168,11 +160,8 @@ class Run {
         Record(RemoveFilterFromAllDevices(entry.target),
                L"filter " + entry.target + L" from the devices' lower filters");
         break;
-      case Kind::kProfile:
-        RemoveProfile(entry.target);
-        break;
-      case Kind::kLanguage:
-        break;
+      case Kind::kProfile: RemoveProfile(entry.target); break;
+      case Kind::kLanguage: break;
     }
   }
 

@@ -260,8 +260,7 @@ CopyRun Uninstall(const Arguments& args, const UninstallLog& log) {
   std::string bytes;
   journal::ParseResult parsed;
   switch (journal::ReadJournalFile(settings.journalPath, bytes)) {
-    case journal::FileState::kMissing:
-      break;
+    case journal::FileState::kMissing: break;
     case journal::FileState::kUnreadable:
       run.exitCode = Tell(args, log, texts,
                           L"The install journal " + settings.journalPath +

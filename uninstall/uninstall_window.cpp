@@ -14,6 +14,16 @@ void SetControlId(ui::Window& control, int id) { SetWindowLongPtrW(control.Handl
 
 }  // namespace
 
+// The controls' places at 96 DPI, scaled to the window's DPI where they are laid out.
+constexpr ui::Rect kMessageBounds{16, 14, 368, 48};
+// The result may list kept files: it takes the room of the choice as well.
+constexpr ui::Rect kResultBounds{16, 14, 368, 92};
+constexpr ui::Rect kKeepProfileBounds{16, 66, 368, 18};
+constexpr ui::Rect kRemoveProfileBounds{16, 86, 368, 18};
+constexpr ui::Rect kProgressBounds{16, 110, 368, 14};
+constexpr ui::Rect kUninstallBounds{208, 134, 84, 25};
+constexpr ui::Rect kCloseBounds{300, 134, 84, 25};
+
 UninstallWindow::UninstallWindow(const UninstallTexts& texts, bool offerProfileChoice)
     : texts_(texts) {
   ui::FormDesign design;
@@ -24,18 +34,21 @@ UninstallWindow::UninstallWindow(const UninstallTexts& texts, bool offerProfileC
   design.taskbarButton = true;
   Create(design);
 
-  message_.Create(*this, texts.Get(UiText::kConfirm), {16, 14, 368, 44});
+  message_.Create(*this, texts.Get(UiText::kConfirm), Scale(kMessageBounds));
   message_.SetWordWrap(true);
   message_.SetAutoSize(false);
-  message_.SetBounds({16, 14, 368, 48});
-  keepProfile_.Create(*this, texts.Get(UiText::kKeepProfile), {16, 66, 368, 18});
-  removeProfileChoice_.Create(*this, texts.Get(UiText::kRemoveProfile), {16, 86, 368, 18});
+  keepProfile_.Create(*this, texts.Get(UiText::kKeepProfile), Scale(kKeepProfileBounds));
+  removeProfileChoice_.Create(*this, texts.Get(UiText::kRemoveProfile),
+                              Scale(kRemoveProfileBounds));
   keepProfile_.SetChecked(true);
   keepProfile_.SetVisible(offerProfileChoice);
   removeProfileChoice_.SetVisible(offerProfileChoice);
-  progress_.Create(*this, {16, 110, 368, 14});
-  uninstall_.Create(*this, texts.Get(UiText::kUninstallButton), {208, 134, 84, 25});
-  close_.Create(*this, texts.Get(UiText::kCancelButton), {300, 134, 84, 25});
+  progress_.Create(*this, Scale(kProgressBounds));
+  uninstall_.Create(*this, texts.Get(UiText::kUninstallButton), Scale(kUninstallBounds));
+  close_.Create(*this, texts.Get(UiText::kCancelButton), Scale(kCloseBounds));
+  LayOut();
+  // On a monitor of another DPI the form has its new size and fonts; its controls follow.
+  OnDpiChanged = [this] { LayOut(); };
   SetControlId(message_, uninstall_ids::kMessage);
   SetControlId(keepProfile_, uninstall_ids::kKeepProfile);
   SetControlId(removeProfileChoice_, uninstall_ids::kRemoveProfile);
@@ -85,10 +98,19 @@ int UninstallWindow::RunMessage(const std::wstring& message, int exitCode) {
   return RunLoop();
 }
 
+void UninstallWindow::LayOut() {
+  message_.SetBounds(Scale(resultShown_ ? kResultBounds : kMessageBounds));
+  keepProfile_.SetBounds(Scale(kKeepProfileBounds));
+  removeProfileChoice_.SetBounds(Scale(kRemoveProfileBounds));
+  progress_.SetBounds(Scale(kProgressBounds));
+  uninstall_.SetBounds(Scale(kUninstallBounds));
+  close_.SetBounds(Scale(kCloseBounds));
+}
+
 void UninstallWindow::ShowResultText(const std::wstring& text) {
-  // The result may list kept files: it takes the room of the choice as well.
   message_.SetText(text);
-  message_.SetBounds({16, 14, 368, 92});
+  resultShown_ = true;
+  LayOut();
 }
 
 void UninstallWindow::StartWork() {

@@ -53,6 +53,8 @@ class UninstallWindow : public ui::Form {
   void StartWork();
   void WorkDone();
   void ShowResultText(const std::wstring& text);
+  // Places every control at the window's DPI.
+  void LayOut();
   int RunLoop();
   static DWORD WINAPI WorkThread(LPVOID self);
 
@@ -61,6 +63,7 @@ class UninstallWindow : public ui::Form {
   KernelHandle thread_;
   bool working_ = false;
   bool removeProfile_ = false;
+  bool resultShown_ = false;
   WorkResult result_;
   int exitCode_ = exit_code::kCancelled;
 
