@@ -84,8 +84,14 @@ run_ctest() {  # <build folder> [wrapper...] -- [ctest arguments...]
 status=0
 timed "tests x86_64" run_ctest x86_64 -- "$@" || status=$?
 if [ "$host_arch" != x86_64 ]; then
-  timed "tests i686 ($host_arch)" run_ctest i686-tests "$root/scripts/i386-run.sh" -- "$@" ||
-      status=$?
+  # Under qemu's i386 emulation a Wine process now and then dies of a fault in Wine's own 32-bit
+  # code (seen: "stack smashing detected" with a dump of ntdll's strings, in a test that passes
+  # in a fresh prefix): a test that fails there runs once more, and both runs are in the log.
+  # Natively, and in the 64-bit run, a failure is final.
+  repeat=()
+  [ "$host_arch" = i686-emulated ] && repeat=(--repeat until-pass:2)
+  timed "tests i686 ($host_arch)" run_ctest i686-tests "$root/scripts/i386-run.sh" -- \
+      "${repeat[@]}" "$@" || status=$?
 fi
 
 echo

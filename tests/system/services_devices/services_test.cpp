@@ -58,6 +58,14 @@ class TestService : public testing::Test {
     name_ = UniqueName(std::wstring(test.begin(), test.end()).c_str());
     manager_.Reset(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
     ASSERT_TRUE(manager_);
+    // A test program that died (a fault under emulation) leaves its service behind, and process
+    // ids repeat under a new Wine server: a leftover of this name goes before the test.
+    ServiceHandle leftover(OpenServiceW(manager_.Get(), name_.c_str(), SERVICE_ALL_ACCESS));
+    if (leftover) {
+      SERVICE_STATUS status = {};
+      ControlService(leftover.Get(), SERVICE_CONTROL_STOP, &status);
+      DeleteService(leftover.Get());
+    }
   }
 
   void TearDown() override {
