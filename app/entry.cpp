@@ -203,8 +203,7 @@ int RunSetup(const CommandLine& arguments, const RunAccount& account) {
     // cannot be taken is a failure, never a sign that no other setup runs.
     install::RunLock running;
     switch (running.Take(false)) {
-      case install::LockOutcome::kTaken:
-        break;
+      case install::LockOutcome::kTaken: break;
       case install::LockOutcome::kHeldByAnother:
         return EndEarly(arguments, kAlreadyRunningText, L"Install", MB_ICONWARNING,
                         exit_code::kAlreadyRunning);

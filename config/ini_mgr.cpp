@@ -182,20 +182,12 @@ bool CIniMgr::DecodeLines(const unsigned char* bytes, size_t count) {
     std::wstring text;
     bool decoded = true;
     switch (encoding_) {
-      case Ansi:
-        DecodeAnsi(body, bodyCount, text);
-        break;
-      case Utf8:
-        decoded = DecodeUtf8(body, bodyCount, text);
-        break;
+      case Ansi: DecodeAnsi(body, bodyCount, text); break;
+      case Utf8: decoded = DecodeUtf8(body, bodyCount, text); break;
       case Utf16Le:
-      case Utf16Be:
-        decoded = DecodeUtf16(body, bodyCount, encoding_ == Utf16Be, text);
-        break;
+      case Utf16Be: decoded = DecodeUtf16(body, bodyCount, encoding_ == Utf16Be, text); break;
       case Utf32Le:
-      case Utf32Be:
-        decoded = DecodeUtf32(body, bodyCount, encoding_ == Utf32Be, text);
-        break;
+      case Utf32Be: decoded = DecodeUtf32(body, bodyCount, encoding_ == Utf32Be, text); break;
     }
     if (!decoded) return false;
     const size_t nul = text.find(L'\0');

@@ -44,38 +44,21 @@ size_t ParseLanguageText(LanguageText& record, const std::vector<std::wstring>& 
     const std::wstring& field = fields[index];
     bool converted = true;
     switch (index) {
-      case 0:
-        record.text = Cut(field, LanguageText::kMaxText);
-        break;
-      case 1:
-        converted = SetInteger(field, record.colour, record.hasColour, error);
-        break;
-      case 2:
-        converted = SetInteger(field, record.reserved, record.hasReserved, error);
-        break;
+      case 0: record.text = Cut(field, LanguageText::kMaxText); break;
+      case 1: converted = SetInteger(field, record.colour, record.hasColour, error); break;
+      case 2: converted = SetInteger(field, record.reserved, record.hasReserved, error); break;
       case 3:
         if (!field.empty()) {
           record.fontName = Cut(field, LanguageText::kMaxFontName);
           record.hasFontName = true;
         }
         break;
-      case 4:
-        converted = SetInteger(field, record.fontSize, record.hasFontSize, error);
-        break;
-      case 5:
-        converted = SetInteger(field, record.left, record.hasLeft, error);
-        break;
-      case 6:
-        converted = SetInteger(field, record.top, record.hasTop, error);
-        break;
-      case 7:
-        converted = SetInteger(field, record.width, record.hasWidth, error);
-        break;
-      case 8:
-        converted = SetInteger(field, record.height, record.hasHeight, error);
-        break;
-      default:
-        break;
+      case 4: converted = SetInteger(field, record.fontSize, record.hasFontSize, error); break;
+      case 5: converted = SetInteger(field, record.left, record.hasLeft, error); break;
+      case 6: converted = SetInteger(field, record.top, record.hasTop, error); break;
+      case 7: converted = SetInteger(field, record.width, record.hasWidth, error); break;
+      case 8: converted = SetInteger(field, record.height, record.hasHeight, error); break;
+      default: break;
     }
     if (!converted) break;
   }

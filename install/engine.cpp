@@ -60,10 +60,8 @@ int ExitCodeFor(const InstallResult& result) {
   switch (result.outcome) {
     case Outcome::Completed:
       return result.updateInstalled ? exit_code::kRestartNeeded : exit_code::kSuccess;
-    case Outcome::Refused:
-      return exit_code::kDeviceInUse;
-    case Outcome::Cancelled:
-      return exit_code::kCancelled;
+    case Outcome::Refused: return exit_code::kDeviceInUse;
+    case Outcome::Cancelled: return exit_code::kCancelled;
     case Outcome::Failed:
       return result.distributionDamaged ? exit_code::kBadDistribution : exit_code::kFailed;
   }

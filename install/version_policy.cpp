@@ -32,14 +32,10 @@ VersionAction DecideVersion(const std::wstring& installed, const std::wstring& o
 
 const wchar_t* VersionActionName(VersionAction action) {
   switch (action) {
-    case VersionAction::kRepair:
-      return L"repair";
-    case VersionAction::kUpgrade:
-      return L"upgrade";
-    case VersionAction::kDowngrade:
-      return L"downgrade";
-    case VersionAction::kInstall:
-      break;
+    case VersionAction::kRepair: return L"repair";
+    case VersionAction::kUpgrade: return L"upgrade";
+    case VersionAction::kDowngrade: return L"downgrade";
+    case VersionAction::kInstall: break;
   }
   return L"installation";
 }

@@ -89,14 +89,12 @@ FNFDINOTIFY(Notify) {
       if (++sink->files > 1) return -1;
       sink->expected = pfdin->cb;
       return reinterpret_cast<INT_PTR>(sink);
-    case fdintCLOSE_FILE_INFO:
-      return TRUE;
+    case fdintCLOSE_FILE_INFO: return TRUE;
     case fdintPARTIAL_FILE:
     case fdintNEXT_CABINET:
       // A file continued from or into another cabinet is not whole here.
       return -1;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

@@ -77,8 +77,7 @@ TrustDecision DecideTrust(PSECURITY_DESCRIPTOR descriptor, PSID ownOwner) {
     if (!GetAce(list, index, &entry)) return NotTrusted(L"its access list cannot be read");
     const ACE_HEADER* header = static_cast<const ACE_HEADER*>(entry);
     switch (header->AceType) {
-      case ACCESS_ALLOWED_ACE_TYPE:
-        break;
+      case ACCESS_ALLOWED_ACE_TYPE: break;
       case ACCESS_ALLOWED_OBJECT_ACE_TYPE:
       case ACCESS_ALLOWED_CALLBACK_ACE_TYPE:
       case ACCESS_ALLOWED_CALLBACK_OBJECT_ACE_TYPE:
@@ -87,8 +86,7 @@ TrustDecision DecideTrust(PSECURITY_DESCRIPTOR descriptor, PSID ownOwner) {
             L"its access list has an allow entry of a kind this check does not "
             L"read (type " +
             std::to_wstring(header->AceType) + L")");
-      default:
-        continue;  // deny, audit and label entries grant nothing
+      default: continue;  // deny, audit and label entries grant nothing
     }
     const ACCESS_ALLOWED_ACE* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
     PSID sid = const_cast<DWORD*>(&allowed->SidStart);

@@ -41,19 +41,15 @@ int ReadRawWindowsVersion(RawWindowsVersion& version) {
 
 int FamilyOf(DWORD major, DWORD minor) {
   switch (major) {
-    case 4:
-      return 0;
-    case 5:
-      return minor == 0 ? 1 : 2;
+    case 4: return 0;
+    case 5: return minor == 0 ? 1 : 2;
     case 6:
       if (minor == 0) return 3;
       if (minor == 1) return 4;
       if (minor == 2 || minor == 3) return 5;
       return kUnknown;
-    case 10:
-      return 6;
-    default:
-      return kUnknown;
+    case 10: return 6;
+    default: return kUnknown;
   }
 }
 
@@ -77,26 +73,16 @@ void StoreVersion(const RawWindowsVersion& version, int* family, int* versionCod
 
 const wchar_t* CodeName(int versionCode) {
   switch (versionCode) {
-    case 0x400:
-      return L"NT4";
-    case 0x500:
-      return L"WIN2000";
-    case 0x501:
-      return L"WINXP";
-    case 0x502:
-      return L"Windows Server 2003";
-    case 0x600:
-      return L"VISTA";
-    case 0x601:
-      return L"WIN7";
-    case 0x602:
-      return L"WIN8";
-    case 0x603:
-      return L"WIN8.1";
-    case 0xA00:
-      return L"WIN10";
-    default:
-      return L"Unknown";
+    case 0x400: return L"NT4";
+    case 0x500: return L"WIN2000";
+    case 0x501: return L"WINXP";
+    case 0x502: return L"Windows Server 2003";
+    case 0x600: return L"VISTA";
+    case 0x601: return L"WIN7";
+    case 0x602: return L"WIN8";
+    case 0x603: return L"WIN8.1";
+    case 0xA00: return L"WIN10";
+    default: return L"Unknown";
   }
 }
 

@@ -193,8 +193,7 @@ bool Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
         return true;
       }
       return false;
-    default:
-      return Window::HandleMessage(message, wParam, lParam, result);
+    default: return Window::HandleMessage(message, wParam, lParam, result);
   }
 }
 

@@ -33,11 +33,8 @@ bool Image::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
       result = 0;
       return true;
     }
-    case WM_SIZE:
-      InvalidateRect(Handle(), nullptr, TRUE);
-      break;
-    default:
-      break;
+    case WM_SIZE: InvalidateRect(Handle(), nullptr, TRUE); break;
+    default: break;
   }
   return Window::HandleMessage(message, wParam, lParam, result);
 }

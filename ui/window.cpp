@@ -168,8 +168,7 @@ bool Window::RouteChildMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
       result = reinterpret_cast<LRESULT>(child->HandleColour(reinterpret_cast<HDC>(wParam)));
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

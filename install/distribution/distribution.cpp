@@ -54,16 +54,11 @@ bool IsPlainFolderName(const std::wstring& name) {
 
 std::wstring GroupProblem(int loaded, const std::wstring& section) {
   switch (loaded) {
-    case 2:
-      return L"the section [" + section + L"] is missing.";
-    case 3:
-      return L"the section [" + section + L"] is empty.";
-    case 4:
-      return L"an entry of [" + section + L"] has no hardware ID or no code.";
-    case 5:
-      return L"no entry of [" + section + L"] has a valid code for this setup.";
-    default:
-      return L"the file cannot be read.";
+    case 2: return L"the section [" + section + L"] is missing.";
+    case 3: return L"the section [" + section + L"] is empty.";
+    case 4: return L"an entry of [" + section + L"] has no hardware ID or no code.";
+    case 5: return L"no entry of [" + section + L"] has a valid code for this setup.";
+    default: return L"the file cannot be read.";
   }
 }
 

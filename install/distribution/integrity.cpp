@@ -127,8 +127,7 @@ bool ReadSeal(const std::wstring& program, Sha256& sha, seal::Seal& found,
   }
   size_t blockLength = 0;
   switch (seal::DecodeBlock(tail.data(), tail.size(), found, blockLength)) {
-    case seal::BlockState::kSealed:
-      break;
+    case seal::BlockState::kSealed: break;
     case seal::BlockState::kAbsent:
       problems.push_back(program +
                          L": the file carries no seal: it was cut short where its seal "
@@ -324,9 +323,7 @@ void Checks::CheckSealedFiles(const seal::Seal& found, Sha256& sha) {
                                      : std::wstring(L": the file is missing; the distribution was "
                                                     L"sealed with it.")));
         break;
-      default:
-        findings_.problems.push_back(path + L": the file cannot be read.");
-        break;
+      default: findings_.problems.push_back(path + L": the file cannot be read."); break;
     }
   }
 }

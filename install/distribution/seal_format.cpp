@@ -74,8 +74,7 @@ std::string ReadImageLayout(const uint8_t* bytes, size_t size, ImageLayout& layo
       directoryCountField = optional + 108;
       directories = optional + 112;
       break;
-    default:
-      return "an optional header of unknown form";
+    default: return "an optional header of unknown form";
   }
   const uint64_t certificateEntry = directories + kCertificateEntryIndex * kDirectoryEntryBytes;
   if (certificateEntry + kDirectoryEntryBytes > sectionTable ||

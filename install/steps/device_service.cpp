@@ -74,12 +74,9 @@ DWORD Install_Service(StepContext& step) {
 
   switch (recorder.RegisterService(product::kDeviceServiceName, servicePath, x64,
                                    kInstallRunTimeoutMs)) {
-    case 0:
-      break;
-    case 1:
-      return InstallRunNotStarted(servicePath);
-    default:
-      return InstallRunTimedOut(servicePath);
+    case 0: break;
+    case 1: return InstallRunNotStarted(servicePath);
+    default: return InstallRunTimedOut(servicePath);
   }
 
   const AudioConfig& config = step.state.Config;

@@ -72,8 +72,7 @@ std::vector<journal::Entry> EarlierLeftovers(const std::vector<journal::Entry>& 
       case journal::Kind::kValue:
         if (InRunKey(*entry) || BelowInstalledKey(*entry, now)) continue;
         break;
-      default:
-        continue;
+      default: continue;
     }
     const bool installedNow = std::any_of(now.begin(), now.end(), [&](const journal::Entry& e) {
       return journal::SameEntry(e, *entry);

@@ -89,12 +89,9 @@ namespace {
 
 int CopyResult(CopyOutcome outcome, int notCopied) {
   switch (outcome) {
-    case CopyOutcome::kCopied:
-      return 0;
-    case CopyOutcome::kContentRefused:
-      return kSourceNotSealed;
-    case CopyOutcome::kNotCopied:
-      break;
+    case CopyOutcome::kCopied: return 0;
+    case CopyOutcome::kContentRefused: return kSourceNotSealed;
+    case CopyOutcome::kNotCopied: break;
   }
   return notCopied;
 }
@@ -117,13 +114,9 @@ int Recorder::CopyTree(const std::wstring& source, const std::wstring& destinati
           case CopyItem::kFolder:
             transaction_.BeforeFolders(target + L"\\", false);
             return BeforeChange();
-          case CopyItem::kFile:
-            return transaction_.BeforeFileWrite(target, false);
-          case CopyItem::kTemporary:
-            transaction_.BeforeTemporaryFile(target, false);
-            return true;
-          case CopyItem::kBatch:
-            break;
+          case CopyItem::kFile: return transaction_.BeforeFileWrite(target, false);
+          case CopyItem::kTemporary: transaction_.BeforeTemporaryFile(target, false); return true;
+          case CopyItem::kBatch: break;
         }
         return BeforeChange();
       },
@@ -261,8 +254,7 @@ bool Recorder::RemoveEarlier(const journal::Entry& entry) {
       if (!BeforeChange()) return false;
       removal = DeleteRegistryValue(view, key, entry.valueName);
       break;
-    default:
-      return false;
+    default: return false;
   }
   if (removal != Removal::kRemoved && removal != Removal::kAbsent) return false;
   removed_.push_back(entry);

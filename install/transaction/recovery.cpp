@@ -135,14 +135,12 @@ Recovery RecoverInterruptedRun(const MachineFacts& machine, const std::wstring& 
         trust.reason + L")");
   }
   switch (journal::ReadJournalFile(path, bytes)) {
-    case journal::FileState::kMissing:
-      return recovery;
+    case journal::FileState::kMissing: return recovery;
     case journal::FileState::kUnreadable:
       recovery.refused = true;
       TraceRefused(path, L"it cannot be read");
       return recovery;
-    case journal::FileState::kRead:
-      break;
+    case journal::FileState::kRead: break;
   }
   const RunJournalText text = ParseRunJournal(bytes);
   // Only a run that marked itself in HKLM, which only administrators can write, is taken back;

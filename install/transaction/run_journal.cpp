@@ -244,8 +244,7 @@ void EndRunJournal(Undone undone, bool keepAsDamaged) {
 
 void TraceUndone(Undone undone) {
   switch (undone) {
-    case Undone::kAll:
-      break;
+    case Undone::kAll: break;
     case Undone::kAtRestart:
       Trace(
           L"***** Rollback: the files named above are in use; Windows must restart to finish "

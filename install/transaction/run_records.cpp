@@ -68,11 +68,8 @@ const wchar_t* ReadField(const RecordKind& kind, RecordField field, const std::w
       if (text != L"32" && text != L"64") return L"the view must be 32 or 64";
       data.view = text == L"64" ? 64 : 32;
       return nullptr;
-    case RecordField::kNoView:
-      return text == L"-" ? nullptr : L"this kind takes \"-\" as its view";
-    case RecordField::kTarget:
-      data.target = text;
-      return nullptr;
+    case RecordField::kNoView: return text == L"-" ? nullptr : L"this kind takes \"-\" as its view";
+    case RecordField::kTarget: data.target = text; return nullptr;
     case RecordField::kFlag:
       if (text != kind.no && text != kind.yes) return L"neither of the two words of its kind";
       data.flag = text == kind.yes;
@@ -91,8 +88,7 @@ const wchar_t* ReadField(const RecordKind& kind, RecordField field, const std::w
       // A value that did not exist has no data to read.
       if (!data.type) return nullptr;
       return ReadBytes(text, data.bytes) ? nullptr : L"data that is not hexadecimal";
-    case RecordField::kEntry:
-      break;  // all the fields at once, in ReadRecord
+    case RecordField::kEntry: break;  // all the fields at once, in ReadRecord
   }
   return L"not an entry of the install journal";
 }
@@ -128,28 +124,16 @@ RunRecord MakeRecord(RecordUndo undo, const RecordData& data) {
   for (size_t index = 0; index < kind.fieldCount; ++index) {
     std::vector<std::wstring>& fields = record.fields;
     switch (kind.fields[index]) {
-      case RecordField::kView:
-        fields.push_back(data.view == 64 ? L"64" : L"32");
-        break;
-      case RecordField::kNoView:
-        fields.push_back(L"-");
-        break;
-      case RecordField::kTarget:
-        fields.push_back(data.target);
-        break;
-      case RecordField::kFlag:
-        fields.push_back(data.flag ? kind.yes : kind.no);
-        break;
-      case RecordField::kName:
-        fields.push_back(NameField(data.name));
-        break;
+      case RecordField::kView: fields.push_back(data.view == 64 ? L"64" : L"32"); break;
+      case RecordField::kNoView: fields.push_back(L"-"); break;
+      case RecordField::kTarget: fields.push_back(data.target); break;
+      case RecordField::kFlag: fields.push_back(data.flag ? kind.yes : kind.no); break;
+      case RecordField::kName: fields.push_back(NameField(data.name)); break;
       case RecordField::kType:
       case RecordField::kOldType:
         fields.push_back(data.type ? std::to_wstring(*data.type) : L"-");
         break;
-      case RecordField::kBytes:
-        fields.push_back(Bytes(data.bytes));
-        break;
+      case RecordField::kBytes: fields.push_back(Bytes(data.bytes)); break;
       case RecordField::kEntry:
         fields = journal::SplitFields(journal::EntryText(data.entry));
         return record;

@@ -216,12 +216,9 @@ using RollbackState = Transaction::RollbackState;
 Undone RemoveNowOrAtRestart(const std::wstring& path) {
   switch (DeleteFileNowOrAtRestart(path)) {
     case Removal::kRemoved:
-    case Removal::kAbsent:
-      return Undone::kAll;
-    case Removal::kAtRestart:
-      return UndoneAtRestart(L"removed", path);
-    default:
-      return UndoFailed(L"remove", path);
+    case Removal::kAbsent: return Undone::kAll;
+    case Removal::kAtRestart: return UndoneAtRestart(L"removed", path);
+    default: return UndoFailed(L"remove", path);
   }
 }
 
@@ -244,13 +241,9 @@ class FileUndo final : public Transaction::Undo {
           })) {
         switch (ReplaceFileNowOrAtRestart(KeptAside(), path_)) {
           case Removal::kRemoved:
-          case Removal::kAbsent:
-            break;
-          case Removal::kAtRestart:
-            undone = UndoneAtRestart(L"put back", path_);
-            break;
-          default:
-            undone = UndoFailed(L"restore", path_);
+          case Removal::kAbsent: break;
+          case Removal::kAtRestart: undone = UndoneAtRestart(L"put back", path_); break;
+          default: undone = UndoFailed(L"restore", path_);
         }
       }
       const std::wstring part = KeptAside() + kCopyAsidePartSuffix;
@@ -477,13 +470,11 @@ class ServiceRegistrationUndo final : public Transaction::Undo {
   Undone Apply(RollbackState&) override {
     if (!existed_) {
       switch (StopAndDeleteService(name_)) {
-        case Removal::kFailed:
-          return UndoFailed(L"delete service", name_);
+        case Removal::kFailed: return UndoFailed(L"delete service", name_);
         case Removal::kAtRestart:
           // It would not stop: marked for deletion, it goes when its process ends.
           return UndoneAtRestart(L"deleted", name_);
-        default:
-          return Undone::kAll;
+        default: return Undone::kAll;
       }
     }
     // One that would not stop keeps its program in use: that file's own undo says so.

@@ -24,16 +24,12 @@ DWORD WINAPI HandleControl(DWORD control, DWORD, void*, void* context) {
   auto* controls = static_cast<ServiceControls*>(context);
   switch (control) {
     case SERVICE_CONTROL_STOP:
-    case SERVICE_CONTROL_SHUTDOWN:
-      SetEvent(controls->stopRequested.Get());
-      return NO_ERROR;
-    case SERVICE_CONTROL_INTERROGATE:
-      return NO_ERROR;
+    case SERVICE_CONTROL_SHUTDOWN: SetEvent(controls->stopRequested.Get()); return NO_ERROR;
+    case SERVICE_CONTROL_INTERROGATE: return NO_ERROR;
     case product::kServiceReleaseDevice:
       ReleaseSemaphore(controls->updateRequested.Get(), 1, nullptr);
       return NO_ERROR;
-    default:
-      return ERROR_CALL_NOT_IMPLEMENTED;
+    default: return ERROR_CALL_NOT_IMPLEMENTED;
   }
 }
 

@@ -33,12 +33,14 @@ TEST_F(ProfileTest, ReadsPresentNonEmptyValues) {
 TEST_F(ProfileTest, NothingReadLeavesTheDestination) {
   const struct {
     std::wstring file, section, key;
+    // clang-format off
   } cases[] = {
       {file, L"Install", L"Empty"},
       {file, L"Install", L"Missing"},
       {file, L"Missing", L"Title"},
       {folder.Path() + L"missing.ini", L"Install", L"Title"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     std::wstring value = L"before";
     EXPECT_EQ(ReadProfileString(c.file, c.section, c.key, value), 1) << c.key;
@@ -60,11 +62,13 @@ TEST_F(ProfileTest, AValueSetInTheTextReadsBackThroughTheProfileApi) {
   const struct {
     const char* what;
     std::string bytes;
+    // clang-format off
   } files[] = {
       {"ANSI", ansi},
       {"UTF-16", "\xFF\xFE" + Utf16LeBytes(std::wstring(ansi.begin(), ansi.end()))},
       {"empty", ""},
   };
+  // clang-format on
   for (const auto& f : files) {
     SCOPED_TRACE(f.what);
     bool wide = false;
@@ -88,6 +92,7 @@ TEST(WithProfileValue, ReplacesInPlaceOrAddsToTheSectionOrAddsTheSection) {
   const struct {
     const wchar_t* before;
     const wchar_t* after;
+    // clang-format off
   } cases[] = {
       // The key's line replaced where it stands, its line end kept.
       {L"[Language]\r\nDefaultLanguage=Deutsch\r\nOther=1\r\n",
@@ -102,6 +107,7 @@ TEST(WithProfileValue, ReplacesInPlaceOrAddsToTheSectionOrAddsTheSection) {
       {L"[Install]\r\nA=1", L"[Install]\r\nA=1\r\n[Language]\r\nDefaultLanguage=English\r\n"},
       {L"", L"[Language]\r\nDefaultLanguage=English\r\n"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_EQ(WithProfileValue(c.before, L"Language", L"DefaultLanguage", L"English"), c.after)
         << ::testing::PrintToString(std::wstring(c.before));
@@ -174,61 +180,28 @@ TEST(ProfileFile, AnswersEveryKeyAsTheProfileApiDoes) {
       "[install]\r\nTitle=second section of the name\r\nOnlyHere=later section\r\n"
       "[Case\xC4]\r\nKey\xE4=latin\r\n"
       "[Ends]\r\nCtrlZ=v\x1A\r\nNbsp=\xA0v\xA0\r\nVt=\x0Bv\x0C\r\nLastLine=no line end";
+  // clang-format off
   const std::vector<Query> ansiQueries = {
-      {L"", L"Top"},
-      {L"", L"; a comment before any section"},
-      {L"Install", L"Title"},
-      {L"install", L"TITLE"},
-      {L" Install ", L" Title\t"},
-      {L"Install", L"Spaced"},
-      {L"Install", L"Tabbed"},
-      {L"Install", L";Hidden"},
-      {L"Install", L"Hidden"},
-      {L"Install", L"# Hash"},
-      {L"Install", L"Equals"},
-      {L"Install", L"Empty"},
-      {L"Install", L"Blank"},
-      {L"Install", L"NoEquals"},
-      {L"Install", L""},
-      {L"Install", L"Dup"},
-      {L"Install", L"OnlyHere"},
-      {L"Install", L"Q1"},
-      {L"Install", L"Q2"},
-      {L"Install", L"Q3"},
-      {L"Install", L"Q4"},
-      {L"Install", L"Q5"},
-      {L"Install", L"Q6"},
-      {L"Install", L"Q7"},
-      {L"Install", L"Q8"},
-      {L"Install", L"Q9"},
-      {L"Install", L"Q10"},
-      {L"Install", L"Q11"},
-      {L"Install", L"N1"},
-      {L"Install", L"N2"},
-      {L"Install", L"N3"},
-      {L"Install", L"N4"},
-      {L"Install", L"N5"},
-      {L"Install", L"N6"},
-      {L"Install", L"N7"},
-      {L"Install", L"N8"},
+      {L"", L"Top"}, {L"", L"; a comment before any section"},
+      {L"Install", L"Title"}, {L"install", L"TITLE"}, {L" Install ", L" Title\t"},
+      {L"Install", L"Spaced"}, {L"Install", L"Tabbed"}, {L"Install", L";Hidden"},
+      {L"Install", L"Hidden"}, {L"Install", L"# Hash"}, {L"Install", L"Equals"},
+      {L"Install", L"Empty"}, {L"Install", L"Blank"}, {L"Install", L"NoEquals"},
+      {L"Install", L""}, {L"Install", L"Dup"}, {L"Install", L"OnlyHere"},
+      {L"Install", L"Q1"}, {L"Install", L"Q2"}, {L"Install", L"Q3"}, {L"Install", L"Q4"},
+      {L"Install", L"Q5"}, {L"Install", L"Q6"}, {L"Install", L"Q7"}, {L"Install", L"Q8"},
+      {L"Install", L"Q9"}, {L"Install", L"Q10"}, {L"Install", L"Q11"},
+      {L"Install", L"N1"}, {L"Install", L"N2"}, {L"Install", L"N3"}, {L"Install", L"N4"},
+      {L"Install", L"N5"}, {L"Install", L"N6"}, {L"Install", L"N7"}, {L"Install", L"N8"},
       {L"Install", L"N9"},
-      {L"Padded Name", L"P"},
-      {L" Padded Name ", L"P"},
-      {L"Trail", L"T"},
-      {L"Trail", L"[NoClose"},
-      {L"Trail", L"After"},
-      {L"NoClose", L"After"},
-      {L"Second", L"CrOnly"},
-      {L"Second", L"Next"},
-      {L"Second", L"Last"},
-      {L"Case\u00C4", L"Key\u00C4"},
-      {L"case\u00E4", L"key\u00E4"},
-      {L"Ends", L"CtrlZ"},
-      {L"Ends", L"Nbsp"},
-      {L"Ends", L"Vt"},
-      {L"Ends", L"LastLine"},
+      {L"Padded Name", L"P"}, {L" Padded Name ", L"P"}, {L"Trail", L"T"},
+      {L"Trail", L"[NoClose"}, {L"Trail", L"After"}, {L"NoClose", L"After"},
+      {L"Second", L"CrOnly"}, {L"Second", L"Next"}, {L"Second", L"Last"},
+      {L"Case\u00C4", L"Key\u00C4"}, {L"case\u00E4", L"key\u00E4"},
+      {L"Ends", L"CtrlZ"}, {L"Ends", L"Nbsp"}, {L"Ends", L"Vt"}, {L"Ends", L"LastLine"},
       {L"Missing", L"Title"},
   };
+  // clang-format on
   // Around the 1024-character buffer, with and without a quote pair.
   std::string lengths = "[Long]\r\n";
   std::vector<Query> lengthQueries;
@@ -259,24 +232,20 @@ TEST(ProfileFile, AnswersEveryKeyAsTheProfileApiDoes) {
     const char* what;
     std::string bytes;
     std::vector<Query> queries;
+    // clang-format off
   } files[] = {
       {"ANSI", ansi, ansiQueries},
       {"lengths", lengths, lengthQueries},
       {"UTF-16 LE", "\xFF\xFE" + Utf16LeBytes(wideText), wideQueries},
       {"UTF-16 BE", "\xFE\xFF" + bigEndian, wideQueries},
-      {"UTF-8",
-       "\xEF\xBB\xBF[Sprache]\r\nName=Fran\xC3\xA7"
-       "ais\r\n",
+      {"UTF-8", "\xEF\xBB\xBF[Sprache]\r\nName=Fran\xC3\xA7" "ais\r\n", wideQueries},
+      {"UTF-8 without its mark (ANSI)", "[Sprache]\r\nName=Fran\xC3\xA7" "ais\r\n",
        wideQueries},
-      {"UTF-8 without its mark (ANSI)",
-       "[Sprache]\r\nName=Fran\xC3\xA7"
-       "ais\r\n",
-       wideQueries},
-      {"NUL inside",
-       std::string("[S]\r\nK=ab\0cd\r\nL=after\r\n", 24),
+      {"NUL inside", std::string("[S]\r\nK=ab\0cd\r\nL=after\r\n", 24),
        {{L"S", L"K"}, {L"S", L"L"}}},
       {"empty", "", {{L"Install", L"Title"}, {L"", L""}}},
   };
+  // clang-format on
   for (const auto& f : files) {
     SCOPED_TRACE(f.what);
     const std::wstring path = folder.Write(L"table.ini", f.bytes);

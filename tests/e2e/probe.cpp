@@ -73,16 +73,11 @@ std::wstring ServiceState(const std::wstring& name) {
   SERVICE_STATUS status{};
   if (!QueryServiceStatus(service.Get(), &status)) return L"UNKNOWN";
   switch (status.dwCurrentState) {
-    case SERVICE_STOPPED:
-      return L"STOPPED";
-    case SERVICE_START_PENDING:
-      return L"START_PENDING";
-    case SERVICE_STOP_PENDING:
-      return L"STOP_PENDING";
-    case SERVICE_RUNNING:
-      return L"RUNNING";
-    default:
-      return L"STATE_" + std::to_wstring(status.dwCurrentState);
+    case SERVICE_STOPPED: return L"STOPPED";
+    case SERVICE_START_PENDING: return L"START_PENDING";
+    case SERVICE_STOP_PENDING: return L"STOP_PENDING";
+    case SERVICE_RUNNING: return L"RUNNING";
+    default: return L"STATE_" + std::to_wstring(status.dwCurrentState);
   }
 }
 

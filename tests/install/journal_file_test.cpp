@@ -298,6 +298,7 @@ TEST(JournalFile, InstallFolderIsAnyFolderStrictlyBelowProgramFiles) {
     const wchar_t* installFolder;
     bool accepted;
   };
+  // clang-format off
   const Case cases[] = {
       {L"C:\\Program Files (x86)\\Vendor\\Audio\\NVQ\\", true},
       {L"C:\\Program Files (x86)\\NVQ 7.1 USB Audio\\", true},
@@ -306,6 +307,7 @@ TEST(JournalFile, InstallFolderIsAnyFolderStrictlyBelowProgramFiles) {
       {L"C:\\Program Files (x86) Extra\\NVQ\\", false},
       {L"C:\\Windows\\NVQ\\", false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     journal::Places places = TestPlaces();
     places.installFolder = c.installFolder;
@@ -323,6 +325,7 @@ struct CanonicalCase {
 };
 
 TEST(JournalFile, CanonicalPaths) {
+  // clang-format off
   const CanonicalCase cases[] = {
       {L"C:\\a\\b\\", L"C:\\a\\b\\"},
       {L"C:\\a\\.\\b\\..\\c", L"C:\\a\\c"},
@@ -336,6 +339,7 @@ TEST(JournalFile, CanonicalPaths) {
       {L"C:\\a/b", L""},
       {L"C:\\a\\...\\b", L""},
   };
+  // clang-format on
   for (const CanonicalCase& c : cases) {
     EXPECT_EQ(journal::CanonicalPath(c.path), c.canonical)
         << std::string(c.path, c.path + wcslen(c.path));

@@ -97,18 +97,13 @@ bool DebugSession::RunUntilExit(DWORD timeoutMs) {
       case LOAD_DLL_DEBUG_EVENT:
         if (event.u.LoadDll.hFile != nullptr) CloseHandle(event.u.LoadDll.hFile);
         break;
-      case OUTPUT_DEBUG_STRING_EVENT:
-        OnOutputString(event.u.DebugString);
-        break;
-      case EXCEPTION_DEBUG_EVENT:
-        continueStatus = OnException(event.u.Exception);
-        break;
+      case OUTPUT_DEBUG_STRING_EVENT: OnOutputString(event.u.DebugString); break;
+      case EXCEPTION_DEBUG_EVENT: continueStatus = OnException(event.u.Exception); break;
       case EXIT_PROCESS_DEBUG_EVENT:
         exited_ = true;
         report_.Line(L"EXIT", std::to_wstring(event.u.ExitProcess.dwExitCode));
         break;
-      default:
-        break;
+      default: break;
     }
     ContinueDebugEvent(event.dwProcessId, event.dwThreadId, continueStatus);
   }

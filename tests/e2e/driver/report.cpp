@@ -37,17 +37,10 @@ std::wstring EscapeLine(const std::wstring& text) {
   result.reserve(text.size());
   for (wchar_t c : text) {
     switch (c) {
-      case L'\r':
-        result += L"\\r";
-        break;
-      case L'\n':
-        result += L"\\n";
-        break;
-      case L'\t':
-        result += L"\\t";
-        break;
-      default:
-        result += c;
+      case L'\r': result += L"\\r"; break;
+      case L'\n': result += L"\\n"; break;
+      case L'\t': result += L"\\t"; break;
+      default: result += c;
     }
   }
   return result;

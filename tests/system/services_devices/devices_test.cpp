@@ -197,42 +197,26 @@ struct FilterCase {
   Strings expected;
 };
 
+// clang-format off
 const FilterCase kFilterCases[] = {
-    {"other filter kept in upper case",
-     &kMediaClass,
-     kMatching,
-     true,
-     {L"otherflt", L"Tolvex"},
-     true,
-     {L"OTHERFLT"}},
+    {"other filter kept in upper case", &kMediaClass, kMatching, true, {L"otherflt", L"Tolvex"},
+     true, {L"OTHERFLT"}},
     {"filter alone: property deleted", &kMediaClass, kMatching, true, {L"Tolvex"}, false, {}},
     {"filter in lower case", &kMediaClass, kMatching, true, {L"tolvex"}, false, {}},
-    {"filter between others",
-     &kMediaClass,
-     kMatching,
-     true,
-     {L"Alpha", L"TOLVEX", L"beta"},
-     true,
-     {L"ALPHA", L"BETA"}},
-    {"list without the filter untouched",
-     &kMediaClass,
-     kMatching,
-     true,
-     {L"lowerflt"},
-     true,
+    {"filter between others", &kMediaClass, kMatching, true, {L"Alpha", L"TOLVEX", L"beta"},
+     true, {L"ALPHA", L"BETA"}},
+    {"list without the filter untouched", &kMediaClass, kMatching, true, {L"lowerflt"}, true,
      {L"lowerflt"}},
     {"device without the property", &kMediaClass, kMatching, false, {}, false, {}},
     {"device of another class", &kSystemClass, kMatching, true, {L"x", L"Tolvex"}, true, {L"X"}},
-    {"hardware ID in lower case", &kMediaClass, kMatchingLowerCase, true, {L"Tolvex"}, false, {}},
-    {"other interface not matched",
-     &kMediaClass,
-     kOtherInterface,
-     true,
-     {L"a", L"Tolvex"},
-     true,
+    {"hardware ID in lower case", &kMediaClass, kMatchingLowerCase, true, {L"Tolvex"}, false,
+     {}},
+    {"other interface not matched", &kMediaClass, kOtherInterface, true, {L"a", L"Tolvex"}, true,
      {L"a", L"Tolvex"}},
-    {"longer hardware ID not matched", &kMediaClass, kLonger, true, {L"Tolvex"}, true, {L"Tolvex"}},
+    {"longer hardware ID not matched", &kMediaClass, kLonger, true, {L"Tolvex"}, true,
+     {L"Tolvex"}},
 };
+// clang-format on
 
 class DeviceProbe : public testing::Test {
  protected:
@@ -446,12 +430,14 @@ TEST(MultiSzLength, CountsEveryTerminator) {
     std::vector<wchar_t> list;
     size_t length;
   };
+  // clang-format off
   const Case cases[] = {
       {{L'\0', L'\0'}, 0},
       {{L'A', L'\0', L'\0'}, 3},
       {{L'A', L'B', L'\0', L'C', L'\0', L'\0'}, 6},
       {{L'\0', L'X', L'\0', L'\0'}, 0},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(CInstallMgr::MultiSzLength(c.list.data()), c.length);
   EXPECT_EQ(CInstallMgr::MultiSzLength(nullptr), 0u);
 }
