@@ -27,8 +27,10 @@ rm -rf "$staging"
 mkdir -p "$staging"
 
 # Plain data files and folders travel as they are.
-(cd "$src" && tar --exclude=CMakeLists.txt --exclude=make-dist.sh --exclude=AudioConfig.cfg.in \
-                  --exclude='Language.ini' -cf - .) | (cd "$staging" && tar -xf -)
+# The build's own scripts stay behind: nothing of them is the product's.
+(cd "$src" && tar --exclude=CMakeLists.txt --exclude=make-dist.sh --exclude=make-package.py \
+                  --exclude=AudioConfig.cfg.in --exclude='Language.ini' -cf - .) |
+    (cd "$staging" && tar -xf -)
 
 # AudioConfig.cfg: each @CODE:<hardware ID>@ becomes the code of that ID. CR LF line ends, as
 # Windows editors write them.
