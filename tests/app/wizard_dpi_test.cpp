@@ -28,6 +28,8 @@
 namespace {
 
 using app_test::BaseConfig;
+using app_test::FindControl;
+using app_test::WindowText;
 using app_test::WizardFixture;
 using install_test::ScratchFolder;
 
@@ -40,30 +42,6 @@ int ExpectedDpi() {
 std::string ShippedEnglishTexts() {
   std::ifstream file(SETUP_SHIPPED_ENGLISH, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-struct ControlSearch {
-  int id;
-  HWND found;
-};
-
-BOOL CALLBACK MatchControlId(HWND child, LPARAM parameter) {
-  auto* search = reinterpret_cast<ControlSearch*>(parameter);
-  if (GetDlgCtrlID(child) != search->id) return TRUE;
-  search->found = child;
-  return FALSE;
-}
-
-HWND FindControl(HWND root, int id) {
-  ControlSearch search{id, nullptr};
-  EnumChildWindows(root, MatchControlId, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-std::wstring WindowText(HWND window) {
-  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-  text.resize(static_cast<size_t>(GetWindowTextW(window, &text[0], static_cast<int>(text.size()))));
-  return text;
 }
 
 std::wstring ClassOf(HWND window) {

@@ -3,6 +3,8 @@
 // the test lays beside them. The per-user profile folder lies in the scratch folder too.
 #pragma once
 
+#include <windows.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,5 +51,10 @@ class WizardFixture {
   std::unique_ptr<TMainForm> wizard_;
   std::vector<std::wstring> errors_;
 };
+
+// The control with `id` anywhere below `root`; nullptr when there is none.
+HWND FindControl(HWND root, int id);
+// A window's text as GetWindowTextW gives it.
+std::wstring WindowText(HWND window);
 
 }  // namespace app_test

@@ -16,35 +16,10 @@
 namespace {
 
 using app_test::BaseConfig;
+using app_test::FindControl;
+using app_test::WindowText;
 using app_test::WizardFixture;
 using install_test::ScratchFolder;
-
-struct ControlSearch {
-  int id;
-  HWND found;
-};
-
-// A named CALLBACK function: on i686 a lambda converts only to a cdecl pointer, not to the
-// stdcall WNDENUMPROC.
-BOOL CALLBACK MatchControlId(HWND child, LPARAM parameter) {
-  auto* search = reinterpret_cast<ControlSearch*>(parameter);
-  if (GetDlgCtrlID(child) != search->id) return TRUE;
-  search->found = child;
-  return FALSE;
-}
-
-HWND FindControl(HWND root, int id) {
-  ControlSearch search{id, nullptr};
-  EnumChildWindows(root, MatchControlId, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-std::wstring WindowText(HWND window) {
-  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-  text.resize(
-      static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
 
 bool Shown(HWND window) { return (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0; }
 
