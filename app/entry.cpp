@@ -69,7 +69,8 @@ std::wstring DefaultLogPath() {
     // first, so that the log never lands in a folder a user prepared.
     const std::wstring records = install::RecordsFolder();
     const std::wstring logs = records + product::kLogsFolderName;
-    if (!records.empty() && install::PrepareRecordsFolder() && MakeProtectedFolder(logs)) {
+    if (!records.empty() && install::PrepareRecordsFolder() &&
+        MakeProtectedFolder(logs).Succeeded()) {
       folder = logs + L"\\";
     }
   } else {
@@ -239,7 +240,9 @@ int RunSetup(const CommandLine& arguments, const RunAccount& account) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  RestrictDllSearch();
+  // Every later load names the system folder itself (LoadSystemLibrary): a search that could not
+  // be narrowed (traced) leaves nothing the setup loads to a planted DLL.
+  static_cast<void>(RestrictDllSearch());
   CommandLine arguments;
   try {
     arguments = ParseCommandLine(ProcessArguments());

@@ -50,7 +50,8 @@ const RunView& InstallEngine::Prepare(const std::wstring& programPath,
   state_.ProgramPath = programPath;
   state_.Integrity = ReadIntegrityRecord();
   IntegrityFindings integrity = CheckIntegrity(programPath, state_.Integrity);
-  GetFileVersionText(programPath, state_.SetupVersion);
+  // A program without a version resource has no version to show; the text stays empty.
+  static_cast<void>(GetFileVersionText(programPath, state_.SetupVersion));
   LoadAudioConfig(product::kConfigFileName, programPath, state_.Machine.ProgramFilesFolder,
                   state_.Config);
   const AudioConfig& config = state_.Config;

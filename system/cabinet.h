@@ -7,11 +7,11 @@
 
 #include "system/content.h"
 
-enum class Unpacked {
-  kDone,      // every byte of the cabinet's one file went to the pieces
-  kStopped,   // `write` refused a piece
-  kDamaged,   // not a cabinet of exactly one whole file, or its data does not unpack
-  kNoDecoder  // cabinet.dll could not be loaded from the system folder (traced)
+enum class [[nodiscard]] Unpacked{
+    kDone,      // every byte of the cabinet's one file went to the pieces
+    kStopped,   // `write` refused a piece
+    kDamaged,   // not a cabinet of exactly one whole file, or its data does not unpack
+    kNoDecoder  // cabinet.dll could not be loaded from the system folder (traced)
 };
 
 // Unpacks the one file of the cabinet `bytes`, `size` long, into `write`. The decoder's memory

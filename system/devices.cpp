@@ -66,10 +66,10 @@ bool RunPropertyChange(HDEVINFO devices, SP_DEVINFO_DATA* device) {
 // matches the group. The class GUID narrows nothing: with DIGCF_ALLCLASSES Windows lists every
 // class. 1 when no set could be obtained, else 0.
 template <typename Visit>
-int ForEachMatchingDevice(const GUID& classGuid, DWORD flags, DWORD hardwareIdLength,
-                          const HardwareIdMatch& matches, Visit visit) {
+Result ForEachMatchingDevice(const GUID& classGuid, DWORD flags, DWORD hardwareIdLength,
+                             const HardwareIdMatch& matches, Visit visit) {
   DeviceInfoSet devices(SetupDiGetClassDevsW(&classGuid, nullptr, nullptr, flags));
-  if (!devices) return 1;
+  if (!devices) return Result::LastError();
   SP_DEVINFO_DATA device = {};
   device.cbSize = sizeof(device);
   for (DWORD index = 0; SetupDiEnumDeviceInfo(devices.Get(), index, &device); ++index) {
@@ -82,7 +82,7 @@ int ForEachMatchingDevice(const GUID& classGuid, DWORD flags, DWORD hardwareIdLe
     if (!matches(firstId)) continue;
     visit(devices.Get(), &device);
   }
-  return 0;
+  return Result::Success();
 }
 
 }  // namespace
@@ -123,30 +123,38 @@ bool PropertyListContains(HDEVINFO devices, SP_DEVINFO_DATA* device, const std::
   return false;
 }
 
-int DisableDevice(HDEVINFO devices, SP_DEVINFO_DATA* device) {
-  if (!ChangeState(devices, device, DICS_DISABLE, DICS_FLAG_CONFIGSPECIFIC)) return 1;
-  if (!RunPropertyChange(devices, device)) return 2;
-  return 0;
+DeviceDisable DisableDevice(HDEVINFO devices, SP_DEVINFO_DATA* device) {
+  if (!ChangeState(devices, device, DICS_DISABLE, DICS_FLAG_CONFIGSPECIFIC)) {
+    return DeviceDisable::kNotRequested;
+  }
+  if (!RunPropertyChange(devices, device)) return DeviceDisable::kClassInstallerFailed;
+  return DeviceDisable::kDone;
 }
 
-int EnableDevice(HDEVINFO devices, SP_DEVINFO_DATA* device) {
-  if (!ChangeState(devices, device, DICS_ENABLE, DICS_FLAG_GLOBAL)) return 1;
-  if (!RunPropertyChange(devices, device)) return 2;
-  if (!ChangeState(devices, device, DICS_ENABLE, DICS_FLAG_CONFIGSPECIFIC)) return 3;
-  if (!RunPropertyChange(devices, device)) return 4;
+DeviceEnable EnableDevice(HDEVINFO devices, SP_DEVINFO_DATA* device) {
+  if (!ChangeState(devices, device, DICS_ENABLE, DICS_FLAG_GLOBAL)) {
+    return DeviceEnable::kGlobalNotRequested;
+  }
+  if (!RunPropertyChange(devices, device)) return DeviceEnable::kGlobalFailed;
+  if (!ChangeState(devices, device, DICS_ENABLE, DICS_FLAG_CONFIGSPECIFIC)) {
+    return DeviceEnable::kProfileNotRequested;
+  }
+  if (!RunPropertyChange(devices, device)) return DeviceEnable::kProfileFailed;
   SP_DEVINSTALL_PARAMS_W params = {};
   params.cbSize = sizeof(params);
-  if (!SetupDiGetDeviceInstallParamsW(devices, device, &params)) return 5;
-  return (params.Flags & DI_NEEDREBOOT) != 0 ? 6 : 0;
+  if (!SetupDiGetDeviceInstallParamsW(devices, device, &params)) {
+    return DeviceEnable::kParametersNotRead;
+  }
+  return (params.Flags & DI_NEEDREBOOT) != 0 ? DeviceEnable::kNeedsRestart : DeviceEnable::kDone;
 }
 
-bool RemoveNameFromPropertyList(HDEVINFO devices, SP_DEVINFO_DATA* device, const std::wstring& name,
-                                DWORD property) {
+Result RemoveNameFromPropertyList(HDEVINFO devices, SP_DEVINFO_DATA* device,
+                                  const std::wstring& name, DWORD property) {
   DWORD type = 0;
   const std::vector<BYTE> data = GetDeviceRegistryProperty(devices, device, property, &type);
-  if (data.empty() || type != REG_MULTI_SZ) return true;
+  if (data.empty() || type != REG_MULTI_SZ) return Result::Success();
   const std::vector<std::wstring> entries = MultiSzEntries(TerminatedWideText(data));
-  if (entries.empty()) return false;
+  if (entries.empty()) return Result::Failure(ERROR_INVALID_DATA);
 
   // Kept entries are written back upper-cased, as the filter list has always been stored.
   const std::wstring upperName = UpperAscii(name);
@@ -161,50 +169,59 @@ bool RemoveNameFromPropertyList(HDEVINFO devices, SP_DEVINFO_DATA* device, const
 
   const size_t length = CInstallMgr::MultiSzLength(rebuilt.data());
   if (length == 0) {
+    // Deleting a list that is already gone is no failure.
     SetupDiSetDeviceRegistryPropertyW(devices, device, property, nullptr, 0);
-    return true;
+    return Result::Success();
   }
-  return SetupDiSetDeviceRegistryPropertyW(devices, device, property,
-                                           reinterpret_cast<const BYTE*>(rebuilt.data()),
-                                           static_cast<DWORD>(length * sizeof(wchar_t))) != FALSE;
+  if (!SetupDiSetDeviceRegistryPropertyW(devices, device, property,
+                                         reinterpret_cast<const BYTE*>(rebuilt.data()),
+                                         static_cast<DWORD>(length * sizeof(wchar_t)))) {
+    return Result::LastError();
+  }
+  return Result::Success();
 }
 
-bool RestartDevice(HDEVINFO devices, SP_DEVINFO_DATA* device) {
-  DisableDevice(devices, device);
+DeviceEnable RestartDevice(HDEVINFO devices, SP_DEVINFO_DATA* device) {
+  // A device that would not disable is still enabled again: the enable is what must not fail.
+  static_cast<void>(DisableDevice(devices, device));
   Sleep(kRestartPauseMs);
-  return EnableDevice(devices, device) == 0;
+  return EnableDevice(devices, device);
 }
 
 void CInstallMgr::DetachFilterAndRestartDevices(const GUID& classGuid, DWORD hardwareIdLength,
                                                 const HardwareIdMatch& matches,
                                                 const std::wstring& filterName, DWORD property) {
-  if (RemoveFilterFromDevices(classGuid, hardwareIdLength, matches, filterName, property) != 0) {
+  if (RemoveFilterFromDevices(classGuid, hardwareIdLength, matches, filterName, property)
+          .Failed()) {
     return;
   }
-  RestartMatchingDevices(classGuid, hardwareIdLength, matches);
+  // Each device's restart is its own: one that fails leaves the others to restart.
+  static_cast<void>(RestartMatchingDevices(classGuid, hardwareIdLength, matches));
 }
 
-int CInstallMgr::RemoveFilterFromDevices(const GUID& classGuid, DWORD hardwareIdLength,
-                                         const HardwareIdMatch& matches,
-                                         const std::wstring& filterName, DWORD property) {
+Result CInstallMgr::RemoveFilterFromDevices(const GUID& classGuid, DWORD hardwareIdLength,
+                                            const HardwareIdMatch& matches,
+                                            const std::wstring& filterName, DWORD property) {
   return ForEachMatchingDevice(classGuid, DIGCF_ALLCLASSES, hardwareIdLength, matches,
                                [&](HDEVINFO devices, SP_DEVINFO_DATA* device) {
                                  if (PropertyListContains(devices, device, filterName, property)) {
-                                   RemoveFromPropertyList(devices, device, filterName, property);
+                                   // The driver adds the name again when it is installed.
+                                   static_cast<void>(RemoveFromPropertyList(devices, device,
+                                                                            filterName, property));
                                  }
                                });
 }
 
-int CInstallMgr::RestartMatchingDevices(const GUID& classGuid, DWORD hardwareIdLength,
-                                        const HardwareIdMatch& matches) {
+Result CInstallMgr::RestartMatchingDevices(const GUID& classGuid, DWORD hardwareIdLength,
+                                           const HardwareIdMatch& matches) {
   return ForEachMatchingDevice(classGuid, DIGCF_ALLCLASSES | DIGCF_PRESENT, hardwareIdLength,
                                matches, [](HDEVINFO devices, SP_DEVINFO_DATA* device) {
-                                 RestartDevice(devices, device);
+                                 static_cast<void>(RestartDevice(devices, device));
                                });
 }
 
-bool CInstallMgr::RemoveFromPropertyList(HDEVINFO devices, SP_DEVINFO_DATA* device,
-                                         const std::wstring& name, DWORD property) {
+Result CInstallMgr::RemoveFromPropertyList(HDEVINFO devices, SP_DEVINFO_DATA* device,
+                                           const std::wstring& name, DWORD property) {
   return RemoveNameFromPropertyList(devices, device, name, property);
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+
 namespace INSTALL_MGR {
 
 // The property's data and its registry type, or an empty vector when the device has no such
@@ -25,21 +27,31 @@ bool PropertyListContains(HDEVINFO devices, SP_DEVINFO_DATA* device, const std::
                           DWORD property);
 
 // Takes `name` (letters a to z compared without case) out of the device's multi-string
-// property. The kept entries are written back upper-cased; a list left empty is deleted. True
-// when the device has no such list or it was written; false for a list without entries or a
-// failed write.
-bool RemoveNameFromPropertyList(HDEVINFO devices, SP_DEVINFO_DATA* device, const std::wstring& name,
-                                DWORD property);
+// property. The kept entries are written back upper-cased; a list left empty is deleted.
+// Succeeds when the device has no such list or it was written; fails for a list without
+// entries (ERROR_INVALID_DATA) or a failed write.
+Result RemoveNameFromPropertyList(HDEVINFO devices, SP_DEVINFO_DATA* device,
+                                  const std::wstring& name, DWORD property);
 
-// 0 done; 1 the disable request could not be set; 2 the class installer failed.
-int DisableDevice(HDEVINFO devices, SP_DEVINFO_DATA* device);
+enum class [[nodiscard]] DeviceDisable{
+    kDone = 0,
+    kNotRequested = 1,  // the disable request could not be set
+    kClassInstallerFailed = 2,
+};
+DeviceDisable DisableDevice(HDEVINFO devices, SP_DEVINFO_DATA* device);
 
-// 0 done; 1 or 2 the global enable could not be set or failed; 3 or 4 the same for the
-// enable in the current hardware profile; 5 the install parameters could not be read;
-// 6 Windows needs a reboot to finish the change.
-int EnableDevice(HDEVINFO devices, SP_DEVINFO_DATA* device);
+enum class [[nodiscard]] DeviceEnable{
+    kDone = 0,
+    kGlobalNotRequested = 1,  // the global enable could not be set
+    kGlobalFailed = 2,
+    kProfileNotRequested = 3,  // the same for the enable in the current hardware profile
+    kProfileFailed = 4,
+    kParametersNotRead = 5,  // the install parameters could not be read
+    kNeedsRestart = 6,       // Windows needs a restart to finish the change
+};
+DeviceEnable EnableDevice(HDEVINFO devices, SP_DEVINFO_DATA* device);
 
-// Disables the device, waits a second and enables it; true when the enable returned 0.
-bool RestartDevice(HDEVINFO devices, SP_DEVINFO_DATA* device);
+// Disables the device, waits a second and enables it: the enable's outcome.
+DeviceEnable RestartDevice(HDEVINFO devices, SP_DEVINFO_DATA* device);
 
 }  // namespace INSTALL_MGR

@@ -68,13 +68,13 @@ int WindowDpi(HWND window) {
   return dpi > 0 ? dpi : SystemDpi();
 }
 
-bool AdjustWindowRectForDpi(RECT& area, DWORD style, DWORD exStyle, int dpi) {
+Result AdjustWindowRectForDpi(RECT& area, DWORD style, DWORD exStyle, int dpi) {
   using AdjustForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
   const auto adjust = User32Function<AdjustForDpiFn>("AdjustWindowRectExForDpi");
-  if (adjust != nullptr) {
-    return adjust(&area, style, FALSE, exStyle, static_cast<UINT>(dpi)) != FALSE;
-  }
-  return AdjustWindowRectEx(&area, style, FALSE, exStyle) != FALSE;
+  const BOOL adjusted = adjust != nullptr
+                            ? adjust(&area, style, FALSE, exStyle, static_cast<UINT>(dpi))
+                            : AdjustWindowRectEx(&area, style, FALSE, exStyle);
+  return adjusted ? Result::Success() : Result::LastError();
 }
 
 SIZE ScreenSizeAtDesignDpi() {

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include "base/result.h"
+
 // The DPI of design values: a design position, size or font height in pixels is one at 96 DPI.
 constexpr int kDesignDpi = 96;
 
@@ -18,7 +20,7 @@ int WindowDpi(HWND window);
 
 // The outer rectangle of a window whose client area is `area`, with the frame of that style at
 // `dpi` (captions and borders grow with the DPI); AdjustWindowRectEx where Windows cannot say.
-bool AdjustWindowRectForDpi(RECT& area, DWORD style, DWORD exStyle, int dpi);
+Result AdjustWindowRectForDpi(RECT& area, DWORD style, DWORD exStyle, int dpi);
 
 // The primary screen's size in the pixels a 96-DPI program sees: the physical size scaled back
 // from the system DPI, as Windows virtualises it for a program that is not DPI-aware. Folders

@@ -65,11 +65,11 @@ std::wstring TemporaryName() {
   return name;
 }
 
-int WriteFailed(int code, const std::wstring& path) {
+Written WriteFailed(Written failure, const std::wstring& path) {
   static constexpr const wchar_t* kStages[] = {L"", L"open", L"write", L"replace"};
-  Trace(L"***** Write %ls: %ls FAIL! (error %lu) *****\n", path.c_str(), kStages[code],
-        static_cast<unsigned long>(GetLastError()));
-  return code;
+  Trace(L"***** Write %ls: %ls FAIL! (error %lu) *****\n", path.c_str(),
+        kStages[static_cast<int>(failure)], static_cast<unsigned long>(GetLastError()));
+  return failure;
 }
 
 // What a checked copy reads and writes at a time.
@@ -98,7 +98,7 @@ CopyOutcome WriteThrough(const std::wstring& source, ReplacementFile& replacemen
                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!from) return CopyOutcome::kNotCopied;
   Sha256 sha;
-  if (check && !sha.Start()) return CopyOutcome::kNotCopied;
+  if (check && sha.Start().Failed()) return CopyOutcome::kNotCopied;
   std::vector<BYTE> chunk(kCopyChunkBytes);
   uint64_t size = 0;
   for (;;) {
@@ -107,7 +107,7 @@ CopyOutcome WriteThrough(const std::wstring& source, ReplacementFile& replacemen
       return CopyOutcome::kNotCopied;
     }
     if (read == 0) break;
-    if ((check && !sha.Add(chunk.data(), read)) ||
+    if ((check && sha.Add(chunk.data(), read).Failed()) ||
         !WriteAll(replacement.Handle(), chunk.data(), read)) {
       return CopyOutcome::kNotCopied;
     }
@@ -115,7 +115,7 @@ CopyOutcome WriteThrough(const std::wstring& source, ReplacementFile& replacemen
   }
   if (check) {
     Sha256Digest digest{};
-    if (!sha.Finish(digest)) return CopyOutcome::kNotCopied;
+    if (sha.Finish(digest).Failed()) return CopyOutcome::kNotCopied;
     if (!check(source, size, digest)) {
       SetLastError(ERROR_INVALID_DATA);
       return CopyOutcome::kContentRefused;
@@ -128,7 +128,7 @@ CopyOutcome CopyThrough(const std::wstring& source, ReplacementFile& replacement
                         const ContentCheck& check) {
   const CopyOutcome written = WriteThrough(source, replacement, check);
   if (written != CopyOutcome::kCopied) return written;
-  return replacement.Commit() ? CopyOutcome::kCopied : CopyOutcome::kNotCopied;
+  return replacement.Commit().Succeeded() ? CopyOutcome::kCopied : CopyOutcome::kNotCopied;
 }
 
 // Whether the destination can be written as before: absent, or open for writing. Checked
@@ -175,45 +175,49 @@ ReplacementFile::ReplacementFile(const std::wstring& destination,
 ReplacementFile::ReplacementFile(const std::wstring& destination, const std::wstring& announced,
                                  const TemporaryObserver& beforeTemporary)
     : destination_(destination) {
-  if (!announced.empty() && (CreateAt(announced) || GetLastError() != ERROR_FILE_EXISTS)) return;
+  // Only a name that someone else holds is worth another try.
+  const auto settled = [](const Result& made) {
+    return made.Succeeded() || made.Error() != ERROR_FILE_EXISTS;
+  };
+  if (!announced.empty() && settled(CreateAt(announced))) return;
   for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
     const std::wstring name = AnnouncedTemporaryPath(destination);
     if (beforeTemporary && !beforeTemporary(name)) return;
-    if (CreateAt(name) || GetLastError() != ERROR_FILE_EXISTS) return;
+    if (settled(CreateAt(name))) return;
   }
 }
 
-bool ReplacementFile::CreateAt(const std::wstring& name) {
+Result ReplacementFile::CreateAt(const std::wstring& name) {
   temporary_ = ExtendedLengthPath(name);
   file_.Reset(CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                           FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file_) return false;
+  if (!file_) return Result::LastError();
   removal_.Reset(temporary_.c_str());
   Trace(L"##### Temporary file = %ls\n", name.c_str());
-  return true;
+  return Result::Success();
 }
 
-bool ReplacementFile::Flush() {
-  if (!Created() || !file_) return false;
-  if (!FlushFileBuffers(file_.Get())) return false;
+Result ReplacementFile::Flush() {
+  if (!Created() || !file_) return Result::Failure(ERROR_INVALID_HANDLE);
+  if (!FlushFileBuffers(file_.Get())) return Result::LastError();
   file_.Reset();
-  return true;
+  return Result::Success();
 }
 
-bool ReplacementFile::Commit() {
-  if (!Created()) return false;
+Result ReplacementFile::Commit() {
+  if (!Created()) return Result::Failure(ERROR_INVALID_HANDLE);
   if (file_) {
     // The rename may reach the disk before the data does; a power cut in between would leave
     // an empty file in the destination's place.
-    if (!FlushFileBuffers(file_.Get())) return false;
+    if (!FlushFileBuffers(file_.Get())) return Result::LastError();
     file_.Reset();
   }
   if (!MoveFileExW(temporary_.c_str(), ExtendedLengthPath(destination_).c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return false;
+    return Result::LastError();
   }
   removal_.Release();
-  return true;
+  return Result::Success();
 }
 
 CopyOutcome CopyFileOverwrite(const std::wstring& source, const std::wstring& destination,
@@ -228,7 +232,7 @@ CopyOutcome CopyFileChecked(const std::wstring& source, const std::wstring& dest
   return CopyThrough(source, replacement, check);
 }
 
-bool CopyAside(const std::wstring& path, const std::wstring& asidePath) {
+Result CopyAside(const std::wstring& path, const std::wstring& asidePath) {
   const std::wstring part = ExtendedLengthPath(asidePath + kCopyAsidePartSuffix);
   // The part is made new, never opened where it is: a part left by a cut-off run goes first,
   // unless it is a link, which is neither followed nor deleted (under Wine deleting a link to a
@@ -239,8 +243,7 @@ bool CopyAside(const std::wstring& path, const std::wstring& asidePath) {
   BOOL copied = CopyFileW(ExtendedLengthPath(path).c_str(), part.c_str(), TRUE);
   if (!copied && exists()) {
     if (FindLinks(asidePath + kCopyAsidePartSuffix) != PathLinks::kNone) {
-      SetLastError(ERROR_FILE_EXISTS);
-      return false;
+      return Result::Failure(ERROR_FILE_EXISTS);
     }
     DeleteTemporaryFile(part.c_str());
     copied = CopyFileW(ExtendedLengthPath(path).c_str(), part.c_str(), TRUE);
@@ -250,17 +253,15 @@ bool CopyAside(const std::wstring& path, const std::wstring& asidePath) {
     // A copy that failed after it made the part (a full disk) leaves none behind; a name that
     // someone took meanwhile is not ours to delete.
     if (!exists()) DeleteTemporaryFile(part.c_str());
-    SetLastError(error);
-    return false;
+    return Result::Failure(error);
   }
   if (!MoveFileExW(part.c_str(), ExtendedLengthPath(asidePath).c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     const DWORD error = GetLastError();
     DeleteTemporaryFile(part.c_str());
-    SetLastError(error);
-    return false;
+    return Result::Failure(error);
   }
-  return true;
+  return Result::Success();
 }
 
 namespace {
@@ -314,13 +315,13 @@ CopyOutcome CopyBatch(std::vector<PendingCopy>& batch, const std::wstring& folde
   }
   // Every file's content is on the disk before any of them takes its name.
   for (PendingCopy& copy : announced) {
-    if (copy.file && !copy.file->Flush()) {
+    if (copy.file && copy.file->Flush().Failed()) {
       copy.file.reset();
       result = CopyOutcome::kNotCopied;
     }
   }
   for (PendingCopy& copy : announced) {
-    if (copy.file && !copy.file->Commit()) result = CopyOutcome::kNotCopied;
+    if (copy.file && copy.file->Commit().Failed()) result = CopyOutcome::kNotCopied;
   }
   return result;
 }
@@ -382,27 +383,33 @@ CopyOutcome CopyDirectory(const std::wstring& source, const std::wstring& destin
   return result;
 }
 
-int WriteBufferToFile(const std::wstring& path, const void* bytes, size_t size,
-                      const TemporaryObserver& beforeTemporary) {
+Written WriteBufferToFile(const std::wstring& path, const void* bytes, size_t size,
+                          const TemporaryObserver& beforeTemporary) {
   return WriteContentToFile(
-      path, [bytes, size](const ContentWriter& write) { return write(bytes, size) ? 0 : 1; },
+      path,
+      [bytes, size](const ContentWriter& write) {
+        return write(bytes, size) ? Handed::kAll : Handed::kRefused;
+      },
       beforeTemporary);
 }
 
-int WriteContentToFile(const std::wstring& path, const ContentSource& source,
-                       const TemporaryObserver& beforeTemporary) {
-  if (!DestinationWritable(ExtendedLengthPath(path))) return WriteFailed(1, path);
+Written WriteContentToFile(const std::wstring& path, const ContentSource& source,
+                           const TemporaryObserver& beforeTemporary) {
+  if (!DestinationWritable(ExtendedLengthPath(path))) return WriteFailed(Written::kNotOpened, path);
   ReplacementFile file(path, beforeTemporary);
-  if (!file.Created()) return WriteFailed(1, path);
+  if (!file.Created()) return WriteFailed(Written::kNotOpened, path);
   bool written = true;
-  const int made = source([&file, &written](const void* bytes, size_t size) {
+  const Handed handed = source([&file, &written](const void* bytes, size_t size) {
     written = written && WriteAll(file.Handle(), static_cast<const BYTE*>(bytes), size);
     return written;
   });
-  if (!written) return WriteFailed(2, path);
-  if (made != 0) return kRefusedBySource;
-  if (!file.Commit()) return WriteFailed(3, path);
-  return 0;
+  if (!written) return WriteFailed(Written::kShortWrite, path);
+  if (handed != Handed::kAll) return Written::kRefusedBySource;
+  if (const Result committed = file.Commit(); committed.Failed()) {
+    SetLastError(committed.Error());
+    return WriteFailed(Written::kNotReplaced, path);
+  }
+  return Written::kWritten;
 }
 
 namespace {
@@ -485,22 +492,24 @@ FileHandle OpenLogFile(const std::wstring& givenPath, std::wstring& refusal) {
   return FileHandle();
 }
 
-bool MakeProtectedFolder(const std::wstring& folder) {
+Result MakeProtectedFolder(const std::wstring& folder) {
   if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-    Trace(L"***** Create Directory %ls FAIL!, %lu *****\n", folder.c_str(), GetLastError());
-    return false;
+    const Result failed = Result::LastError();
+    Trace(L"***** Create Directory %ls FAIL!, %lu *****\n", folder.c_str(), failed.Error());
+    return failed;
   }
   if (FindLinks(folder) != PathLinks::kNone) {
     Trace(L"***** %ls is a link: not used *****\n", folder.c_str());
-    return false;
+    return Result::Failure(ERROR_CANT_ACCESS_FILE);
   }
   // Owner Administrators; the list not inherited from above, inherited by what is made inside.
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
           L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FRFX;;;BU)", SDDL_REVISION_1,
           &descriptor, nullptr)) {
-    Trace(L"***** Access list FAIL!, %lu *****\n", GetLastError());
-    return false;
+    const Result failed = Result::LastError();
+    Trace(L"***** Access list FAIL!, %lu *****\n", failed.Error());
+    return failed;
   }
   const LocalMemory owned(descriptor);
   PSID owner = nullptr;
@@ -516,7 +525,7 @@ bool MakeProtectedFolder(const std::wstring& folder) {
                                           owner, nullptr, access, nullptr);
   if (set != ERROR_SUCCESS) {
     Trace(L"***** Protect %ls FAIL!, %lu *****\n", folder.c_str(), set);
-    return false;
+    return Result::Failure(set);
   }
-  return true;
+  return Result::Success();
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/handles.h"
+#include "base/result.h"
 #include "system/content.h"
 #include "system/paths.h"
 #include "system/sha256.h"
@@ -52,15 +53,14 @@ class ReplacementFile {
                   const TemporaryObserver& beforeTemporary);
 
   // Puts the content written so far on the disk and closes the temporary file, so that files
-  // written one after the other are flushed one after the other. False (GetLastError tells
-  // why) when it cannot.
-  bool Flush();
+  // written one after the other are flushed one after the other.
+  Result Flush();
   // Flushes and closes the temporary file if still open, then moves it over the destination.
-  // False (GetLastError tells why) when it cannot: the destination is as it was.
-  bool Commit();
+  // A failure leaves the destination as it was.
+  Result Commit();
 
  private:
-  bool CreateAt(const std::wstring& name);
+  Result CreateAt(const std::wstring& name);
 
   std::wstring destination_;
   std::wstring temporary_;
@@ -68,11 +68,17 @@ class ReplacementFile {
   FileHandle file_;  // after removal_: closed before the file is deleted
 };
 
+// How a copy ended; only kCopied is a success.
+enum class [[nodiscard]] CopyOutcome{
+    kCopied,
+    kNotCopied,      // a path without a usable backslash, or a file not copied or left out
+    kContentRefused  // the ContentCheck refused a file's bytes
+};
+
 // Copies `source` over `destination` through a ReplacementFile, written through the handle that
 // made it: a copy that fails part way leaves the old destination whole and no temporary file.
 // The copy has normal attributes. kCopied, or kNotCopied (GetLastError tells why): nothing
 // changed.
-enum class CopyOutcome;
 CopyOutcome CopyFileOverwrite(const std::wstring& source, const std::wstring& destination,
                               const TemporaryObserver& beforeTemporary = nullptr);
 
@@ -83,13 +89,6 @@ CopyOutcome CopyFileOverwrite(const std::wstring& source, const std::wstring& de
 using ContentCheck =
     std::function<bool(const std::wstring& source, uint64_t size, const Sha256Digest& digest)>;
 
-// How a copy ended; only kCopied is a success.
-enum class CopyOutcome {
-  kCopied,
-  kNotCopied,      // a path without a usable backslash, or a file not copied or left out
-  kContentRefused  // the ContentCheck refused a file's bytes
-};
-
 // CopyFileOverwrite whose bytes pass `check` first (none: every copy passes). Not copied:
 // GetLastError tells why.
 CopyOutcome CopyFileChecked(const std::wstring& source, const std::wstring& destination,
@@ -97,8 +96,8 @@ CopyOutcome CopyFileChecked(const std::wstring& source, const std::wstring& dest
 
 // Keeps a copy of `path` at `asidePath` for a rollback: copied to `asidePath` + ".part" first and
 // renamed when whole, so that a file at `asidePath` is always a whole copy. A copy that fails
-// (a full disk) leaves no part behind. false (GetLastError tells why) when no copy was made.
-bool CopyAside(const std::wstring& path, const std::wstring& asidePath);
+// (a full disk) leaves no part behind.
+Result CopyAside(const std::wstring& path, const std::wstring& asidePath);
 constexpr const wchar_t* kCopyAsidePartSuffix = L".part";
 
 // A new temporary name in the folder of `destination`, for a ReplacementFile made later: a caller
@@ -128,24 +127,15 @@ CopyOutcome CopyDirectory(const std::wstring& source, const std::wstring& destin
 
 // Writes the bytes as the file's whole content. An existing file is never emptied or half
 // written: the bytes go to a temporary file in the same folder, which then replaces the file in
-// one rename (see ReplacementFile above). Results, each traced with the system's error code:
-//   0 written;
-//   1 the file could not be opened for writing (held open without write sharing, a folder of
-//     that name, no access, a missing folder): nothing was written;
-//   2 fewer bytes were written than given (a full disk, for instance): the old file as it was;
-//   3 the written file could not take the old file's place (held open without delete sharing,
-//     read-only on Windows): the old file as it was.
-// After 1, 2 and 3 no temporary file is left. The new file has normal attributes; the old
-// file's attributes are not carried over.
-int WriteBufferToFile(const std::wstring& path, const void* bytes, size_t size,
-                      const TemporaryObserver& beforeTemporary = nullptr);
+// one rename (see ReplacementFile above). Each failure (system/content.h: Written) is traced
+// with the system's error code; after any of them no temporary file is left. The new file has
+// normal attributes; the old file's attributes are not carried over.
+Written WriteBufferToFile(const std::wstring& path, const void* bytes, size_t size,
+                          const TemporaryObserver& beforeTemporary = nullptr);
 
-// WriteBufferToFile for content made as it is written (system/content.h), with the same results,
-// and
-//   kRefusedBySource (4) the source refused its content after part of it was written: the old
-//     file as it was, no temporary file left (the content never takes the file's name).
-int WriteContentToFile(const std::wstring& path, const ContentSource& source,
-                       const TemporaryObserver& beforeTemporary = nullptr);
+// WriteBufferToFile for content made as it is written (system/content.h).
+Written WriteContentToFile(const std::wstring& path, const ContentSource& source,
+                           const TemporaryObserver& beforeTemporary = nullptr);
 
 // Opens the log at `path` for appending (others may append and read meanwhile), creating it when
 // missing, so that a link planted at its name is never written through: a symbolic link,
@@ -158,6 +148,6 @@ FileHandle OpenLogFile(const std::wstring& path, std::wstring& refusal);
 
 // The folder of the setup's own records: made when missing, then, on every call, given the
 // Administrators group as its owner and a protected access list (SYSTEM and Administrators
-// full control, Users read), since anyone may have made it before. false, with the reason
-// traced, when it cannot be made, is a link, or its access cannot be set.
-bool MakeProtectedFolder(const std::wstring& folder);
+// full control, Users read), since anyone may have made it before. A failure is traced: it
+// cannot be made, is a link, or its access cannot be set.
+Result MakeProtectedFolder(const std::wstring& folder);

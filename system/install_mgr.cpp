@@ -24,22 +24,24 @@ Function AsFunction(FARPROC proc) {
 
 }  // namespace
 
-bool DisableFsRedirection(PVOID* savedState) {
+Result DisableFsRedirection(PVOID* savedState) {
   using DisableFn = BOOL(WINAPI*)(PVOID*);
   FARPROC proc = Kernel32Export("Wow64DisableWow64FsRedirection");
-  return proc != nullptr && AsFunction<DisableFn>(proc)(savedState) != FALSE;
+  if (proc == nullptr) return Result::Failure(ERROR_PROC_NOT_FOUND);
+  return AsFunction<DisableFn>(proc)(savedState) ? Result::Success() : Result::LastError();
 }
 
-bool RevertFsRedirection(PVOID savedState) {
+Result RevertFsRedirection(PVOID savedState) {
   using RevertFn = BOOL(WINAPI*)(PVOID);
   FARPROC proc = Kernel32Export("Wow64RevertWow64FsRedirection");
-  return proc != nullptr && AsFunction<RevertFn>(proc)(savedState) != FALSE;
+  if (proc == nullptr) return Result::Failure(ERROR_PROC_NOT_FOUND);
+  return AsFunction<RevertFn>(proc)(savedState) ? Result::Success() : Result::LastError();
 }
 
 FsRedirectionSwitch SwitchOffFsRedirection(bool wow64) {
   if (!wow64) return FsRedirectionSwitch();
   FsRedirectionState state;
-  if (!DisableFsRedirection(&state.saved)) return FsRedirectionSwitch();
+  if (DisableFsRedirection(&state.saved).Failed()) return FsRedirectionSwitch();
   state.switchedOff = true;
   return FsRedirectionSwitch(state);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "base/unique_owner.h"
 #include "system/machine_facts.h"
 
@@ -27,13 +28,15 @@ class CInstallMgr {
   void DetachFilterAndRestartDevices(const GUID& classGuid, DWORD hardwareIdLength,
                                      const HardwareIdMatch& matches, const std::wstring& filterName,
                                      DWORD property);
-  int RemoveFilterFromDevices(const GUID& classGuid, DWORD hardwareIdLength,
-                              const HardwareIdMatch& matches, const std::wstring& filterName,
-                              DWORD property);
-  int RestartMatchingDevices(const GUID& classGuid, DWORD hardwareIdLength,
-                             const HardwareIdMatch& matches);
-  bool RemoveFromPropertyList(HDEVINFO devices, SP_DEVINFO_DATA* device, const std::wstring& name,
-                              DWORD property);
+  // Each walk fails only when the class's device list cannot be had; what happens to each device
+  // is that device's own.
+  Result RemoveFilterFromDevices(const GUID& classGuid, DWORD hardwareIdLength,
+                                 const HardwareIdMatch& matches, const std::wstring& filterName,
+                                 DWORD property);
+  Result RestartMatchingDevices(const GUID& classGuid, DWORD hardwareIdLength,
+                                const HardwareIdMatch& matches);
+  Result RemoveFromPropertyList(HDEVINFO devices, SP_DEVINFO_DATA* device, const std::wstring& name,
+                                DWORD property);
   // The property as a multi-string (with its terminators), or an empty vector when the device
   // has none, it cannot be read, or it is of another type.
   std::vector<wchar_t> GetMultiSzProperty(HDEVINFO devices, SP_DEVINFO_DATA* device,
@@ -42,22 +45,23 @@ class CInstallMgr {
   static size_t MultiSzLength(const wchar_t* list);
 
   // Windows update KB3033929 from the package in the system folder, for a Windows the caller
-  // found it applies to (UpdateAppliesTo). 0 installed or nothing to do, 1 the package could
-  // not be started.
+  // found it applies to (UpdateAppliesTo). Succeeds when installed or there is nothing to do;
+  // fails when the package could not be started. The installer's own outcome is not examined.
   // `installerRan`, when given, tells whether the package's installer was run.
-  int InstallWindowsUpdate(bool* installerRan = nullptr);
+  Result InstallWindowsUpdate(bool* installerRan = nullptr);
   bool IsUpdatePackageInstalled(const std::wstring& updateName);
   bool IsUpdateApplicabilityCached(const std::wstring& packageIdentity);
-  int RunAndWait(const std::wstring& path);
+  // Starts `path` through the shell and waits for the process it started, if any, to end.
+  Result RunAndWait(const std::wstring& path);
 
  private:
   const MachineFacts& machine_;
 };
 
 // WOW64 file-system redirection of the calling thread, looked up by name in kernel32 at every
-// call. true when the system call succeeded; false when it failed or is missing.
-bool DisableFsRedirection(PVOID* savedState);
-bool RevertFsRedirection(PVOID savedState);
+// call. Fails when the system call failed or is missing (ERROR_PROC_NOT_FOUND).
+Result DisableFsRedirection(PVOID* savedState);
+Result RevertFsRedirection(PVOID savedState);
 
 // What DisableFsRedirection saved, once it has switched redirection off.
 struct FsRedirectionState {
@@ -68,7 +72,8 @@ inline bool operator!=(const FsRedirectionState& a, const FsRedirectionState& b)
   return a.switchedOff != b.switchedOff || a.saved != b.saved;
 }
 inline void RevertFsRedirectionState(FsRedirectionState state) noexcept {
-  RevertFsRedirection(state.saved);
+  // Nothing is left to do when the thread's redirection cannot be switched back on.
+  static_cast<void>(RevertFsRedirection(state.saved));
 }
 // Redirection stays off for the calling thread while the owner lives.
 using FsRedirectionSwitch =

@@ -98,7 +98,7 @@ MachineFacts ReadMachineFacts() {
 
   VERSIONINFO_MGR::CVersionInfoMgr version;
   if (version.GetWindowsVersion(&facts.WindowsFamily, &facts.WindowsVersionCode,
-                                &facts.ServicePackMajor) != 0) {
+                                &facts.ServicePackMajor) != VERSIONINFO_MGR::VersionQuery::kRead) {
     Trace(L"CInstallMgr::CInstallMgr ***** GetWindowsVersion FAIL! *****\n");
   }
   version.LogWindowsVersion(&facts.WindowsFamily, &facts.WindowsVersionCode,

@@ -58,33 +58,46 @@ void RemoveNumberedValues(HKEY key) {
   for (const std::wstring& text : numbered) RegDeleteValueW(key, text.c_str());
 }
 
+// The first failure of a run of value writes, which all go on: an entry with one value missing
+// is still better than one with every later value missing too, but it is not written whole.
+class FirstFailure {
+ public:
+  void Note(LONG status) noexcept {
+    if (status_ == ERROR_SUCCESS) status_ = status;
+  }
+  Result Outcome() const noexcept { return Result::FromStatus(status_); }
+
+ private:
+  LONG status_ = ERROR_SUCCESS;
+};
+
 }  // namespace
 
-LONG WriteSoftwareString(const std::wstring& subkey, const std::wstring& name,
-                         const std::wstring& data) {
+Result WriteSoftwareString(const std::wstring& subkey, const std::wstring& name,
+                           const std::wstring& data) {
   RegKey key;
-  LONG status = CreateSoftwareKey(subkey, KEY_ALL_ACCESS, key);
-  if (status != ERROR_SUCCESS) return status;
-  return SetString(key.Get(), name, data);
+  const LONG status = CreateSoftwareKey(subkey, KEY_ALL_ACCESS, key);
+  if (status != ERROR_SUCCESS) return Result::FromStatus(status);
+  return Result::FromStatus(SetString(key.Get(), name, data));
 }
 
-LONG WriteSoftwareDword(const std::wstring& subkey, const std::wstring& name, DWORD data) {
+Result WriteSoftwareDword(const std::wstring& subkey, const std::wstring& name, DWORD data) {
   RegKey key;
-  LONG status = CreateSoftwareKey(subkey, KEY_ALL_ACCESS, key);
-  if (status != ERROR_SUCCESS) return status;
-  return SetDword(key.Get(), name, data);
+  const LONG status = CreateSoftwareKey(subkey, KEY_ALL_ACCESS, key);
+  if (status != ERROR_SUCCESS) return Result::FromStatus(status);
+  return Result::FromStatus(SetDword(key.Get(), name, data));
 }
 
-LONG AddRunEntry(const std::wstring& name, const std::wstring& commandLine) {
+Result AddRunEntry(const std::wstring& name, const std::wstring& commandLine) {
   RegKey key;
   const LONG created =
       RegCreateKeyExW(HKEY_LOCAL_MACHINE, kRunKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
                       KEY_READ | KEY_WRITE | kSetupSoftwareView, nullptr, key.Receive(), nullptr);
-  if (created != ERROR_SUCCESS) return created;
-  return SetString(key.Get(), name, commandLine);
+  if (created != ERROR_SUCCESS) return Result::FromStatus(created);
+  return Result::FromStatus(SetString(key.Get(), name, commandLine));
 }
 
-LONG WriteUninstallEntry(const INSTALL_MGR::_REG_UNINSTALL_INFO& info) {
+Result WriteUninstallEntry(const INSTALL_MGR::_REG_UNINSTALL_INFO& info) {
   RegKey key;
   constexpr REGSAM access = KEY_QUERY_VALUE | KEY_SET_VALUE | kSetupSoftwareView;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, info.KeyPath.c_str(), 0, access, key.Receive()) !=
@@ -92,32 +105,39 @@ LONG WriteUninstallEntry(const INSTALL_MGR::_REG_UNINSTALL_INFO& info) {
     const LONG created =
         RegCreateKeyExW(HKEY_LOCAL_MACHINE, info.KeyPath.c_str(), 0, nullptr,
                         REG_OPTION_NON_VOLATILE, access, nullptr, key.Receive(), nullptr);
-    if (created != ERROR_SUCCESS) return created;
+    if (created != ERROR_SUCCESS) return Result::FromStatus(created);
   }
-  SetString(key.Get(), L"DisplayName", info.DisplayName);
-  SetString(key.Get(), L"UninstallString", info.UninstallString);
-  SetString(key.Get(), L"DisplayIcon", info.DisplayIcon);
-  SetString(key.Get(), L"DisplayVersion", info.DisplayVersion);
-  SetString(key.Get(), L"Publisher", info.Publisher);
-  SetString(key.Get(), L"QuietUninstallString", info.QuietUninstallString);
-  SetString(key.Get(), L"InstallLocation", info.InstallLocation);
-  SetString(key.Get(), L"InstallDate", info.InstallDate);
+  FirstFailure written;
+  for (const auto& [name, data] :
+       {std::pair<const wchar_t*, const std::wstring*>{L"DisplayName", &info.DisplayName},
+        {L"UninstallString", &info.UninstallString},
+        {L"DisplayIcon", &info.DisplayIcon},
+        {L"DisplayVersion", &info.DisplayVersion},
+        {L"Publisher", &info.Publisher},
+        {L"QuietUninstallString", &info.QuietUninstallString},
+        {L"InstallLocation", &info.InstallLocation},
+        {L"InstallDate", &info.InstallDate}}) {
+    written.Note(SetString(key.Get(), name, *data));
+  }
   // The uninstaller is the only maintenance there is: no Modify or Repair button.
-  SetDword(key.Get(), L"NoModify", 1);
-  SetDword(key.Get(), L"NoRepair", 1);
-  SetDword(key.Get(), L"VersionMajor", info.VersionMajor);
-  SetDword(key.Get(), L"VersionMinor", info.VersionMinor);
+  for (const auto& [name, data] : {std::pair<const wchar_t*, DWORD>{L"NoModify", 1},
+                                   {L"NoRepair", 1},
+                                   {L"VersionMajor", info.VersionMajor},
+                                   {L"VersionMinor", info.VersionMinor}}) {
+    written.Note(SetDword(key.Get(), name, data));
+  }
   // A link the configuration no longer gives goes, so that a re-install does not keep it.
   for (const auto& [name, data] :
        {std::pair<const wchar_t*, const std::wstring*>{L"URLInfoAbout", &info.URLInfoAbout},
         {L"HelpLink", &info.HelpLink}}) {
     if (data->empty()) {
-      RegDeleteValueW(key.Get(), name);
+      const LONG deleted = RegDeleteValueW(key.Get(), name);
+      written.Note(deleted == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : deleted);
     } else {
-      SetString(key.Get(), name, *data);
+      written.Note(SetString(key.Get(), name, *data));
     }
   }
-  return ERROR_SUCCESS;
+  return written.Outcome();
 }
 
 std::wstring ReadUninstallVersion(const std::wstring& keyPath) {
@@ -138,20 +158,22 @@ std::wstring ReadUninstallVersion(const std::wstring& keyPath) {
   return std::wstring(text, wcsnlen(text, bytes / sizeof(wchar_t)));
 }
 
-LONG WriteUninstallEstimatedSize(const std::wstring& keyPath, DWORD kilobytes) {
+Result WriteUninstallEstimatedSize(const std::wstring& keyPath, DWORD kilobytes) {
   RegKey key;
   const LONG opened = RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0,
                                     KEY_SET_VALUE | kSetupSoftwareView, key.Receive());
-  return opened != ERROR_SUCCESS ? opened : SetDword(key.Get(), L"EstimatedSize", kilobytes);
+  return Result::FromStatus(
+      opened != ERROR_SUCCESS ? opened : SetDword(key.Get(), L"EstimatedSize", kilobytes));
 }
 
-LONG PublishNumberedValues(const std::wstring& keyName, const std::vector<std::wstring>& values) {
+Result PublishNumberedValues(const std::wstring& keyName, const std::vector<std::wstring>& values) {
   RegKey key;
   const LONG created = CreateSoftwareKey(keyName, KEY_ALL_ACCESS, key);
-  if (created != ERROR_SUCCESS) return created;
+  if (created != ERROR_SUCCESS) return Result::FromStatus(created);
   RemoveNumberedValues(key.Get());
+  FirstFailure written;
   for (size_t index = 0; index < values.size(); ++index) {
-    SetString(key.Get(), std::to_wstring(index + 1), values[index]);
+    written.Note(SetString(key.Get(), std::to_wstring(index + 1), values[index]));
   }
-  return ERROR_SUCCESS;
+  return written.Outcome();
 }

@@ -191,7 +191,7 @@ Removal StopAndDeleteService(const std::wstring& name) {
   if (!service) {
     return GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST ? Removal::kAbsent : Removal::kFailed;
   }
-  const bool stopped = ControlNamedService(name, product::kServiceStop) == 0;
+  const bool stopped = ControlNamedService(name, product::kServiceStop) == ServiceControl::kDone;
   if (!DeleteService(service.Get()) && GetLastError() != ERROR_SERVICE_MARKED_FOR_DELETE) {
     return Removal::kFailed;
   }
@@ -211,8 +211,9 @@ Removal RemoveFilterFromAllDevices(const std::wstring& filterName) {
                                            SPDRP_LOWERFILTERS)) {
       continue;
     }
-    if (!INSTALL_MGR::RemoveNameFromPropertyList(devices.Get(), &device, filterName,
-                                                 SPDRP_LOWERFILTERS)) {
+    if (INSTALL_MGR::RemoveNameFromPropertyList(devices.Get(), &device, filterName,
+                                                SPDRP_LOWERFILTERS)
+            .Failed()) {
       result = Removal::kFailed;
     } else if (result == Removal::kAbsent) {
       result = Removal::kRemoved;

@@ -8,12 +8,12 @@
 
 #include <string>
 
-enum class Removal {
-  kRemoved,
-  kAbsent,     // nothing to remove
-  kAtRestart,  // in use: Windows removes it at the next restart
-  kNotEmpty,   // a folder that still holds something
-  kFailed,
+enum class [[nodiscard]] Removal{
+    kRemoved,
+    kAbsent,     // nothing to remove
+    kAtRestart,  // in use: Windows removes it at the next restart
+    kNotEmpty,   // a folder that still holds something
+    kFailed,
 };
 
 // Deletes the file; a file in use (held open by another program, or a running program's file)

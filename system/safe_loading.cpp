@@ -7,28 +7,31 @@
 
 namespace {
 
-int SearchNotRestricted(int code, const wchar_t* what) {
+DllSearch SearchNotRestricted(DllSearch outcome, const wchar_t* what) {
   Trace(L"***** Restrict DLL search: %ls (error %lu) *****\n", what,
         static_cast<unsigned long>(GetLastError()));
-  return code;
+  return outcome;
 }
 
 }  // namespace
 
-int RestrictDllSearch() {
-  int result = 0;
+DllSearch RestrictDllSearch() {
+  DllSearch result = DllSearch::kSystemFolderOnly;
   using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
   const auto setDefaultDllDirectories =
       reinterpret_cast<SetDefaultDllDirectoriesFn>(reinterpret_cast<void (*)()>(
           GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
   if (setDefaultDllDirectories == nullptr) {
-    result = SearchNotRestricted(1, L"SetDefaultDllDirectories is missing");
+    result =
+        SearchNotRestricted(DllSearch::kCurrentFolderOut, L"SetDefaultDllDirectories is missing");
   } else if (!setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32)) {
-    result = SearchNotRestricted(2, L"SetDefaultDllDirectories failed");
+    result = SearchNotRestricted(DllSearch::kFailed, L"SetDefaultDllDirectories failed");
   }
   // Where the default search could not be set, this still keeps the current folder out of the
   // classic order.
-  if (!SetDllDirectoryW(L"")) result = SearchNotRestricted(2, L"SetDllDirectoryW failed");
+  if (!SetDllDirectoryW(L"")) {
+    result = SearchNotRestricted(DllSearch::kFailed, L"SetDllDirectoryW failed");
+  }
   return result;
 }
 

@@ -16,10 +16,13 @@
 // The first thing the setup does: takes the program's folder and the current folder out of the
 // search of every later load (SetDefaultDllDirectories with LOAD_LIBRARY_SEARCH_SYSTEM32, looked
 // up by name since Windows 7 without KB2533623 lacks it), and the current folder out of the
-// classic search order as well (SetDllDirectoryW with an empty text). 0 the search is the system
-// folder only; 1 SetDefaultDllDirectories is missing, so only the current folder is out;
-// 2 a call failed. Failures are traced.
-int RestrictDllSearch();
+// classic search order as well (SetDllDirectoryW with an empty text). Failures are traced.
+enum class [[nodiscard]] DllSearch{
+    kSystemFolderOnly = 0,
+    kCurrentFolderOut = 1,  // SetDefaultDllDirectories is missing: only the current folder is out
+    kFailed = 2,            // a call failed
+};
+DllSearch RestrictDllSearch();
 
 // Loads `fileName` (a plain name such as L"version.dll") from the system folder by its full
 // path, whatever the search order: on every Windows, with or without RestrictDllSearch. Its own

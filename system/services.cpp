@@ -17,15 +17,6 @@ constexpr DWORD kStopControl = 1;
 constexpr int kStatusPolls = 30;
 constexpr DWORD kStatusPollMs = 300;
 
-constexpr int kDone = 0;
-constexpr int kManagerNotOpened = 1;
-constexpr int kServiceNotOpened = 2;
-constexpr int kStatusNotQueried = 3;
-constexpr int kStopRequestFailed = 4;
-constexpr int kNotStopped = 5;
-constexpr int kStartRequestFailed = 6;
-constexpr int kNotRunning = 7;
-
 const wchar_t kServicesKey[] = L"SYSTEM\\CurrentControlSet\\Services\\";
 const wchar_t kDriversFolder[] = L"System32\\DRIVERS\\";
 
@@ -40,8 +31,9 @@ bool WaitForState(SC_HANDLE service, DWORD state) {
   return false;
 }
 
-void WriteDword(HKEY key, const wchar_t* name, DWORD data) {
-  RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof(data));
+LONG WriteDword(HKEY key, const wchar_t* name, DWORD data) {
+  return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
+                        sizeof(data));
 }
 
 // An empty name would put the driver's values on the Services key itself, and a backslash
@@ -52,51 +44,60 @@ bool IsSingleKeyName(const std::wstring& name) {
 
 }  // namespace
 
-int ControlNamedService(const std::wstring& serviceName, DWORD control) {
+ServiceControl ControlNamedService(const std::wstring& serviceName, DWORD control) {
   ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
-  if (!manager) return kManagerNotOpened;
+  if (!manager) return ServiceControl::kManagerNotOpened;
   ServiceHandle service(OpenServiceW(manager.Get(), serviceName.c_str(), SERVICE_ALL_ACCESS));
-  if (!service) return kServiceNotOpened;
+  if (!service) return ServiceControl::kServiceNotOpened;
   SERVICE_STATUS status = {};
-  if (!QueryServiceStatus(service.Get(), &status)) return kStatusNotQueried;
+  if (!QueryServiceStatus(service.Get(), &status)) return ServiceControl::kStatusNotQueried;
 
   if (control == kStopControl) {
-    if (status.dwCurrentState == SERVICE_STOPPED) return kDone;
-    if (!ControlService(service.Get(), SERVICE_CONTROL_STOP, &status)) return kStopRequestFailed;
-    return WaitForState(service.Get(), SERVICE_STOPPED) ? kDone : kNotStopped;
+    if (status.dwCurrentState == SERVICE_STOPPED) return ServiceControl::kDone;
+    if (!ControlService(service.Get(), SERVICE_CONTROL_STOP, &status)) {
+      return ServiceControl::kStopRequestFailed;
+    }
+    return WaitForState(service.Get(), SERVICE_STOPPED) ? ServiceControl::kDone
+                                                        : ServiceControl::kNotStopped;
   }
   if (control == kStartControl) {
-    if (status.dwCurrentState == SERVICE_RUNNING) return kDone;
-    if (!StartServiceW(service.Get(), 0, nullptr)) return kStartRequestFailed;
-    return WaitForState(service.Get(), SERVICE_RUNNING) ? kDone : kNotRunning;
+    if (status.dwCurrentState == SERVICE_RUNNING) return ServiceControl::kDone;
+    if (!StartServiceW(service.Get(), 0, nullptr)) return ServiceControl::kStartRequestFailed;
+    return WaitForState(service.Get(), SERVICE_RUNNING) ? ServiceControl::kDone
+                                                        : ServiceControl::kNotRunning;
   }
   // A stopped service, or one that does not know the code, refuses it; the caller does not
   // depend on the service acting on it.
   ControlService(service.Get(), control, &status);
-  return kDone;
+  return ServiceControl::kDone;
 }
 
-int WriteDriverServiceKey(const std::wstring& driverName) {
-  if (!IsSingleKeyName(driverName)) return 1;
+Result WriteDriverServiceKey(const std::wstring& driverName) {
+  if (!IsSingleKeyName(driverName)) return Result::Failure(ERROR_INVALID_NAME);
   const std::wstring keyPath = kServicesKey + driverName;
   const std::wstring imagePath = kDriversFolder + driverName + L".sys";
 
   RegKey key;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                      KEY_ALL_ACCESS, nullptr, key.Receive(), nullptr) != ERROR_SUCCESS) {
-    return 1;
+  if (const LONG created =
+          RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                          KEY_ALL_ACCESS, nullptr, key.Receive(), nullptr);
+      created != ERROR_SUCCESS) {
+    return Result::FromStatus(created);
   }
-  WriteDword(key.Get(), L"ErrorControl", SERVICE_ERROR_NORMAL);
-  WriteDword(key.Get(), L"Start", SERVICE_DEMAND_START);
-  WriteDword(key.Get(), L"Type", SERVICE_KERNEL_DRIVER);
   const DWORD imageBytes = static_cast<DWORD>((imagePath.size() + 1) * sizeof(wchar_t));
-  RegSetValueExW(key.Get(), L"ImagePath", 0, REG_EXPAND_SZ,
-                 reinterpret_cast<const BYTE*>(imagePath.c_str()), imageBytes);
-  RegFlushKey(key.Get());
-  return 0;
+  // A key without one of these is a driver Windows does not load: each write counts.
+  for (const LONG written :
+       {WriteDword(key.Get(), L"ErrorControl", SERVICE_ERROR_NORMAL),
+        WriteDword(key.Get(), L"Start", SERVICE_DEMAND_START),
+        WriteDword(key.Get(), L"Type", SERVICE_KERNEL_DRIVER),
+        RegSetValueExW(key.Get(), L"ImagePath", 0, REG_EXPAND_SZ,
+                       reinterpret_cast<const BYTE*>(imagePath.c_str()), imageBytes)}) {
+    if (written != ERROR_SUCCESS) return Result::FromStatus(written);
+  }
+  return Result::FromStatus(RegFlushKey(key.Get()));
 }
 
-int RunServiceInstallation(const std::wstring& programPath, DWORD timeoutMs) {
+ServiceInstallRun RunServiceInstallation(const std::wstring& programPath, DWORD timeoutMs) {
   const std::wstring commandText = L"\"" + programPath + L"\" " + product::kServiceInstallArgument;
   // CreateProcessW may write into the command line; it gets its own copy.
   std::vector<wchar_t> commandLine(commandText.begin(), commandText.end());
@@ -107,7 +108,7 @@ int RunServiceInstallation(const std::wstring& programPath, DWORD timeoutMs) {
   PROCESS_INFORMATION started{};
   if (!CreateProcessW(programPath.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                       HIGH_PRIORITY_CLASS, nullptr, nullptr, &startup, &started)) {
-    return 1;
+    return ServiceInstallRun::kNotStarted;
   }
   // Declared in this order so that the thread handle is closed before the process handle.
   KernelHandle process(started.hProcess);
@@ -115,5 +116,7 @@ int RunServiceInstallation(const std::wstring& programPath, DWORD timeoutMs) {
   // The setup may be ended while it waits; the log then says what was left running.
   Trace(L"##### Service installation run %lu started: %ls #####\n", started.dwProcessId,
         commandText.c_str());
-  return WaitForSingleObject(thread.Get(), timeoutMs) == WAIT_OBJECT_0 ? 0 : 2;
+  return WaitForSingleObject(thread.Get(), timeoutMs) == WAIT_OBJECT_0
+             ? ServiceInstallRun::kEnded
+             : ServiceInstallRun::kTimedOut;
 }

@@ -82,44 +82,54 @@ const Sha256Provider& Provider() {
 
 void DestroyCngHash(void* hash) noexcept { Cng().destroyHash(hash); }
 
-bool Sha256::Start() {
+namespace {
+
+// CNG reports an NTSTATUS; it is kept as the failure's code, which no caller reads as a Win32
+// error beyond tracing it.
+Result CngFailure(NTSTATUS status) { return Result::Failure(static_cast<DWORD>(status)); }
+
+}  // namespace
+
+Result Sha256::Start() {
   hash_.Reset();
   const Sha256Provider& provider = Provider();
-  if (!provider.Usable()) return false;
+  if (!provider.Usable()) return Result::Failure(ERROR_NOT_SUPPORTED);
   object_.assign(provider.objectBytes, 0);
   BCRYPT_HASH_HANDLE created = nullptr;
-  if (!BCRYPT_SUCCESS(Cng().createHash(provider.algorithm.Get(), &created, object_.data(),
-                                       static_cast<ULONG>(object_.size()), nullptr, 0, 0))) {
-    return false;
-  }
+  const NTSTATUS status = Cng().createHash(provider.algorithm.Get(), &created, object_.data(),
+                                           static_cast<ULONG>(object_.size()), nullptr, 0, 0);
+  if (!BCRYPT_SUCCESS(status)) return CngFailure(status);
   hash_.Reset(created);
-  return true;
+  return Result::Success();
 }
 
-bool Sha256::Add(const void* bytes, size_t size) {
+Result Sha256::Add(const void* bytes, size_t size) {
+  if (!hash_) return Result::Failure(ERROR_INVALID_HANDLE);
   const UCHAR* at = static_cast<const UCHAR*>(bytes);
   while (size > 0) {
     const size_t part = std::min(size, kLargestHashCall);
     // The input is only read; the declaration lacks the const.
-    if (!hash_ || !BCRYPT_SUCCESS(Cng().hashData(hash_.Get(), const_cast<PUCHAR>(at),
-                                                 static_cast<ULONG>(part), 0))) {
-      return false;
-    }
+    const NTSTATUS status =
+        Cng().hashData(hash_.Get(), const_cast<PUCHAR>(at), static_cast<ULONG>(part), 0);
+    if (!BCRYPT_SUCCESS(status)) return CngFailure(status);
     at += part;
     size -= part;
   }
-  return true;
+  return Result::Success();
 }
 
-bool Sha256::Finish(Sha256Digest& digest) {
-  const bool done = hash_ && BCRYPT_SUCCESS(Cng().finishHash(hash_.Get(), digest.data(),
-                                                             static_cast<ULONG>(digest.size()), 0));
+Result Sha256::Finish(Sha256Digest& digest) {
+  if (!hash_) return Result::Failure(ERROR_INVALID_HANDLE);
+  const NTSTATUS status =
+      Cng().finishHash(hash_.Get(), digest.data(), static_cast<ULONG>(digest.size()), 0);
   hash_.Reset();
-  return done;
+  return BCRYPT_SUCCESS(status) ? Result::Success() : CngFailure(status);
 }
 
-bool Sha256::Of(const void* bytes, size_t size, Sha256Digest& digest) {
-  return Start() && Add(bytes, size) && Finish(digest);
+Result Sha256::Of(const void* bytes, size_t size, Sha256Digest& digest) {
+  if (const Result started = Start(); started.Failed()) return started;
+  if (const Result added = Add(bytes, size); added.Failed()) return added;
+  return Finish(digest);
 }
 
 FileDigest AddFileBytes(Sha256& sha, HANDLE file, uint64_t offset, uint64_t size) {
@@ -133,7 +143,7 @@ FileDigest AddFileBytes(Sha256& sha, HANDLE file, uint64_t offset, uint64_t size
     if (!ReadFile(file, chunk.data(), wanted, &read, nullptr) || read != wanted) {
       return FileDigest::kNotRead;
     }
-    if (!sha.Add(chunk.data(), read)) return FileDigest::kNoDigest;
+    if (sha.Add(chunk.data(), read).Failed()) return FileDigest::kNoDigest;
     size -= read;
   }
   return FileDigest::kDone;
@@ -147,8 +157,8 @@ FileDigest DigestFile(Sha256& sha, const std::wstring& path, uint64_t& size, Sha
   if (!file) return FileDigest::kNotOpened;
   if (!GetFileSizeEx(file.Get(), &length)) return FileDigest::kNotRead;
   size = static_cast<uint64_t>(length.QuadPart);
-  if (!sha.Start()) return FileDigest::kNoDigest;
+  if (sha.Start().Failed()) return FileDigest::kNoDigest;
   const FileDigest added = AddFileBytes(sha, file.Get(), 0, size);
   if (added != FileDigest::kDone) return added;
-  return sha.Finish(digest) ? FileDigest::kDone : FileDigest::kNoDigest;
+  return sha.Finish(digest).Succeeded() ? FileDigest::kDone : FileDigest::kNoDigest;
 }

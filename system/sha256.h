@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/handles.h"
+#include "base/result.h"
 #include "base/unique_owner.h"
 
 constexpr size_t kSha256Bytes = 32;
@@ -24,14 +25,14 @@ using CngHash = UniqueOwner<NullEmptyTraits<void*, &DestroyCngHash>>;
 // object; the algorithm provider behind them is opened once for the process and shared by all.
 class Sha256 {
  public:
-  // Begins a digest; false when the system's SHA-256 cannot be had.
-  bool Start();
-  // Adds bytes to the digest begun; false when the provider fails.
-  bool Add(const void* bytes, size_t size);
+  // Begins a digest; fails when the system's SHA-256 cannot be had.
+  Result Start();
+  // Adds bytes to the digest begun; fails when the provider fails.
+  Result Add(const void* bytes, size_t size);
   // The digest of what was added since Start.
-  bool Finish(Sha256Digest& digest);
+  Result Finish(Sha256Digest& digest);
   // Start, Add and Finish for one run of bytes.
-  bool Of(const void* bytes, size_t size, Sha256Digest& digest);
+  Result Of(const void* bytes, size_t size, Sha256Digest& digest);
 
  private:
   // The hash object's memory, which Windows 7 does not allocate itself; it outlives hash_.
@@ -39,7 +40,7 @@ class Sha256 {
   CngHash hash_;
 };
 
-enum class FileDigest { kDone, kNotOpened, kNotRead, kNoDigest };
+enum class [[nodiscard]] FileDigest{kDone, kNotOpened, kNotRead, kNoDigest};
 
 // Adds `size` bytes of `file` from `offset` on to the digest begun in `sha`.
 FileDigest AddFileBytes(Sha256& sha, HANDLE file, uint64_t offset, uint64_t size);

@@ -33,13 +33,13 @@ bool SpecialFolder(int csidl, std::wstring& path) {
 
 }  // namespace
 
-bool StartMenuShortcutPlace(const std::wstring& folderName, const std::wstring& shortcutName,
-                            const std::wstring& upperFolderName, ShortcutPlace& place) {
+Result StartMenuShortcutPlace(const std::wstring& folderName, const std::wstring& shortcutName,
+                              const std::wstring& upperFolderName, ShortcutPlace& place) {
   if (!IsSingleName(upperFolderName) || !IsSingleName(folderName) || !IsSingleName(shortcutName)) {
-    return false;
+    return Result::Failure(ERROR_INVALID_NAME);
   }
   std::wstring path;
-  if (!SpecialFolder(CSIDL_COMMON_PROGRAMS, path)) return false;
+  if (!SpecialFolder(CSIDL_COMMON_PROGRAMS, path)) return Result::Failure(ERROR_PATH_NOT_FOUND);
   place.folders.clear();
   if (!upperFolderName.empty()) {
     path += L"\\" + upperFolderName;
@@ -48,18 +48,18 @@ bool StartMenuShortcutPlace(const std::wstring& folderName, const std::wstring& 
   path += L"\\" + folderName;
   place.folders.push_back(path);
   place.linkPath = path + L"\\" + shortcutName + L".lnk";
-  return true;
+  return Result::Success();
 }
 
-bool DesktopShortcutPlace(const std::wstring& shortcutName, ShortcutPlace& place, bool allUsers) {
-  if (!IsSingleName(shortcutName)) return false;
+Result DesktopShortcutPlace(const std::wstring& shortcutName, ShortcutPlace& place, bool allUsers) {
+  if (!IsSingleName(shortcutName)) return Result::Failure(ERROR_INVALID_NAME);
   std::wstring path;
   if (!SpecialFolder(allUsers ? CSIDL_COMMON_DESKTOPDIRECTORY : CSIDL_DESKTOPDIRECTORY, path)) {
-    return false;
+    return Result::Failure(ERROR_PATH_NOT_FOUND);
   }
   place.folders.clear();
   place.linkPath = path + L"\\" + shortcutName + L".lnk";
-  return true;
+  return Result::Success();
 }
 
 void CreateShortcut(const ShortcutPlace& place, const std::wstring& targetPath) {
@@ -82,27 +82,31 @@ void CreateShortcut(const ShortcutPlace& place, const std::wstring& targetPath) 
   file.Get()->Save(place.linkPath.c_str(), TRUE);
 }
 
-bool ReadShortcutTarget(const std::wstring& linkPath, std::wstring& target) {
+Result ReadShortcutTarget(const std::wstring& linkPath, std::wstring& target) {
   ComApartment com = InitializeComApartment();
   ComPtr<IShellLinkW> link;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                              reinterpret_cast<void**>(link.Receive())))) {
-    return false;
+  if (const Result made = Result::FromHresult(
+          CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                           reinterpret_cast<void**>(link.Receive())));
+      made.Failed()) {
+    return made;
   }
   ComPtr<IPersistFile> file;
-  if (FAILED(
-          link.Get()->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Receive()))) ||
-      FAILED(file.Get()->Load(linkPath.c_str(), STGM_READ))) {
-    return false;
+  if (const Result asked = Result::FromHresult(
+          link.Get()->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Receive())));
+      asked.Failed()) {
+    return asked;
+  }
+  if (const Result loaded = Result::FromHresult(file.Get()->Load(linkPath.c_str(), STGM_READ));
+      loaded.Failed()) {
+    return loaded;
   }
   // A shortcut's target is a classic path: IShellLinkW holds no longer one.
   std::vector<wchar_t> path(MAX_PATH + 1);
-  if (FAILED(
-          link.Get()->GetPath(path.data(), static_cast<int>(path.size()), nullptr, SLGP_RAWPATH))) {
-    return false;
-  }
-  target = path.data();
-  return true;
+  const Result read = Result::FromHresult(
+      link.Get()->GetPath(path.data(), static_cast<int>(path.size()), nullptr, SLGP_RAWPATH));
+  if (read.Succeeded()) target = path.data();
+  return read;
 }
 
 void CreateStartMenuShortcut(const std::wstring& folderName, const std::wstring& targetPath,
@@ -114,12 +118,12 @@ void CreateNestedStartMenuShortcut(const std::wstring& folderName, const std::ws
                                    const std::wstring& shortcutName,
                                    const std::wstring& upperFolderName) {
   ShortcutPlace place;
-  if (StartMenuShortcutPlace(folderName, shortcutName, upperFolderName, place)) {
+  if (StartMenuShortcutPlace(folderName, shortcutName, upperFolderName, place).Succeeded()) {
     CreateShortcut(place, targetPath);
   }
 }
 
 void CreateDesktopShortcut(const std::wstring& targetPath, const std::wstring& shortcutName) {
   ShortcutPlace place;
-  if (DesktopShortcutPlace(shortcutName, place)) CreateShortcut(place, targetPath);
+  if (DesktopShortcutPlace(shortcutName, place).Succeeded()) CreateShortcut(place, targetPath);
 }

@@ -48,10 +48,10 @@ RegKey OpenNativeKey(const std::wstring& path) {
 
 }  // namespace
 
-int CInstallMgr::InstallWindowsUpdate(bool* installerRan) {
+Result CInstallMgr::InstallWindowsUpdate(bool* installerRan) {
   if (installerRan != nullptr) *installerRan = false;
-  if (IsUpdateApplicabilityCached(kUpdateIdentity)) return 0;
-  if (IsUpdatePackageInstalled(kUpdateName)) return 0;
+  if (IsUpdateApplicabilityCached(kUpdateIdentity)) return Result::Success();
+  if (IsUpdatePackageInstalled(kUpdateName)) return Result::Success();
 
   Trace(L"***** Service pack KDB3033929 not EXIST! *****\n");
   // Written through the system folder, the package of the 32-bit setup lies in SysWOW64 on
@@ -61,12 +61,14 @@ int CInstallMgr::InstallWindowsUpdate(bool* installerRan) {
   // where the package is not. So the package is started by SysWOW64's own name, which means the
   // same file to every program. (The native System32 has no such name: "Sysnative" exists for
   // 32-bit programs only, so a package placed there could not be named to both.)
-  if (RunAndWait(machine_.SystemFolderForAnyBitness + product::kUpdatePackageFileName) != 0) {
+  const Result ran =
+      RunAndWait(machine_.SystemFolderForAnyBitness + product::kUpdatePackageFileName);
+  if (ran.Failed()) {
     Trace(L"***** InstallKB3033929 *****\n");
-    return 1;
+    return ran;
   }
   if (installerRan != nullptr) *installerRan = true;
-  return 0;
+  return Result::Success();
 }
 
 bool CInstallMgr::IsUpdatePackageInstalled(const std::wstring& updateName) {
@@ -105,7 +107,7 @@ bool CInstallMgr::IsUpdateApplicabilityCached(const std::wstring& packageIdentit
   return OpenNativeKey(kApplicabilityCacheKey + packageIdentity).Valid();
 }
 
-int CInstallMgr::RunAndWait(const std::wstring& path) {
+Result CInstallMgr::RunAndWait(const std::wstring& path) {
   // The shell may hand the default action to an extension that lives in COM.
   ComApartment com = InitializeComApartment();
 
@@ -114,13 +116,13 @@ int CInstallMgr::RunAndWait(const std::wstring& path) {
   execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
   execute.lpFile = path.c_str();
   execute.nShow = SW_HIDE;
-  if (!ShellExecuteExW(&execute)) return 1;
+  if (!ShellExecuteExW(&execute)) return Result::LastError();
 
   // A start handed over through DDE, or to a program that was already running, succeeds with
   // no process handle: there is then nothing to wait for.
   KernelHandle process(execute.hProcess);
   if (process) WaitForSingleObject(process.Get(), INFINITE);
-  return 0;
+  return Result::Success();
 }
 
 }  // namespace INSTALL_MGR

@@ -21,22 +21,23 @@ struct RawWindowsVersion {
   WORD servicePackMajor = 0;
 };
 
-// 0 read, 1 RtlGetVersion missing (Windows before 2000), 2 it failed.
-int ReadRawWindowsVersion(RawWindowsVersion& version) {
+// kNoFunction: Windows before 2000.
+VERSIONINFO_MGR::VersionQuery ReadRawWindowsVersion(RawWindowsVersion& version) {
+  using VERSIONINFO_MGR::VersionQuery;
   using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOEXW*);
   HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
   FARPROC proc = ntdll ? GetProcAddress(ntdll, "RtlGetVersion") : nullptr;
-  if (!proc) return 1;
+  if (!proc) return VersionQuery::kNoFunction;
   // Through the generic function-pointer type, which GCC accepts as a cast source.
   auto rtlGetVersion = reinterpret_cast<RtlGetVersionFn>(reinterpret_cast<void (*)()>(proc));
 
   OSVERSIONINFOEXW info{};
   info.dwOSVersionInfoSize = sizeof(info);
-  if (rtlGetVersion(&info) != 0) return 2;
+  if (rtlGetVersion(&info) != 0) return VersionQuery::kFailed;
   version.major = info.dwMajorVersion;
   version.minor = info.dwMinorVersion;
   version.servicePackMajor = info.wServicePackMajor;
-  return 0;
+  return VersionQuery::kRead;
 }
 
 int FamilyOf(DWORD major, DWORD minor) {
@@ -116,14 +117,15 @@ const VersionFunctions& Version() {
 
 namespace VERSIONINFO_MGR {
 
-int CVersionInfoMgr::GetWindowsVersion(int* family, int* versionCode, int* servicePackMajor) {
+VersionQuery CVersionInfoMgr::GetWindowsVersion(int* family, int* versionCode,
+                                                int* servicePackMajor) {
   RawWindowsVersion version;
-  int result = ReadRawWindowsVersion(version);
-  if (result != 0) return result;
+  const VersionQuery result = ReadRawWindowsVersion(version);
+  if (result != VersionQuery::kRead) return result;
   Trace(L"GetWindowsVersion: Major = 0x%.8X, Minor = 0x%.8X\n",
         static_cast<unsigned>(version.major), static_cast<unsigned>(version.minor));
   StoreVersion(version, family, versionCode, servicePackMajor);
-  return 0;
+  return VersionQuery::kRead;
 }
 
 void CVersionInfoMgr::LogWindowsVersion(const int* family, const int* versionCode,
@@ -138,30 +140,32 @@ void CVersionInfoMgr::LogWindowsVersion(const int* family, const int* versionCod
 
 }  // namespace VERSIONINFO_MGR
 
-int GetWindowsVersion(int* family, int* versionCode, int* servicePackMajor) {
+VERSIONINFO_MGR::VersionQuery GetWindowsVersion(int* family, int* versionCode,
+                                                int* servicePackMajor) {
+  using VERSIONINFO_MGR::VersionQuery;
   RawWindowsVersion version;
-  int result = ReadRawWindowsVersion(version);
-  if (result != 0) return result;
+  const VersionQuery result = ReadRawWindowsVersion(version);
+  if (result != VersionQuery::kRead) return result;
   StoreVersion(version, family, versionCode, servicePackMajor);
-  return 0;
+  return VersionQuery::kRead;
 }
 
-int GetFileVersionText(const std::wstring& path, std::wstring& text) {
+FileVersion GetFileVersionText(const std::wstring& path, std::wstring& text) {
   const VersionFunctions& version = Version();
-  if (!version.Complete()) return 5;
+  if (!version.Complete()) return FileVersion::kNoLibrary;
   DWORD ignored = 0;
   DWORD size = version.infoSize(path.c_str(), &ignored);
-  if (size == 0) return 1;
+  if (size == 0) return FileVersion::kNoResource;
 
   // Twice the size, as the ANSI half of the call may convert the resource in place.
   std::vector<BYTE> block((static_cast<size_t>(size) + 1) * 2);
   if (!version.info(path.c_str(), 0, static_cast<DWORD>(block.size()), block.data())) {
-    return 2;
+    return FileVersion::kNotRead;
   }
   void* root = nullptr;
   UINT rootLength = 0;
-  if (!version.query(block.data(), L"\\", &root, &rootLength)) return 3;
-  if (rootLength == 0) return 4;
+  if (!version.query(block.data(), L"\\", &root, &rootLength)) return FileVersion::kNoRootBlock;
+  if (rootLength == 0) return FileVersion::kEmptyRootBlock;
 
   if (rootLength >= sizeof(VS_FIXEDFILEINFO)) {
     const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(root);
@@ -172,5 +176,5 @@ int GetFileVersionText(const std::wstring& path, std::wstring& text) {
              std::to_wstring(LOWORD(fixed->dwFileVersionLS));
     }
   }
-  return 0;
+  return FileVersion::kRead;
 }

@@ -80,7 +80,7 @@ std::vector<CopyFolderPlace> CopyFolderPlaces(bool elevated) {
     if (IsPlainFolder(systemTemp)) places.push_back({systemTemp + L"\\", true});
   }
   const std::wstring records = install::RecordsFolder();
-  if (!records.empty() && MakeProtectedFolder(WithoutSlash(records))) {
+  if (!records.empty() && MakeProtectedFolder(WithoutSlash(records)).Succeeded()) {
     places.push_back({records, true});
   }
   return places;

@@ -65,7 +65,8 @@ journal::Problem CheckOnMachine(const std::vector<Entry>& entries,
         !PathStartsWith(entry.target, installFolder) &&
         GetFileAttributesW(entry.target.c_str()) != INVALID_FILE_ATTRIBUTES) {
       std::wstring target;
-      if (!ReadShortcutTarget(entry.target, target) || !PathStartsWith(target, installFolder)) {
+      if (ReadShortcutTarget(entry.target, target).Failed() ||
+          !PathStartsWith(target, installFolder)) {
         return Refuse(entry, L"the shortcut points at " + (target.empty() ? L"?" : target) +
                                  L", not into the install folder: it is not this product's");
       }

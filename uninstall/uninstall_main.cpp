@@ -398,17 +398,22 @@ int RunCopy(const Arguments& args, const UninstallLog& log) {
     if (firstEnded) {
       RemoveAfterExit(run.outcome, run.settings, observer);
     } else {
-      log.Line(L"the first process did not end in time: " + run.settings.uninstallerPath +
-               L" is removed at the next restart");
-      RemoveAtRestart(run.settings.uninstallerPath);
+      if (RemoveAtRestart(run.settings.uninstallerPath) == Removal::kFailed) {
+        log.Line(L"the first process did not end in time, and " + run.settings.uninstallerPath +
+                 L" cannot be marked for removal at the next restart: it stays");
+      } else {
+        log.Line(L"the first process did not end in time: " + run.settings.uninstallerPath +
+                 L" is removed at the next restart");
+      }
     }
   }
   // This copy cannot delete its own running file, nor the folder it runs in: Windows does at
   // the next restart, the file first.
+  // The copy lies in the temporary folder, which Windows clears in its own time if this fails.
   const std::wstring self = OwnModulePath();
-  RemoveAtRestart(self);
+  static_cast<void>(RemoveAtRestart(self));
   const std::wstring folder = CopyFolderOf(self);
-  if (!folder.empty()) RemoveAtRestart(folder);
+  if (!folder.empty()) static_cast<void>(RemoveAtRestart(folder));
   log.Line(kCopyEndsLine);
   return run.exitCode;
 }
@@ -457,7 +462,7 @@ int RunFirst(const Arguments& args, const UninstallLog& log) {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   // As the setup: no later load searches this program's folder or the current one.
-  RestrictDllSearch();
+  static_cast<void>(RestrictDllSearch());
   const Arguments args = ParseArguments();
   // The log's path is absolute in the copy; the first process makes it so for itself too.
   const UninstallLog log(args.logPath.empty() ? std::wstring() : FullPath(args.logPath));

@@ -142,15 +142,16 @@ bool ReadSeal(const std::wstring& program, Sha256& sha, seal::Seal& found,
   }
 
   Sha256Digest digest{};
-  bool digested = sha.Start();
+  bool digested = sha.Start().Succeeded();
   for (const seal::Range& range : seal::ImageRanges(layout)) {
     digested =
         digested && AddFileBytes(sha, file.Get(), range.offset, range.size) == FileDigest::kDone;
   }
   for (const seal::Range& range : seal::BlockRanges(blockLength)) {
-    digested = digested && sha.Add(tail.data() + range.offset, static_cast<size_t>(range.size));
+    digested = digested &&
+               sha.Add(tail.data() + range.offset, static_cast<size_t>(range.size)).Succeeded();
   }
-  if (!digested || !sha.Finish(digest)) {
+  if (!digested || sha.Finish(digest).Failed()) {
     problems.push_back(program + L": the setup cannot read its own file to check its seal.");
     return false;
   }
@@ -228,7 +229,7 @@ std::wstring PayloadCheck::Problem(const std::wstring& type, WORD id, const void
   const RecordedPayload* recorded = Recorded(type, id, problem);
   if (recorded == nullptr) return problem;
   Sha256Digest digest{};
-  if (!sha_.Of(bytes, size, digest)) {
+  if (sha_.Of(bytes, size, digest).Failed()) {
     return L"the payload " + recorded->type + L" " + Number(id) + L" (" + recorded->what +
            L") cannot be checked: the system's SHA-256 is not available.";
   }

@@ -11,7 +11,7 @@ namespace journal {
 std::string Sha256Hex(const std::string& bytes) {
   Sha256 sha;
   Sha256Digest digest{};
-  if (!sha.Of(bytes.data(), bytes.size(), digest)) return std::string();
+  if (sha.Of(bytes.data(), bytes.size(), digest).Failed()) return std::string();
   return hex::Lower(digest.data(), digest.size());
 }
 

@@ -75,7 +75,8 @@ DWORD Install_Service(StepContext& step) {
   switch (recorder.RegisterService(product::kDeviceServiceName, servicePath, x64,
                                    kInstallRunTimeoutMs)) {
     case 0: break;
-    case 1: return InstallRunNotStarted(servicePath);
+    case 1:
+    case kNotRecorded: return InstallRunNotStarted(servicePath);
     default: return InstallRunTimedOut(servicePath);
   }
 

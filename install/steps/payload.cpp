@@ -45,16 +45,16 @@ DWORD WritePayload(Recorder& recorder, PayloadCheck& check, WORD id, const wchar
       path,
       [&](const ContentWriter& write) {
         Sha256 sha;
-        bool hashed = sha.Start();
+        bool hashed = sha.Start().Succeeded();
         const Unpacked result = UnpackCabinet(bytes, size, [&](const void* piece, size_t length) {
-          hashed = hashed && sha.Add(piece, length);
+          hashed = hashed && sha.Add(piece, length).Succeeded();
           return hashed && write(piece, length);
         });
         Sha256Digest digest{};
-        if (result == Unpacked::kNoDecoder) return 1;
+        if (result == Unpacked::kNoDecoder) return Handed::kRefused;
         unpacked = true;
         const std::wstring name = L"the payload " + std::wstring(typeName) + L" " + DecimalText(id);
-        if (!hashed || !sha.Finish(digest)) {
+        if (!hashed || sha.Finish(digest).Failed()) {
           damaged = name + L" cannot be checked: the system's SHA-256 is not available.";
         } else if (result == Unpacked::kDamaged) {
           // The cabinet's own bytes say which payload and why, when the build checks them.
@@ -63,11 +63,12 @@ DWORD WritePayload(Recorder& recorder, PayloadCheck& check, WORD id, const wchar
         } else if (result == Unpacked::kDone) {
           damaged = check.UnpackedProblem(typeName, id, digest);
         }
-        return damaged.empty() ? 0 : 1;
+        return damaged.empty() ? Handed::kAll : Handed::kRefused;
       },
       native);
   if (written == kNotRecorded) return NotKeptAside(path, codes.notWritten);
-  if (written == kRefusedBySource && unpacked) return PayloadDamaged(path, damaged);
+  if (written == static_cast<int>(Written::kRefusedBySource) && unpacked)
+    return PayloadDamaged(path, damaged);
   if (written != 0) return PayloadNotWritten(path, written, codes.notWritten);
   return 0;
 }

@@ -71,7 +71,7 @@ void Recorder::Keep(const journal::Entry& change) {
 int Recorder::WriteFile(const std::wstring& path, const ContentSource& content, bool native) {
   if (!transaction_.BeforeFileWrite(path, native) || !BeforeChange()) return kNotRecorded;
   INSTALL_MGR::FsRedirectionSwitch redirection = INSTALL_MGR::SwitchOffFsRedirection(native);
-  return WriteContentToFile(path, content, Temporaries(native));
+  return static_cast<int>(WriteContentToFile(path, content, Temporaries(native)));
 }
 
 std::function<bool(const std::wstring&, uint64_t, const Sha256Digest&)> Recorder::SealCheck()
@@ -86,6 +86,9 @@ std::function<bool(const std::wstring&, uint64_t, const Sha256Digest&)> Recorder
 }
 
 namespace {
+
+// A system result passed on as the recorder's number: 0, or the Windows error.
+int Passed(const Result& result) { return static_cast<int>(result.Error()); }
 
 int CopyResult(CopyOutcome outcome, int notCopied) {
   switch (outcome) {
@@ -143,14 +146,14 @@ void Recorder::MakeStartMenuShortcut(const std::wstring& folderName,
                                      const std::wstring& upperFolderName,
                                      const std::wstring& targetPath) {
   ShortcutPlace place;
-  if (!StartMenuShortcutPlace(folderName, shortcutName, upperFolderName, place)) return;
+  if (StartMenuShortcutPlace(folderName, shortcutName, upperFolderName, place).Failed()) return;
   MakeShortcut(place, targetPath);
 }
 
 void Recorder::MakeDesktopShortcut(const std::wstring& shortcutName, const std::wstring& targetPath,
                                    bool allUsers) {
   ShortcutPlace place;
-  if (!DesktopShortcutPlace(shortcutName, place, allUsers)) return;
+  if (DesktopShortcutPlace(shortcutName, place, allUsers).Failed()) return;
   MakeShortcut(place, targetPath);
 }
 
@@ -162,7 +165,7 @@ int Recorder::WriteDriverServiceKey(const std::wstring& driverName) {
   // The installed driver puts itself into the devices' lower-filter lists.
   transaction_.Own(NamedEntry(journal::Kind::kFilter, driverName));
   if (!BeforeChange()) return kNotRecorded;
-  return ::WriteDriverServiceKey(driverName);
+  return Passed(::WriteDriverServiceKey(driverName));
 }
 
 int Recorder::WriteSoftwareString(const std::wstring& subkey, const std::wstring& name,
@@ -170,19 +173,19 @@ int Recorder::WriteSoftwareString(const std::wstring& subkey, const std::wstring
   const std::wstring key = OwnedSoftwareKey(subkey);
   transaction_.BeforeKeyChange(key, kSetupSoftwareView);
   if (!BeforeChange()) return kNotRecorded;
-  return ::WriteSoftwareString(subkey, name, data);
+  return Passed(::WriteSoftwareString(subkey, name, data));
 }
 
 int Recorder::AddRunEntry(const std::wstring& name, const std::wstring& commandLine) {
   transaction_.BeforeValueChange(product::kRunKeyPath, kSetupSoftwareView, name);
   if (!BeforeChange()) return kNotRecorded;
-  return ::AddRunEntry(name, commandLine);
+  return Passed(::AddRunEntry(name, commandLine));
 }
 
 int Recorder::WriteUninstallEntry(const INSTALL_MGR::_REG_UNINSTALL_INFO& info) {
   transaction_.BeforeKeyChange(info.KeyPath, kSetupSoftwareView);
   if (!BeforeChange()) return kNotRecorded;
-  return ::WriteUninstallEntry(info) == ERROR_SUCCESS ? 0 : 1;
+  return ::WriteUninstallEntry(info).Succeeded() ? 0 : 1;
 }
 
 int Recorder::WriteUninstallSize(const std::wstring& keyPath) {
@@ -198,9 +201,9 @@ int Recorder::WriteUninstallSize(const std::wstring& keyPath) {
   }
   const ULONGLONG kilobytes = (bytes + 1023) / 1024;
   if (!BeforeChange()) return kNotRecorded;
-  return ::WriteUninstallEstimatedSize(keyPath, static_cast<DWORD>(
-                                                    std::min<ULONGLONG>(kilobytes, MAXDWORD))) ==
-                 ERROR_SUCCESS
+  return ::WriteUninstallEstimatedSize(keyPath,
+                                       static_cast<DWORD>(std::min<ULONGLONG>(kilobytes, MAXDWORD)))
+                 .Succeeded()
              ? 0
              : 1;
 }
@@ -215,11 +218,11 @@ int Recorder::WriteActiveSetupEntry(const std::wstring& displayName, const std::
   for (const auto& [name, data] : {std::pair<const wchar_t*, const std::wstring&>{L"", displayName},
                                    {L"StubPath", stubPath},
                                    {L"Version", version}}) {
-    if (const LONG written = ::WriteSoftwareString(subkey, name, data); written != ERROR_SUCCESS) {
-      return written;
+    if (const Result written = ::WriteSoftwareString(subkey, name, data); written.Failed()) {
+      return Passed(written);
     }
   }
-  return WriteSoftwareDword(subkey, L"IsInstalled", 1);
+  return Passed(WriteSoftwareDword(subkey, L"IsInstalled", 1));
 }
 
 bool Recorder::RemoveEarlier(const journal::Entry& entry) {
@@ -276,7 +279,7 @@ int Recorder::ControlService(const std::wstring& name, DWORD control) {
     controlledServices_.push_back(name);
   }
   if (!BeforeChange()) return kNotRecorded;
-  return ControlNamedService(name, control);
+  return static_cast<int>(ControlNamedService(name, control));
 }
 
 int Recorder::RegisterService(const std::wstring& name, const std::wstring& programPath,
@@ -284,7 +287,7 @@ int Recorder::RegisterService(const std::wstring& name, const std::wstring& prog
   transaction_.BeforeServiceRegistration(name);
   if (!BeforeChange()) return kNotRecorded;
   INSTALL_MGR::FsRedirectionSwitch redirection = INSTALL_MGR::SwitchOffFsRedirection(native);
-  const int result = RunServiceInstallation(programPath, timeoutMs);
+  const int result = static_cast<int>(RunServiceInstallation(programPath, timeoutMs));
   // The caller's failure trace reads the system's reason after redirection is back on.
   const DWORD error = GetLastError();
   redirection.Reset();
@@ -306,19 +309,19 @@ void Recorder::DetachFilterAndRestartDevices(const GUID& classGuid, DWORD hardwa
 
 int Recorder::InstallWindowsUpdate(bool* installerRan) {
   if (!BeforeChange()) return kNotRecorded;
-  return INSTALL_MGR::CInstallMgr(machine_).InstallWindowsUpdate(installerRan);
+  return Passed(INSTALL_MGR::CInstallMgr(machine_).InstallWindowsUpdate(installerRan));
 }
 
 // ---- what the wizard writes when it is shown ----
 
 int Recorder::PublishGroup(const std::wstring& keyName, const std::vector<std::wstring>& values) {
   Keep(KeyEntry(L"SOFTWARE\\" + keyName, kSetupSoftwareView));
-  return PublishNumberedValues(keyName, values);
+  return Passed(PublishNumberedValues(keyName, values));
 }
 
 int Recorder::WriteDefault(const std::wstring& subkey, const std::wstring& name, DWORD data) {
   Keep(KeyEntry(OwnedSoftwareKey(subkey), kSetupSoftwareView));
-  return WriteSoftwareDword(subkey, name, data);
+  return Passed(WriteSoftwareDword(subkey, name, data));
 }
 
 namespace {
@@ -349,8 +352,10 @@ void Recorder::SeedProfile(const std::wstring& profileFolder, const std::wstring
     const std::wstring target = profileFolder + name;
     // Each copy is a new file that takes the name's place in one rename: a link planted at the
     // name is replaced, never written through.
-    if (ProfilePathUsable(target))
-      CopyFileOverwrite(sourceFolder + name, target, Temporaries(false));
+    // A copy that fails is not reported: the language is then not remembered.
+    if (ProfilePathUsable(target)) {
+      static_cast<void>(CopyFileOverwrite(sourceFolder + name, target, Temporaries(false)));
+    }
   }
 }
 
@@ -378,7 +383,8 @@ int Recorder::RememberLanguage(const std::wstring& profileConfig, const std::wst
       EncodeProfileText(WithProfileValue(DecodeProfileText(bytes, wide), L"Language",
                                          L"DefaultLanguage", language),
                         wide);
-  return WriteBufferToFile(profileConfig, written.data(), written.size(), Temporaries(false)) == 0
+  return WriteBufferToFile(profileConfig, written.data(), written.size(), Temporaries(false)) ==
+                 Written::kWritten
              ? 0
              : 1;
 }
@@ -414,7 +420,7 @@ int Recorder::Commit(const std::wstring& journalPath) {
         runId_.c_str());
   // The one step after which the run is installed: the journal sealed with this run's id is
   // there, and a recovery rolls the run forward instead of back.
-  if (!journal.Commit()) return 3;
+  if (journal.Commit().Failed()) return 3;
   Trace(L"##### Committed run %ls #####\n", runId_.c_str());
   transaction_.Drop();
   runJournal_.End();

@@ -75,7 +75,7 @@ class Recorder {
 
   // Registry keys below HKEY_LOCAL_MACHINE are recorded with their content before the first
   // write. The service key of the filter driver, which the installation owns whole, as does the
-  // filter of that name in the devices' lists. WriteDriverServiceKey's results.
+  // filter of that name in the devices' lists. The registry's status.
   int WriteDriverServiceKey(const std::wstring& driverName);
   // A value below HKLM\SOFTWARE\<subkey>; the installation owns the key that the first name of
   // `subkey` names. The registry's status.
@@ -119,7 +119,8 @@ class Recorder {
   void DetachFilterAndRestartDevices(const GUID& classGuid, DWORD hardwareIdLength,
                                      const DEVICEID_MGR::CDeviceIdMgr& probe,
                                      const std::wstring& filterName, DWORD property);
-  // The Windows update from the package in the system folder (InstallWindowsUpdate's results).
+  // The Windows update from the package in the system folder: 0, or the system's error when the
+  // package could not be started.
   int InstallWindowsUpdate(bool* installerRan);
 
   // ---- what the wizard writes when it is shown: kept by a rollback, listed in the journal ----

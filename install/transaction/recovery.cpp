@@ -69,7 +69,7 @@ void EndWhatTheRunStarted(const std::vector<RunRecord>& records, const std::wstr
     if (kind->undo == RecordUndo::kServiceRegistration) {
       // One that is not registered (the run was cut off before) has nothing to stop; one that
       // does not stop in time runs a file of the run, and its process is ended below.
-      if (ControlNamedService(data.target, product::kServiceStop) == 0) {
+      if (ControlNamedService(data.target, product::kServiceStop) == ServiceControl::kDone) {
         Trace(L"##### Recovery: the service %ls is stopped #####\n", data.target.c_str());
       }
     } else if (kind->undo == RecordUndo::kFile && !SamePath(data.target, heldFile)) {

@@ -121,7 +121,7 @@ bool PrepareRecordsFolder() {
   const std::wstring folder = records.substr(0, records.size() - 1);
   if (PathExists(folder) || FindLinks(folder) != PathLinks::kNone) {
     const TrustDecision trust = CheckPathTrust(folder);
-    if (trust.trusted) return MakeProtectedFolder(folder);
+    if (trust.trusted) return MakeProtectedFolder(folder).Succeeded();
     const std::wstring aside = folder + product::kRefusedRecordsFolderInfix + TimeStamp();
     if (!MoveFileExW(folder.c_str(), aside.c_str(), 0)) {
       Trace(
@@ -148,7 +148,7 @@ bool PrepareRecordsFolder() {
           GetLastError());
     return false;
   }
-  return MakeProtectedFolder(folder);
+  return MakeProtectedFolder(folder).Succeeded();
 }
 
 void RemoveRecordsFolderIfEmpty() {
@@ -170,7 +170,7 @@ std::wstring SetRunJournalAside() {
 bool RunJournal::Begin(const std::wstring& runId, const std::wstring& installJournal) {
   if (!WriteRunMark(RunMark{runId, installJournal})) return false;
   const std::wstring folder = RecordsFolder();
-  if (folder.empty() || !MakeProtectedFolder(folder.substr(0, folder.size() - 1))) {
+  if (folder.empty() || MakeProtectedFolder(folder.substr(0, folder.size() - 1)).Failed()) {
     Trace(L"***** No folder for the run journal: the run cannot be recorded *****\n");
     RemoveRunMark();
     return false;
@@ -226,8 +226,9 @@ void EndRunJournal(Undone undone, bool keepAsDamaged) {
       MoveFileExW(path.c_str(), damaged.c_str(),
                   MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING);
     } else {
-      RemoveAtRestart(path);
-      RemoveAtRestart(folder.substr(0, folder.size() - 1));
+      // A journal that cannot be scheduled to go stays, and the next setup finds its run over.
+      static_cast<void>(RemoveAtRestart(path));
+      static_cast<void>(RemoveAtRestart(folder.substr(0, folder.size() - 1)));
     }
     return;
   }

@@ -445,7 +445,7 @@ class ServiceStateUndo final : public Transaction::Undo {
   Undone Apply(RollbackState&) override {
     bool running = false;
     if (!wasRunning_ || !ServiceState(name_, running) || running) return Undone::kAll;
-    return ControlNamedService(name_, product::kServiceStart) != 0
+    return ControlNamedService(name_, product::kServiceStart) != ServiceControl::kDone
                ? UndoFailed(L"start service", name_)
                : Undone::kAll;
   }
@@ -480,7 +480,8 @@ class ServiceRegistrationUndo final : public Transaction::Undo {
     // One that would not stop keeps its program in use: that file's own undo says so.
     bool running = false;
     if (ServiceState(name_, running) && running) {
-      ControlNamedService(name_, product::kServiceStop);
+      // The program's own undo reports the file it then cannot put back.
+      static_cast<void>(ControlNamedService(name_, product::kServiceStop));
     }
     return Undone::kAll;
   }
@@ -535,8 +536,8 @@ bool Transaction::BeforeFileWrite(const std::wstring& path, bool native) {
   // On the disk before the copy exists: a run cut off during the copy still removes its part.
   if (writeAhead_ && !writeAhead_()) return false;
   INSTALL_MGR::FsRedirectionSwitch redirection = INSTALL_MGR::SwitchOffFsRedirection(native);
-  if (!CopyAside(path, aside)) {
-    Trace(L"***** Keep %ls aside FAIL!, %lu *****\n", path.c_str(), GetLastError());
+  if (const Result kept = CopyAside(path, aside); kept.Failed()) {
+    Trace(L"***** Keep %ls aside FAIL!, %lu *****\n", path.c_str(), kept.Error());
     return false;
   }
   return true;

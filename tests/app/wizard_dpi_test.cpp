@@ -209,8 +209,9 @@ TEST(WizardDpi, AMoveToAnotherDpiLaysTheWizardOutAgain) {
   for (int to : {from == 192 ? 144 : 192, 120, from}) {
     SCOPED_TRACE("to " + std::to_string(to) + " DPI");
     RECT outer{0, 0, Scaled(430, to), Scaled(153, to)};
-    AdjustWindowRectForDpi(outer, static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)),
-                           static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)), to);
+    ASSERT_TRUE(AdjustWindowRectForDpi(outer, static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)),
+                                       static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)), to)
+                    .Succeeded());
     OffsetRect(&outer, 10 - outer.left, 10 - outer.top);
     SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(to, to), reinterpret_cast<LPARAM>(&outer));
     wizard.fixture.Pump(20);

@@ -190,7 +190,7 @@ TEST_F(PublishTest, PublishesNumberedEntriesInTheThirtyTwoBitView) {
                                        "3=" + Entry(kHidA), "4=" + Entry(kHidA)}),
                                L"Group"),
             0);
-  EXPECT_EQ(PublishNumberedValues(keyName, group.PublishedValues()), ERROR_SUCCESS);
+  EXPECT_TRUE(PublishNumberedValues(keyName, group.PublishedValues()).Succeeded());
 
   std::vector<std::pair<std::wstring, std::wstring>> values;
   ASSERT_TRUE(ReadNative(L"SOFTWARE\\WOW6432Node\\" + keyName, values));
@@ -209,7 +209,7 @@ TEST_F(PublishTest, RepublishingLeavesOnlyTheIdsTheConfigurationListsNow) {
                                        "3=" + Entry(kHidA)}),
                                L"Group"),
             0);
-  PublishNumberedValues(keyName, group.PublishedValues());
+  ASSERT_TRUE(PublishNumberedValues(keyName, group.PublishedValues()).Succeeded());
   // A value the setup does not number is not the setup's: it stays.
   const std::wstring path = L"SOFTWARE\\" + keyName;
   RegKey key;
@@ -217,7 +217,7 @@ TEST_F(PublishTest, RepublishingLeavesOnlyTheIdsTheConfigurationListsNow) {
                 key.Receive());
   RegSetValueExW(key.Get(), L"Note", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"x"), 4);
   ASSERT_EQ(group.OpenFromFile(Config({"1=" + Entry(kUsbId), "2=no comma"}), L"Group"), 0);
-  PublishNumberedValues(keyName, group.PublishedValues());
+  ASSERT_TRUE(PublishNumberedValues(keyName, group.PublishedValues()).Succeeded());
   std::vector<std::pair<std::wstring, std::wstring>> values;
   ASSERT_TRUE(ReadNative(L"SOFTWARE\\WOW6432Node\\" + keyName, values));
   std::sort(values.begin(), values.end());

@@ -37,8 +37,8 @@ TEST_F(AudioDefaultsTest, WritesLevelMapAndDefaultsAsConfigured) {
       "[DefaultSet]\r\nVoiceMagicEnable=abc\r\nV7ch1Scalar=7\r\nEncScalar=-1\r\n"
       "EncGpio=12,34\r\n");
   // An earlier run's values: EncEnable is rewritten, VoiceMagicLevel is left alone.
-  WriteSoftwareDword(L"NVQ 73xx Software", L"EncEnable", 9);
-  WriteSoftwareDword(L"NVQ 73xx Software", L"VoiceMagicLevel", 0x55);
+  ASSERT_TRUE(WriteSoftwareDword(L"NVQ 73xx Software", L"EncEnable", 9).Succeeded());
+  ASSERT_TRUE(WriteSoftwareDword(L"NVQ 73xx Software", L"VoiceMagicLevel", 0x55).Succeeded());
   TraceCapture trace;
 
   install::SaveAudioDefaults(step.State().Config, step.StepRecorder());

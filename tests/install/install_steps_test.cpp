@@ -208,7 +208,7 @@ std::string HexDigest(const void* bytes, size_t size) {
   static const char kHex[] = "0123456789abcdef";
   Sha256 sha;
   Sha256Digest digest{};
-  EXPECT_TRUE(sha.Of(bytes, size, digest));
+  EXPECT_TRUE(sha.Of(bytes, size, digest).Succeeded());
   std::string hex;
   for (unsigned char byte : digest) hex += {kHex[byte >> 4], kHex[byte & 15]};
   return hex;
@@ -306,7 +306,9 @@ TEST(UninstallerTest, WritesTheUninstallerAndItsEntryKeepingOtherValues) {
   form.Config.UninstallShortcutName = L"Uninstall NVQ";
   const std::wstring uninstaller = form.UninstallInfo.UninstallerPath;
   ASSERT_EQ(step.Install() + L"NvqUninstall.exe", uninstaller);
-  WriteSoftwareString(key.substr(std::wstring(L"SOFTWARE\\").size()), L"Comments", L"kept");
+  ASSERT_TRUE(
+      WriteSoftwareString(key.substr(std::wstring(L"SOFTWARE\\").size()), L"Comments", L"kept")
+          .Succeeded());
 
   // The install folder comes from the main application's step.
   EXPECT_EQ(0x80000402u, step.Run(install::Install_Uninstall));
@@ -438,7 +440,7 @@ void SealFiles(const std::wstring& folder, const std::wstring& relative,
     }
     const std::string text = ReadText(folder + relative + name);
     install::SealedFile file{relative + name, text.size(), {}};
-    ASSERT_TRUE(Sha256().Of(text.data(), text.size(), file.digest));
+    ASSERT_TRUE(Sha256().Of(text.data(), text.size(), file.digest).Succeeded());
     sealed.push_back(file);
   } while (FindNextFileW(search.Get(), &found));
 }

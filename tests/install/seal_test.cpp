@@ -47,7 +47,7 @@ uint32_t Le32At(const std::vector<uint8_t>& bytes, uint64_t offset) {
 seal::Digest DigestOf(const std::string& text) {
   Sha256 sha;
   Sha256Digest digest{};
-  EXPECT_TRUE(sha.Of(text.data(), text.size(), digest));
+  EXPECT_TRUE(sha.Of(text.data(), text.size(), digest).Succeeded());
   seal::Digest result{};
   std::copy(digest.begin(), digest.end(), result.begin());
   return result;

@@ -135,9 +135,9 @@ bool KeyExists(REGSAM view, const std::wstring& path) {
 class RemovalRunRegistry : public testing::Test {
  protected:
   void TearDown() override {
-    DeleteRegistryKeyTree(KEY_WOW64_32KEY, kKey);
-    DeleteRegistryKeyTree(KEY_WOW64_64KEY, kKey);
-    DeleteRegistryValue(KEY_WOW64_32KEY, kRun, kRunValue);
+    static_cast<void>(DeleteRegistryKeyTree(KEY_WOW64_32KEY, kKey));
+    static_cast<void>(DeleteRegistryKeyTree(KEY_WOW64_64KEY, kKey));
+    static_cast<void>(DeleteRegistryValue(KEY_WOW64_32KEY, kRun, kRunValue));
   }
   const std::wstring kKey = L"SOFTWARE\\NvqUninstallRunTest";
   const std::wstring kRun = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";

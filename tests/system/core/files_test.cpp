@@ -190,7 +190,7 @@ TEST(CopyFileChecked, TheCheckDecidesOnTheBytesWrittenBeforeTheRename) {
     WriteText(scratch.Path() + L"to.bin", "old");
     Sha256Digest expected{};
     Sha256 sha;
-    ASSERT_TRUE(sha.Of(content.data(), content.size(), expected));
+    ASSERT_TRUE(sha.Of(content.data(), content.size(), expected).Succeeded());
     std::wstring seenSource;
     uint64_t seenSize = 0;
     Sha256Digest seenDigest{};
@@ -292,7 +292,7 @@ TEST(LongPaths, AreCreatedWrittenAndCopiedWhole) {
 
   CreateDirectoryPath(deep + L"\\");
   ASSERT_TRUE(Exists(deep));
-  EXPECT_EQ(WriteBufferToFile(deep + L"\\file.txt", "deep", 4), 0);
+  EXPECT_EQ(WriteBufferToFile(deep + L"\\file.txt", "deep", 4), Written::kWritten);
   EXPECT_EQ(ReadText(deep + L"\\file.txt"), "deep");
   EXPECT_EQ(CopyFileOverwrite(deep + L"\\file.txt", deep + L"\\copy.txt"), CopyOutcome::kCopied);
   EXPECT_EQ(ReadText(deep + L"\\copy.txt"), "deep");

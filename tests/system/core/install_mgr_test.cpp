@@ -50,9 +50,11 @@ TEST(MachineFacts, ArchitectureVersionAndFoldersAreReadOnceWithTheVersionTrace) 
 // owner reverts exactly when the switch-off was reported done.
 TEST(FsRedirection, OwnerRevertsOnlyWhatWasSwitchedOff) {
   PVOID saved = nullptr;
-  const int disabled = INSTALL_MGR::DisableFsRedirection(&saved) ? 1 : 0;
-  const unsigned long disableError = disabled ? 0 : GetLastError();
-  const int reverted = disabled ? (INSTALL_MGR::RevertFsRedirection(saved) ? 1 : 0) : -1;
+  const Result disable = INSTALL_MGR::DisableFsRedirection(&saved);
+  const int disabled = disable.Succeeded() ? 1 : 0;
+  const unsigned long disableError = disable.Error();
+  const int reverted =
+      disabled ? (INSTALL_MGR::RevertFsRedirection(saved).Succeeded() ? 1 : 0) : -1;
   RecordProperty("Wow64DisableWow64FsRedirection", disabled);
   RecordProperty("Wow64RevertWow64FsRedirection", reverted);
   std::printf("64-bit process: disable -> %d (error %lu), revert -> %d\n", disabled, disableError,

@@ -73,10 +73,10 @@ class SoftwareValues : public ::testing::Test {
 
 TEST_F(SoftwareValues, LandInThe32BitBranchWithTerminatedStrings) {
   const std::wstring subkey = name_ + L"\\Nested\\Level";
-  EXPECT_EQ(WriteSoftwareString(subkey, L"Text", L"abc"), 0);
-  EXPECT_EQ(WriteSoftwareString(subkey, L"Empty", L""), 0);
-  EXPECT_EQ(WriteSoftwareDword(subkey, L"Number", 0x12345678), 0);
-  EXPECT_EQ(WriteSoftwareString(subkey, L"Text", L"replaced"), 0);
+  EXPECT_TRUE(WriteSoftwareString(subkey, L"Text", L"abc").Succeeded());
+  EXPECT_TRUE(WriteSoftwareString(subkey, L"Empty", L"").Succeeded());
+  EXPECT_TRUE(WriteSoftwareDword(subkey, L"Number", 0x12345678).Succeeded());
+  EXPECT_TRUE(WriteSoftwareString(subkey, L"Text", L"replaced").Succeeded());
 
   const std::wstring wow = L"SOFTWARE\\WOW6432Node\\" + subkey;
   Value text = ReadNative(wow, L"Text");
@@ -114,8 +114,8 @@ class RunEntry : public ::testing::Test {
 };
 
 TEST_F(RunEntry, WritesOneValueInThe32BitRunKey) {
-  EXPECT_EQ(AddRunEntry(name, L"\"C:\\Program Files\\First\\app.exe\" -boot"), 0);
-  EXPECT_EQ(AddRunEntry(name, L"\"C:\\Program Files\\Second\\app.exe\" -boot"), 0);
+  EXPECT_TRUE(AddRunEntry(name, L"\"C:\\Program Files\\First\\app.exe\" -boot").Succeeded());
+  EXPECT_TRUE(AddRunEntry(name, L"\"C:\\Program Files\\Second\\app.exe\" -boot").Succeeded());
 
   Value value = ReadNative(kWowRunKey, name);
   ASSERT_TRUE(value.found);
@@ -135,7 +135,7 @@ TEST_F(RunEntry, WritesOneValueInThe32BitRunKey) {
 // though the key opened: the start-up entry must not be reported written when it is not.
 TEST_F(RunEntry, AWriteTheRegistryRefusesIsAFailure) {
   const std::wstring tooLong(20000, L'n');
-  EXPECT_NE(AddRunEntry(tooLong, L"\"C:\\Program Files\\First\\app.exe\" -boot"), ERROR_SUCCESS);
+  EXPECT_TRUE(AddRunEntry(tooLong, L"\"C:\\Program Files\\First\\app.exe\" -boot").Failed());
   EXPECT_FALSE(ReadNative(kWowRunKey, tooLong).found);
 }
 
@@ -162,7 +162,7 @@ TEST_F(UninstallEntry, ReplacesItsValuesAndKeepsOthers) {
   info.DisplayVersion = L"3.37.2019.116";
   info.Publisher = L"";
   info.URLInfoAbout = L"https://example.com/nvq";
-  ASSERT_EQ(WriteUninstallEntry(info), ERROR_SUCCESS);
+  ASSERT_TRUE(WriteUninstallEntry(info).Succeeded());
 
   // Another value of the key, written by someone else, survives the second run.
   const std::wstring wow = std::wstring(kWowUninstallKey) + L"\\" + name;
@@ -184,8 +184,8 @@ TEST_F(UninstallEntry, ReplacesItsValuesAndKeepsOthers) {
   info.VersionMinor = 37;
   info.URLInfoAbout.clear();  // no longer configured: the first run's value goes
   info.HelpLink = L"https://example.com/help";
-  ASSERT_EQ(WriteUninstallEntry(info), ERROR_SUCCESS);
-  ASSERT_EQ(WriteUninstallEstimatedSize(info.KeyPath, 2048), ERROR_SUCCESS);
+  ASSERT_TRUE(WriteUninstallEntry(info).Succeeded());
+  ASSERT_TRUE(WriteUninstallEstimatedSize(info.KeyPath, 2048).Succeeded());
 
   const std::pair<const wchar_t*, std::wstring> expected[] =
       {{L"DisplayName", L"Second"},

@@ -56,16 +56,17 @@ TEST(LoadPayloadResource, FindsStoredTypesInAnyCaseAndNothingElse) {
 TEST(WriteBufferToFile, CreatesTruncatesAndReportsAnUnopenableFile) {
   ScratchFolder folder(L"write");
   const std::wstring path = folder.Path() + L"payload.bin";
-  EXPECT_EQ(WriteBufferToFile(path, "first, longer content", 21), 0);
+  EXPECT_EQ(WriteBufferToFile(path, "first, longer content", 21), Written::kWritten);
   EXPECT_EQ(ReadText(path), "first, longer content");
-  EXPECT_EQ(WriteBufferToFile(path, "second", 6), 0);
+  EXPECT_EQ(WriteBufferToFile(path, "second", 6), Written::kWritten);
   EXPECT_EQ(ReadText(path), "second");
-  EXPECT_EQ(WriteBufferToFile(path, "", 0), 0);
+  EXPECT_EQ(WriteBufferToFile(path, "", 0), Written::kWritten);
   EXPECT_EQ(ReadText(path), "");
 
-  EXPECT_EQ(WriteBufferToFile(folder.Path() + L"missing\\payload.bin", "x", 1), 1);
+  EXPECT_EQ(WriteBufferToFile(folder.Path() + L"missing\\payload.bin", "x", 1),
+            Written::kNotOpened);
   CreateDirectoryW((folder.Path() + L"folder").c_str(), nullptr);
-  EXPECT_EQ(WriteBufferToFile(folder.Path() + L"folder", "x", 1), 1);
+  EXPECT_EQ(WriteBufferToFile(folder.Path() + L"folder", "x", 1), Written::kNotOpened);
   EXPECT_EQ(FolderNames(folder.Path()), (std::vector<std::wstring>{L"folder", L"payload.bin"}));
 }
 
@@ -73,7 +74,7 @@ TEST(WriteBufferToFile, ReplacesAnExistingFileWithoutLeavingATemporaryFile) {
   ScratchFolder folder(L"replace");
   const std::wstring path = folder.Path() + L"payload.bin";
   WriteText(path, "the old, longer content");
-  EXPECT_EQ(WriteBufferToFile(path, "new", 3), 0);
+  EXPECT_EQ(WriteBufferToFile(path, "new", 3), Written::kWritten);
   EXPECT_EQ(ReadText(path), "new");
   EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::wstring>{L"payload.bin"});
 }
@@ -83,15 +84,15 @@ TEST(WriteBufferToFile, ReplacesAnExistingFileWithoutLeavingATemporaryFile) {
 struct HeldFile {
   const char* holder;
   DWORD share;
-  int result;
+  Written result;
 };
 
 TEST(WriteBufferToFile, AFailedWriteLeavesTheOldFileWholeAndNoTemporaryFile) {
   const HeldFile cases[] = {
-      {"without sharing", 0, 1},
-      {"for reading by others only", FILE_SHARE_READ, 1},
+      {"without sharing", 0, Written::kNotOpened},
+      {"for reading by others only", FILE_SHARE_READ, Written::kNotOpened},
       // Writable in place, but not to be replaced: the fault comes after the bytes are written.
-      {"without delete sharing", FILE_SHARE_READ | FILE_SHARE_WRITE, 3},
+      {"without delete sharing", FILE_SHARE_READ | FILE_SHARE_WRITE, Written::kNotReplaced},
   };
   for (const HeldFile& held : cases) {
     SCOPED_TRACE(held.holder);
@@ -113,10 +114,11 @@ TEST(WriteBufferToFile, AFailedWriteLeavesTheOldFileWholeAndNoTemporaryFile) {
 TEST(WriteContentToFile, TheContentTakesTheNameOnlyWhenItsSourceGaveItAll) {
   struct Source {
     const char* what;
-    int refusal;  // what the source returns after its pieces
-    int result;
+    Handed handed;  // what the source returns after its pieces
+    Written result;
   };
-  for (const Source& source : {Source{"given whole", 0, 0}, Source{"refused", 7, 4}}) {
+  for (const Source& source : {Source{"given whole", Handed::kAll, Written::kWritten},
+                               Source{"refused", Handed::kRefused, Written::kRefusedBySource}}) {
     SCOPED_TRACE(source.what);
     ScratchFolder folder(L"content");
     const std::wstring path = folder.Path() + L"payload.bin";
@@ -124,12 +126,15 @@ TEST(WriteContentToFile, TheContentTakesTheNameOnlyWhenItsSourceGaveItAll) {
     EXPECT_EQ(WriteContentToFile(path,
                                  [&source](const ContentWriter& write) {
                                    for (const char* piece : {"a new ", "driver"}) {
-                                     if (!write(piece, std::strlen(piece))) return 1;
+                                     if (!write(piece, std::strlen(piece))) {
+                                       return Handed::kRefused;
+                                     }
                                    }
-                                   return source.refusal;
+                                   return source.handed;
                                  }),
               source.result);
-    EXPECT_EQ(ReadText(path), source.result == 0 ? "a new driver" : "the old driver");
+    EXPECT_EQ(ReadText(path),
+              source.result == Written::kWritten ? "a new driver" : "the old driver");
     EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::wstring>{L"payload.bin"});
   }
 }

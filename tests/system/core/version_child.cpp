@@ -39,7 +39,7 @@ int main() {
   int family = -2;
   int code = -2;
   int servicePack = -2;
-  int result = GetWindowsVersion(&family, &code, &servicePack);
+  const int result = static_cast<int>(GetWindowsVersion(&family, &code, &servicePack));
   std::printf("free %d %d %d %d %zu\n", result, family, code, servicePack, capture.Lines().size());
 
   capture.Clear();

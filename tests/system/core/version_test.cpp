@@ -145,23 +145,23 @@ TEST(LogWindowsVersion, NamesUnlistedCodesAndFamiliesUnknown) {
 
 TEST(GetWindowsVersion, WritesOnlyTheOutputsWhoseAddressIsGiven) {
   int code = -7;
-  EXPECT_EQ(GetWindowsVersion(nullptr, &code, nullptr), 0);
+  EXPECT_EQ(GetWindowsVersion(nullptr, &code, nullptr), VERSIONINFO_MGR::VersionQuery::kRead);
   EXPECT_EQ(code, 0x601);
 }
 
 TEST(GetFileVersionText, ReadsTheFileVersionOfAnExecutable) {
   std::wstring text = L"untouched";
-  EXPECT_EQ(GetFileVersionText(core_test::ProgramFolder() + kChildName, text), 0);
+  EXPECT_EQ(GetFileVersionText(core_test::ProgramFolder() + kChildName, text), FileVersion::kRead);
   EXPECT_EQ(text, L"3.37.2019.116");
 }
 
-TEST(GetFileVersionText, FilesWithoutVersionResourceGiveOneAndKeepTheText) {
+TEST(GetFileVersionText, FilesWithoutVersionResourceKeepTheText) {
   const std::wstring withoutVersion = core_test::ProgramFolder() + L"system_core_tests.exe";
   const std::wstring missing = core_test::ProgramFolder() + L"no-such-program.exe";
   for (const std::wstring& path : {withoutVersion, missing}) {
     SCOPED_TRACE(path == missing ? "missing file" : "program without version resource");
     std::wstring text = L"untouched";
-    EXPECT_EQ(GetFileVersionText(path, text), 1);
+    EXPECT_EQ(GetFileVersionText(path, text), FileVersion::kNoResource);
     EXPECT_EQ(text, L"untouched");
   }
 }

@@ -287,10 +287,10 @@ TEST_F(DeviceProbe, EmptyGroupChangesNothing) {
     return empty.IsMatch(id);
   };
   CreateTableDevices();
-  EXPECT_EQ(mgr_.RemoveFilterFromDevices(kAudioCategory, kIdLength, none, kFilter,
-                                         SPDRP_LOWERFILTERS),
-            0);
-  EXPECT_EQ(mgr_.RestartMatchingDevices(kAudioCategory, kIdLength, none), 0);
+  EXPECT_TRUE(
+      mgr_.RemoveFilterFromDevices(kAudioCategory, kIdLength, none, kFilter, SPDRP_LOWERFILTERS)
+          .Succeeded());
+  EXPECT_TRUE(mgr_.RestartMatchingDevices(kAudioCategory, kIdLength, none).Succeeded());
   ExpectFilters(false);
 }
 
@@ -301,7 +301,7 @@ TEST_F(DeviceProbe, RestartPassWalksAndLeavesTheListsAlone) {
   TestDevice device(kMediaClass, kMatching, &filters);
   ASSERT_TRUE(device.Created());
 
-  EXPECT_EQ(mgr_.RestartMatchingDevices(kAudioCategory, kIdLength, probe.Matches()), 0);
+  EXPECT_TRUE(mgr_.RestartMatchingDevices(kAudioCategory, kIdLength, probe.Matches()).Succeeded());
   Strings after;
   EXPECT_TRUE(device.LowerFilters(after));
   EXPECT_EQ(after, filters);
@@ -357,7 +357,8 @@ TEST_F(DeviceProperty, ListContainsIgnoresCaseOfWholeEntries) {
 TEST_F(DeviceProperty, RemoveWithoutThePropertyNeedsNoChange) {
   Create(nullptr);
   EXPECT_TRUE(
-      mgr_.RemoveFromPropertyList(device_->Set(), device_->Device(), kFilter, SPDRP_LOWERFILTERS));
+      mgr_.RemoveFromPropertyList(device_->Set(), device_->Device(), kFilter, SPDRP_LOWERFILTERS)
+          .Succeeded());
   Strings after;
   EXPECT_FALSE(device_->LowerFilters(after));
 }
@@ -366,8 +367,10 @@ TEST_F(DeviceProperty, ListWithoutEntriesIsLeftAsItWas) {
   Create(nullptr);
   device_->WriteRawLowerFilters(REG_MULTI_SZ, {L'\0', L'\0'});
   ASSERT_TRUE(device_->Open());
-  EXPECT_FALSE(
-      mgr_.RemoveFromPropertyList(device_->Set(), device_->Device(), kFilter, SPDRP_LOWERFILTERS));
+  EXPECT_EQ(mgr_.RemoveFromPropertyList(device_->Set(), device_->Device(), kFilter,
+                                        SPDRP_LOWERFILTERS)
+                .Error(),
+            static_cast<DWORD>(ERROR_INVALID_DATA));
   DWORD type = 0;
   EXPECT_EQ(INSTALL_MGR::GetDeviceRegistryProperty(device_->Set(), device_->Device(),
                                                    SPDRP_LOWERFILTERS, &type)
@@ -384,7 +387,8 @@ TEST_F(DeviceProperty, PropertyOfAnotherTypeIsNotAList) {
   EXPECT_TRUE(
       mgr_.GetMultiSzProperty(device_->Set(), device_->Device(), SPDRP_LOWERFILTERS).empty());
   EXPECT_TRUE(
-      mgr_.RemoveFromPropertyList(device_->Set(), device_->Device(), kFilter, SPDRP_LOWERFILTERS));
+      mgr_.RemoveFromPropertyList(device_->Set(), device_->Device(), kFilter, SPDRP_LOWERFILTERS)
+          .Succeeded());
   DWORD type = 0;
   INSTALL_MGR::GetDeviceRegistryProperty(device_->Set(), device_->Device(), SPDRP_LOWERFILTERS,
                                          &type);
@@ -401,7 +405,8 @@ TEST_F(DeviceProperty, UnterminatedListIsReadToItsEnd) {
   EXPECT_TRUE(INSTALL_MGR::PropertyListContains(device_->Set(), device_->Device(), kFilter,
                                                 SPDRP_LOWERFILTERS));
   EXPECT_TRUE(
-      mgr_.RemoveFromPropertyList(device_->Set(), device_->Device(), kFilter, SPDRP_LOWERFILTERS));
+      mgr_.RemoveFromPropertyList(device_->Set(), device_->Device(), kFilter, SPDRP_LOWERFILTERS)
+          .Succeeded());
   Strings after;
   EXPECT_TRUE(device_->LowerFilters(after));
   EXPECT_EQ(after, (Strings{L"AB"}));
@@ -417,9 +422,12 @@ TEST_F(DeviceProperty, UnterminatedListIsReadToItsEnd) {
 TEST_F(DeviceProperty, DisableAndEnableResultsUnderWine) {
   const Strings filters = {L"Tolvex"};
   Create(&filters);
-  EXPECT_EQ(INSTALL_MGR::DisableDevice(device_->Set(), device_->Device()), 1);
-  EXPECT_EQ(INSTALL_MGR::EnableDevice(device_->Set(), device_->Device()), 1);
-  EXPECT_FALSE(INSTALL_MGR::RestartDevice(device_->Set(), device_->Device()));
+  EXPECT_EQ(INSTALL_MGR::DisableDevice(device_->Set(), device_->Device()),
+            INSTALL_MGR::DeviceDisable::kNotRequested);
+  EXPECT_EQ(INSTALL_MGR::EnableDevice(device_->Set(), device_->Device()),
+            INSTALL_MGR::DeviceEnable::kGlobalNotRequested);
+  EXPECT_EQ(INSTALL_MGR::RestartDevice(device_->Set(), device_->Device()),
+            INSTALL_MGR::DeviceEnable::kGlobalNotRequested);
   Strings after;
   EXPECT_TRUE(device_->LowerFilters(after));
   EXPECT_EQ(after, filters);

@@ -122,14 +122,14 @@ class TestService : public testing::Test {
 
 TEST_F(TestService, StartUserControlAndStopReachTheService) {
   Install();
-  EXPECT_EQ(ControlNamedService(name_, kStart), 0);
+  EXPECT_EQ(ControlNamedService(name_, kStart), ServiceControl::kDone);
   EXPECT_EQ(State(), static_cast<DWORD>(SERVICE_RUNNING));
   EXPECT_EQ(ReadCount(Parameters(), L"Starts"), 1u);
 
-  EXPECT_EQ(ControlNamedService(name_, kUserControl), 0);
+  EXPECT_EQ(ControlNamedService(name_, kUserControl), ServiceControl::kDone);
   EXPECT_EQ(ReadCount(Parameters(), L"UserControls"), 1u);
 
-  EXPECT_EQ(ControlNamedService(name_, kStop), 0);
+  EXPECT_EQ(ControlNamedService(name_, kStop), ServiceControl::kDone);
   EXPECT_EQ(State(), static_cast<DWORD>(SERVICE_STOPPED));
 }
 
@@ -137,18 +137,18 @@ TEST_F(TestService, StartUserControlAndStopReachTheService) {
 // request would fail too and give 4: 0 shows that neither was sent.
 TEST_F(TestService, RepeatedStartAndStopSendNoRequest) {
   Install();
-  ASSERT_EQ(ControlNamedService(name_, kStart), 0);
-  EXPECT_EQ(ControlNamedService(name_, kStart), 0);
+  ASSERT_EQ(ControlNamedService(name_, kStart), ServiceControl::kDone);
+  EXPECT_EQ(ControlNamedService(name_, kStart), ServiceControl::kDone);
   EXPECT_EQ(ReadCount(Parameters(), L"Starts"), 1u);
 
-  ASSERT_EQ(ControlNamedService(name_, kStop), 0);
-  EXPECT_EQ(ControlNamedService(name_, kStop), 0);
+  ASSERT_EQ(ControlNamedService(name_, kStop), ServiceControl::kDone);
+  EXPECT_EQ(ControlNamedService(name_, kStop), ServiceControl::kDone);
   EXPECT_EQ(State(), static_cast<DWORD>(SERVICE_STOPPED));
 }
 
 TEST_F(TestService, UserControlOnStoppedServiceStillSucceeds) {
   Install();
-  EXPECT_EQ(ControlNamedService(name_, kUserControl), 0);
+  EXPECT_EQ(ControlNamedService(name_, kUserControl), ServiceControl::kDone);
   EXPECT_EQ(ReadCount(Parameters(), L"UserControls"), 0u);
   EXPECT_EQ(State(), static_cast<DWORD>(SERVICE_STOPPED));
 }
@@ -156,36 +156,36 @@ TEST_F(TestService, UserControlOnStoppedServiceStillSucceeds) {
 TEST_F(TestService, ServiceSlowerToStopThanTheWaitGives5) {
   Install();
   SetParameter(L"StopDelayMs", 10000);
-  ASSERT_EQ(ControlNamedService(name_, kStart), 0);
-  EXPECT_EQ(ControlNamedService(name_, kStop), 5);
+  ASSERT_EQ(ControlNamedService(name_, kStart), ServiceControl::kDone);
+  EXPECT_EQ(ControlNamedService(name_, kStop), ServiceControl::kNotStopped);
   EXPECT_EQ(State(), static_cast<DWORD>(SERVICE_STOP_PENDING));
 }
 
 TEST_F(TestService, ServiceSlowerToStartThanTheWaitGives7) {
   Install();
   SetParameter(L"StartDelayMs", 10000);
-  EXPECT_EQ(ControlNamedService(name_, kStart), 7);
+  EXPECT_EQ(ControlNamedService(name_, kStart), ServiceControl::kNotRunning);
   EXPECT_EQ(State(), static_cast<DWORD>(SERVICE_START_PENDING));
 }
 
 TEST_F(TestService, RefusedStopGives4) {
   Install();
   SetParameter(L"RefuseStop", 1);
-  ASSERT_EQ(ControlNamedService(name_, kStart), 0);
-  EXPECT_EQ(ControlNamedService(name_, kStop), 4);
+  ASSERT_EQ(ControlNamedService(name_, kStart), ServiceControl::kDone);
+  EXPECT_EQ(ControlNamedService(name_, kStop), ServiceControl::kStopRequestFailed);
   EXPECT_EQ(State(), static_cast<DWORD>(SERVICE_RUNNING));
 }
 
 TEST_F(TestService, DisabledServiceStartGives6) {
   Install(SERVICE_DISABLED);
-  EXPECT_EQ(ControlNamedService(name_, kStart), 6);
+  EXPECT_EQ(ControlNamedService(name_, kStart), ServiceControl::kStartRequestFailed);
   EXPECT_EQ(ReadCount(Parameters(), L"Starts"), 0u);
 }
 
 TEST(ControlNamedService, MissingServiceGives2ForEveryControl) {
   const std::wstring name = UniqueName(L"Missing");
   for (DWORD control : {kStart, kStop, kUserControl}) {
-    EXPECT_EQ(ControlNamedService(name, control), 2) << control;
+    EXPECT_EQ(ControlNamedService(name, control), ServiceControl::kServiceNotOpened) << control;
   }
   RegKey key;
   EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, (kServicesKey + name).c_str(), 0, KEY_READ,
@@ -216,7 +216,7 @@ TEST_F(DriverServiceKey, WritesTheFourValuesAndKeepsOthers) {
   existing.Reset();
   WriteDword(keyPath_, L"Start", SERVICE_DISABLED);
 
-  ASSERT_EQ(WriteDriverServiceKey(name_), 0);
+  ASSERT_TRUE(WriteDriverServiceKey(name_).Succeeded());
 
   struct Expected {
     const wchar_t* value;
@@ -260,8 +260,9 @@ TEST_F(DriverServiceKey, WritesTheFourValuesAndKeepsOthers) {
 // A name that is not one key name would put the values on the Services key itself or on a
 // nested key that no service reads.
 TEST_F(DriverServiceKey, RefusesNamesThatAreNotOneKeyName) {
-  EXPECT_EQ(WriteDriverServiceKey(L""), 1);
-  EXPECT_EQ(WriteDriverServiceKey(name_ + L"\\Nested"), 1);
+  EXPECT_EQ(WriteDriverServiceKey(L"").Error(), static_cast<DWORD>(ERROR_INVALID_NAME));
+  EXPECT_EQ(WriteDriverServiceKey(name_ + L"\\Nested").Error(),
+            static_cast<DWORD>(ERROR_INVALID_NAME));
   RegKey key;
   EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath_.c_str(), 0, KEY_READ, key.Receive()),
             ERROR_SUCCESS);

@@ -139,7 +139,7 @@ TEST_F(ServicingKeys, UpdateAlreadyPresentRunsNothing) {
   for (const std::wstring& parent : parents) {
     CreateKey(parent, kUpdateIdentity);
     TraceCapture capture;
-    EXPECT_EQ(mgr_.InstallWindowsUpdate(), 0) << parent;
+    EXPECT_TRUE(mgr_.InstallWindowsUpdate().Succeeded()) << parent;
     EXPECT_TRUE(capture.Lines().empty()) << parent;
     TearDown();
     created_.clear();
@@ -161,7 +161,7 @@ TEST_F(ServicingKeys, MissingUpdateStartsThePackage) {
   ASSERT_NE(GetFileAttributesW(package.c_str()), INVALID_FILE_ATTRIBUTES);
 
   TraceCapture capture;
-  EXPECT_EQ(mgr_.InstallWindowsUpdate(), 1);
+  EXPECT_TRUE(mgr_.InstallWindowsUpdate().Failed());
   EXPECT_EQ(capture.Lines(),
             (std::vector<std::wstring>{L"***** Service pack KDB3033929 not EXIST! *****\n",
                                        L"***** InstallKB3033929 *****\n"}));
@@ -177,16 +177,16 @@ TEST(RunAndWait, ReturnsAfterTheStartedProgramHasEnded) {
   const MachineFacts machine;
   INSTALL_MGR::CInstallMgr mgr(machine);
 
-  EXPECT_EQ(mgr.RunAndWait(child), 0);
+  EXPECT_TRUE(mgr.RunAndWait(child).Succeeded());
   // The child leaves its marker as the last thing before it ends.
   EXPECT_NE(GetFileAttributesW(marker.c_str()), INVALID_FILE_ATTRIBUTES);
   DeleteFileW(marker.c_str());
 }
 
-TEST(RunAndWait, FileThatCannotBeStartedGivesOne) {
+TEST(RunAndWait, FileThatCannotBeStartedFails) {
   const MachineFacts machine;
   INSTALL_MGR::CInstallMgr mgr(machine);
-  EXPECT_EQ(mgr.RunAndWait(FolderOfThisProgram() + L"no-such-program-here.exe"), 1);
+  EXPECT_TRUE(mgr.RunAndWait(FolderOfThisProgram() + L"no-such-program-here.exe").Failed());
 }
 
 }  // namespace
