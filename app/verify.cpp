@@ -2,11 +2,11 @@
 
 #include <windows.h>
 
+#include "base/decimal.h"
 #include "base/exit_codes.h"
 #include "base/handles.h"
 #include "base/log_file.h"
 #include "base/trace.h"
-#include "config/text.h"
 #include "install/engine.h"
 #include "system/files.h"
 #include "ui/message_box.h"

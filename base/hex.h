@@ -30,6 +30,17 @@ Text Lower(const unsigned char* bytes, size_t size) {
   return text;
 }
 
+// A whole number as lowercase digits without leading zeros ("1f").
+inline std::wstring LowerNumber(unsigned long long value) {
+  static constexpr wchar_t kDigits[] = L"0123456789abcdef";
+  std::wstring text;
+  do {
+    text.insert(text.begin(), kDigits[value & 15]);
+    value >>= 4;
+  } while (value != 0);
+  return text;
+}
+
 // The bytes two digits each stand for; false for an odd count or a character that is no digit.
 template <typename Text>
 bool Decode(const Text& text, size_t at, size_t digits, unsigned char* bytes) {

@@ -126,12 +126,3 @@ int TextToIntStrict(const std::wstring& text, int& value, std::wstring& message)
                                                       : -static_cast<int>(~bits) - 1;
   return 0;
 }
-
-std::wstring DecimalText(unsigned value) {
-  std::wstring digits;
-  do {
-    digits.insert(digits.begin(), static_cast<wchar_t>(L'0' + value % 10));
-    value /= 10;
-  } while (value != 0);
-  return digits;
-}

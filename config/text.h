@@ -18,10 +18,6 @@ int SplitList(const std::wstring& text, std::vector<std::wstring>& list);
 // 0x80-0xFF become 0xFF80-0xFFFF. No code page is applied.
 wchar_t WidenSignedByte(unsigned char byte);
 
-// The decimal digits of value, as the registry value names and version strings use them.
-// (std::to_wstring would link the runtime's whole printf, floating point included.)
-std::wstring DecimalText(unsigned value);
-
 // How a configuration integer reads: leading white space, an optional sign, then decimal
 // digits up to the first other character; no digits gives 0. A digit string beyond the range
 // of int is clamped to INT_MAX or INT_MIN instead of wrapping.

@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "base/decimal.h"
 #include "base/handles.h"
+#include "base/hex.h"
 #include "base/trace.h"
 #include "system/sha256.h"
 
@@ -59,10 +61,8 @@ std::wstring FolderPart(const std::wstring& path) {
 // length a single name may have.
 std::wstring TemporaryName() {
   static std::atomic<unsigned long> counter{0};
-  wchar_t name[48];
-  swprintf(name, sizeof(name) / sizeof(name[0]), L"~setup-%lx-%lx.tmp",
-           static_cast<unsigned long>(GetCurrentProcessId()), ++counter);
-  return name;
+  return L"~setup-" + hex::LowerNumber(GetCurrentProcessId()) + L"-" + hex::LowerNumber(++counter) +
+         L".tmp";
 }
 
 Written WriteFailed(Written failure, const std::wstring& path) {
@@ -464,16 +464,14 @@ FileHandle OpenLogFile(const std::wstring& givenPath, std::wstring& refusal) {
     file.Reset(CreateFileW(full.c_str(), access, share, nullptr, CREATE_NEW, flags, nullptr));
   }
   if (!file) {
-    refusal =
-        path + L": the log cannot be opened (error " + std::to_wstring(GetLastError()) + L").";
+    refusal = path + L": the log cannot be opened (error " + DecimalText(GetLastError()) + L").";
     return FileHandle();
   }
   BY_HANDLE_FILE_INFORMATION info{};
   const std::wstring name = path.substr(path.find_last_of(L"\\/") + 1);
   const std::wstring folder = ResolvedFolder(path);
   if (!GetFileInformationByHandle(file.Get(), &info)) {
-    refusal =
-        path + L": the log cannot be checked (error " + std::to_wstring(GetLastError()) + L").";
+    refusal = path + L": the log cannot be checked (error " + DecimalText(GetLastError()) + L").";
   } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     refusal = path +
               L": the name is a link (a symbolic link, junction or mount point); the log "

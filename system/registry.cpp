@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/decimal.h"
 #include "base/handles.h"
 #include "base/registry_view.h"
 
@@ -173,7 +174,7 @@ Result PublishNumberedValues(const std::wstring& keyName, const std::vector<std:
   RemoveNumberedValues(key.Get());
   FirstFailure written;
   for (size_t index = 0; index < values.size(); ++index) {
-    written.Note(SetString(key.Get(), std::to_wstring(index + 1), values[index]));
+    written.Note(SetString(key.Get(), DecimalText(index + 1), values[index]));
   }
   return written.Outcome();
 }

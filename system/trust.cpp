@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/decimal.h"
 #include "base/handles.h"
 #include "system/paths.h"
 
@@ -85,7 +86,7 @@ TrustDecision DecideTrust(PSECURITY_DESCRIPTOR descriptor, PSID ownOwner) {
         return NotTrusted(
             L"its access list has an allow entry of a kind this check does not "
             L"read (type " +
-            std::to_wstring(header->AceType) + L")");
+            DecimalText(header->AceType) + L")");
       default: continue;  // deny, audit and label entries grant nothing
     }
     const ACCESS_ALLOWED_ACE* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
@@ -111,8 +112,8 @@ std::vector<BYTE> OwnerWhereDescriptorsAreNotKept(const std::wstring& folder) {
   const LocalMemory ownedSet(set);
   SECURITY_ATTRIBUTES attributes{sizeof(attributes), set, FALSE};
   const std::wstring probe = folder + (folder.empty() || folder.back() == L'\\' ? L"" : L"\\") +
-                             L"~nvq-access-probe-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                             std::to_wstring(GetTickCount()) + L".tmp";
+                             L"~nvq-access-probe-" + DecimalText(GetCurrentProcessId()) + L"-" +
+                             DecimalText(GetTickCount()) + L".tmp";
   const FileHandle file(CreateFileW(ExtendedLengthPath(probe).c_str(), READ_CONTROL | DELETE, 0,
                                     &attributes, CREATE_NEW,
                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
@@ -146,15 +147,14 @@ TrustDecision CheckPathTrust(const std::wstring& path) {
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!handle) {
-    return NotTrusted(L"it cannot be opened (error " + std::to_wstring(GetLastError()) + L")");
+    return NotTrusted(L"it cannot be opened (error " + DecimalText(GetLastError()) + L")");
   }
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   const DWORD read = GetSecurityInfo(handle.Get(), SE_FILE_OBJECT,
                                      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
                                      nullptr, nullptr, nullptr, nullptr, &descriptor);
   if (read != ERROR_SUCCESS) {
-    return NotTrusted(L"its security descriptor cannot be read (error " + std::to_wstring(read) +
-                      L")");
+    return NotTrusted(L"its security descriptor cannot be read (error " + DecimalText(read) + L")");
   }
   const LocalMemory owned(descriptor);
   const size_t slash = name.find_last_of(L'\\');

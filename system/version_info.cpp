@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/decimal.h"
 #include "base/trace.h"
 #include "system/safe_loading.h"
 
@@ -170,10 +171,10 @@ FileVersion GetFileVersionText(const std::wstring& path, std::wstring& text) {
   if (rootLength >= sizeof(VS_FIXEDFILEINFO)) {
     const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(root);
     if (fixed->dwSignature == kFixedInfoSignature) {
-      text = std::to_wstring(HIWORD(fixed->dwFileVersionMS)) + L"." +
-             std::to_wstring(LOWORD(fixed->dwFileVersionMS)) + L"." +
-             std::to_wstring(HIWORD(fixed->dwFileVersionLS)) + L"." +
-             std::to_wstring(LOWORD(fixed->dwFileVersionLS));
+      text = DecimalText(HIWORD(fixed->dwFileVersionMS)) + L"." +
+             DecimalText(LOWORD(fixed->dwFileVersionMS)) + L"." +
+             DecimalText(HIWORD(fixed->dwFileVersionLS)) + L"." +
+             DecimalText(LOWORD(fixed->dwFileVersionLS));
     }
   }
   return FileVersion::kRead;

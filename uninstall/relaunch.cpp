@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/decimal.h"
 #include "base/exit_codes.h"
 #include "uninstall/uninstall_log.h"
 #include "uninstall/copy_folder.h"
@@ -20,12 +21,12 @@ constexpr DWORD kInteractiveReportWaitMs = 24 * 60 * 60 * 1000;
 constexpr DWORD kFirstProcessEndWaitMs = 30000;
 
 int Fail(const UninstallLog& log, const std::wstring& what) {
-  log.Line(what + L" (error " + std::to_wstring(GetLastError()) + L")");
+  log.Line(what + L" (error " + DecimalText(GetLastError()) + L")");
   return exit_code::kFailed;
 }
 
 std::wstring HandleText(HANDLE handle) {
-  return std::to_wstring(reinterpret_cast<std::uintptr_t>(handle));
+  return DecimalText(reinterpret_cast<std::uintptr_t>(handle));
 }
 
 HANDLE HandleFromText(const std::wstring& text) {
@@ -48,7 +49,7 @@ int RunFromTemporaryCopy(const std::wstring& programPath, const std::wstring& ar
     placed = folder.Create(place);
     if (placed) break;
     log.Line(L"no new folder for the copy in " + place.parent + L" (error " +
-             std::to_wstring(GetLastError()) + L")");
+             DecimalText(GetLastError()) + L")");
   }
   if (!placed)
     return Fail(log, elevated ? L"no folder that only administrators can write"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/decimal.h"
 #include "base/handles.h"
 #include "base/product_names.h"
 #include "system/app_exit.h"
@@ -104,8 +105,7 @@ class Run {
     }
     AskApplicationsToExit();
     const size_t running = WaitForProgramsToEnd(programs, kAppExitWaitMs);
-    observer_.Note(L"asked the applications to exit; " + std::to_wstring(running) +
-                   L" still running");
+    observer_.Note(L"asked the applications to exit; " + DecimalText(running) + L" still running");
   }
 
   // The outcome of one entry, counted and written to the log.
@@ -123,7 +123,7 @@ class Run {
       case Removal::kNotEmpty: observer_.Note(L"kept (not empty): " + what); break;
       case Removal::kFailed:
         ++outcome_.failed;
-        observer_.Note(L"FAILED to remove " + what + L" (error " + std::to_wstring(GetLastError()) +
+        observer_.Note(L"FAILED to remove " + what + L" (error " + DecimalText(GetLastError()) +
                        L")");
         break;
     }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/command_line.h"
+#include "base/decimal.h"
 #include "base/exit_codes.h"
 #include "base/handles.h"
 #include "base/product_names.h"
@@ -136,8 +137,8 @@ std::wstring TabsAsSpaces(std::wstring text) {
 std::wstring RefusalText(const std::wstring& journalPath, const journal::Problem& problem) {
   std::wstring text = L"The install journal " + journalPath + L" is refused";
   if (problem.line != 0) {
-    text += L" at line " + std::to_wstring(problem.line) + L" (" + TabsAsSpaces(problem.lineText) +
-            L")";
+    text +=
+        L" at line " + DecimalText(problem.line) + L" (" + TabsAsSpaces(problem.lineText) + L")";
   }
   return text + L": " + problem.reason + L". Nothing was removed.";
 }
@@ -325,7 +326,7 @@ CopyRun Uninstall(const Arguments& args, const UninstallLog& log) {
     if (entry.kind == journal::Kind::kLanguage) texts.Load(settings.installFolder, entry.target);
     if (entry.kind == journal::Kind::kProfile) hasProfile = true;
   }
-  log.Line(L"journal " + settings.journalPath + L": " + std::to_wstring(parsed.entries.size()) +
+  log.Line(L"journal " + settings.journalPath + L": " + DecimalText(parsed.entries.size()) +
            L" entries");
 
   if (args.silent) {
@@ -386,7 +387,7 @@ int RunCopy(const Arguments& args, const UninstallLog& log) {
     run.exitCode = exit_code::kFailed;
     run.removeOriginal = false;
   }
-  log.Line(L"exit code " + std::to_wstring(run.exitCode));
+  log.Line(L"exit code " + DecimalText(run.exitCode));
   report.Send(run.exitCode);
   const bool firstEnded = (run.removeOriginal || run.held) && report.WaitForFirstProcess();
   if (run.held) {
@@ -449,12 +450,12 @@ int RunFirst(const Arguments& args, const UninstallLog& log) {
                                                                 : kCannotLockText,
                   L"Uninstall", MB_OK | MB_ICONWARNING);
     }
-    log.Line(L"uninstaller ends with exit code " + std::to_wstring(code));
+    log.Line(L"uninstaller ends with exit code " + DecimalText(code));
     return code;
   }
   const int code =
       RunFromTemporaryCopy(program, ForwardedArguments(args), args.silent, lock.Handle(), log);
-  log.Line(L"uninstaller ends with exit code " + std::to_wstring(code));
+  log.Line(L"uninstaller ends with exit code " + DecimalText(code));
   return code;
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/decimal.h"
 #include "base/exit_codes.h"
 #include "base/product_names.h"
 #include "system/files.h"
@@ -50,8 +51,7 @@ int MakeUserCopy(const std::wstring& programPath, const UninstallLog& log) {
     // The configuration last: its copy is what marks the profile folder made.
     if (FindLinks(target) != PathLinks::kNone ||
         CopyFileOverwrite(source, target) != CopyOutcome::kCopied) {
-      log.Line(L"user copy: " + target + L" not written (" + std::to_wstring(GetLastError()) +
-               L")");
+      log.Line(L"user copy: " + target + L" not written (" + DecimalText(GetLastError()) + L")");
       return exit_code::kFailed;
     }
     log.Line(L"user copy: " + target + L" written");

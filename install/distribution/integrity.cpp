@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <utility>
 
+#include "base/decimal.h"
 #include "base/hex.h"
 #include "base/log_file.h"
-#include "config/text.h"
 #include "install/distribution/seal_format.h"
 #include "resources/resource_ids.h"
 #include "system/paths.h"
@@ -56,7 +56,7 @@ bool NameBefore(const std::wstring& a, const std::wstring& b) {
 }
 
 // Offsets and ids as text; a PE file stays below 4 GB.
-std::wstring Number(uint64_t value) { return DecimalText(static_cast<unsigned>(value)); }
+std::wstring Number(uint64_t value) { return DecimalText(value); }
 
 // ---- the setup's own file and its seal ----
 

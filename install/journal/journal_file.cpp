@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/decimal.h"
 #include "base/product_names.h"
 
 namespace journal {
@@ -344,7 +345,7 @@ ParseResult ParseJournal(const std::string& bytes) {
     if (line.size() > kLongestJournalLine) {
       result.problem = Refuse(index + 1, line.substr(0, 80) + L"...",
                               L"the line is longer than any entry can be (" +
-                                  std::to_wstring(line.size()) + L" characters)");
+                                  DecimalText(line.size()) + L" characters)");
       return result;
     }
     // Only the last line may lack its line break (a file cut after its last entry).
@@ -390,7 +391,7 @@ ParseResult ParseJournal(const std::string& bytes) {
       if (!lines[index].empty()) ++entryLines;
     }
     const bool sealWhole = seal.size() == 4 && text.back() == L'\n';
-    if (!sealWhole || sealStart == std::string::npos || seal[1] != std::to_wstring(entryLines) ||
+    if (!sealWhole || sealStart == std::string::npos || seal[1] != DecimalText(entryLines) ||
         seal[2].empty()) {
       result.problem = Refuse(lines.size(), lines.back(),
                               L"the seal does not match the journal: it was cut or changed");
@@ -427,7 +428,7 @@ ParseResult ParseJournal(const std::string& bytes) {
 std::wstring EntryText(const Entry& entry) {
   const KindInfo& info = InfoOf(entry.kind);
   std::wstring text = std::wstring(info.word) + L"\t" +
-                      (info.hasView ? std::to_wstring(entry.view) : std::wstring(L"-")) + L"\t" +
+                      (info.hasView ? DecimalText(entry.view) : std::wstring(L"-")) + L"\t" +
                       entry.target;
   if (entry.kind == Kind::kValue) text += L"\t" + entry.valueName;
   return text;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/decimal.h"
 #include "base/product_names.h"
 #include "base/trace.h"
 #include "config/profile.h"

@@ -1,7 +1,7 @@
 #include "install/steps/payload.h"
 
+#include "base/decimal.h"
 #include "base/trace.h"
-#include "config/text.h"
 #include "system/cabinet.h"
 #include "system/resources.h"
 #include "system/sha256.h"

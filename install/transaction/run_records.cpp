@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/decimal.h"
 #include "base/hex.h"
 #include "install/transaction/run_journal.h"
 
@@ -131,7 +132,7 @@ RunRecord MakeRecord(RecordUndo undo, const RecordData& data) {
       case RecordField::kName: fields.push_back(NameField(data.name)); break;
       case RecordField::kType:
       case RecordField::kOldType:
-        fields.push_back(data.type ? std::to_wstring(*data.type) : L"-");
+        fields.push_back(data.type ? DecimalText(*data.type) : L"-");
         break;
       case RecordField::kBytes: fields.push_back(Bytes(data.bytes)); break;
       case RecordField::kEntry:
@@ -161,7 +162,7 @@ bool ReadRecord(const RunRecord& record, const RecordKind*& kind, RecordData& da
   }
   for (size_t index = 0; index < kind->fieldCount; ++index) {
     if (const wchar_t* wrong = ReadField(*kind, kind->fields[index], record.fields[index], data)) {
-      why = L"field " + std::to_wstring(index + 1) + L": " + wrong;
+      why = L"field " + DecimalText(index + 1) + L": " + wrong;
       return false;
     }
   }

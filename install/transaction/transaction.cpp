@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/decimal.h"
 #include "install/transaction/run_journal.h"
 #include "install/transaction/run_records.h"
 
@@ -661,7 +662,7 @@ std::unique_ptr<Transaction> Transaction::FromRecords(const std::vector<RunRecor
                                                       std::wstring& problem) {
   auto transaction = std::make_unique<Transaction>();
   const auto refuse = [&](const RunRecord& record, const std::wstring& why) {
-    problem = L"line " + std::to_wstring(record.line) + L" (" + record.kind + L"): " + why;
+    problem = L"line " + DecimalText(record.line) + L" (" + record.kind + L"): " + why;
     return nullptr;
   };
   std::vector<std::unique_ptr<Undo>>& undos = transaction->undos_;

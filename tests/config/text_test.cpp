@@ -55,14 +55,6 @@ TEST(WidenSignedByte, SignExtendsHighBytes) {
   EXPECT_EQ(WidenSignedByte(0xE9), static_cast<wchar_t>(0xFFE9));
 }
 
-TEST(DecimalText, WritesEveryDigitWithoutPadding) {
-  EXPECT_EQ(DecimalText(0), L"0");
-  EXPECT_EQ(DecimalText(7), L"7");
-  EXPECT_EQ(DecimalText(10), L"10");
-  EXPECT_EQ(DecimalText(65535), L"65535");
-  EXPECT_EQ(DecimalText(4294967295u), L"4294967295");
-}
-
 TEST(TextToIntLenient, ReadsLeadingDigitsAndClampsHugeOnes) {
   struct Case {
     std::wstring text;
