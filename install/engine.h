@@ -26,6 +26,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 
 #include "install/distribution/integrity.h"
@@ -100,6 +101,7 @@ class InstallEngine {
   PayloadCheck payloadCheck_{state_.Integrity};
   std::atomic<bool> cancelRequested_{false};
   bool shown_ = false;  // the first language was chosen: the show-time writes are made
+  std::optional<std::wstring> textsLanguage_;  // whose texts state_.Texts holds, once read
 };
 
 // The plan's lines in the log: what the run is to the installed version, where it installs,

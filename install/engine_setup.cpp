@@ -136,6 +136,9 @@ std::wstring InstallEngine::RememberedLanguage() const {
 }
 
 std::wstring InstallEngine::LoadTexts(const std::wstring& language) {
+  // The first page chooses the language Prepare read: its file is not read twice.
+  if (language == textsLanguage_) return state_.TextsError;
+  textsLanguage_ = language;
   const AudioConfig& config = state_.Config;
   const ProfileFile file(LanguageFilePath(config.SourceFolderFullPath, config.LanguageFolderName,
                                           state_.LanguageLevel + language));
