@@ -280,88 +280,6 @@ struct PendingCopy {
   std::unique_ptr<ReplacementFile> file;
 };
 
-// A batch's files are flushed by a few threads at once: the file system then puts them on the
-// disk in a few commits of its journal, where one thread's flushes one after the other cost a
-// commit each (3000 files under Wine on ext4: four threads flushed them in about a fifth of the
-// time one thread took; sixteen were slower again). The threads only flush and close, and the
-// calling thread flushes a share itself and then waits, writing no trace line meanwhile.
-constexpr size_t kFlushThreads = 4;
-// A flush that has not ended by then counts as failed: its files do not take their names.
-constexpr DWORD kFlushWaitMs = 5 * 60 * 1000;
-
-// The files one thread flushes. Owned by that thread and the caller together, so that a thread
-// the caller stopped waiting for still holds its files until it ends.
-struct FlushShare {
-  std::vector<std::unique_ptr<ReplacementFile>> files;
-  std::vector<PendingCopy*> copies;  // where each file came from; used by the caller only
-  std::vector<char> flushed;
-  bool onItsOwnThread = false;
-};
-
-void FlushNow(FlushShare& share) {
-  share.flushed.assign(share.files.size(), 0);
-  for (size_t index = 0; index < share.files.size(); ++index) {
-    share.flushed[index] = share.files[index]->Flush() ? 1 : 0;
-  }
-}
-
-DWORD WINAPI FlushThread(void* parameter) {
-  const std::unique_ptr<std::shared_ptr<FlushShare>> share(
-      static_cast<std::shared_ptr<FlushShare>*>(parameter));
-  FlushNow(**share);
-  return 0;
-}
-
-// Every open file of the batch flushed and closed; a file whose flush failed or did not end in
-// time is taken from its copy (its temporary file goes with it). false when one was.
-bool FlushTogether(std::vector<PendingCopy>& batch) {
-  std::vector<std::shared_ptr<FlushShare>> shares;
-  for (size_t index = 0; index < kFlushThreads; ++index) {
-    shares.push_back(std::make_shared<FlushShare>());
-  }
-  size_t next = 0;
-  for (PendingCopy& copy : batch) {
-    if (!copy.file) continue;
-    FlushShare& share = *shares[next++ % kFlushThreads];
-    share.files.push_back(std::move(copy.file));
-    share.copies.push_back(&copy);
-  }
-  std::vector<KernelHandle> threads;
-  for (size_t index = 1; index < shares.size(); ++index) {
-    if (shares[index]->files.empty()) continue;
-    auto owned = std::make_unique<std::shared_ptr<FlushShare>>(shares[index]);
-    KernelHandle thread(CreateThread(nullptr, 64 * 1024, FlushThread, owned.get(),
-                                     STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
-    if (!thread) continue;  // flushed below, on this thread
-    owned.release();
-    shares[index]->onItsOwnThread = true;
-    threads.push_back(std::move(thread));
-  }
-  for (const std::shared_ptr<FlushShare>& share : shares) {
-    if (!share->onItsOwnThread) FlushNow(*share);
-  }
-  std::vector<HANDLE> waits;
-  for (const KernelHandle& thread : threads) waits.push_back(thread.Get());
-  const bool ended =
-      waits.empty() || WaitForMultipleObjects(static_cast<DWORD>(waits.size()), waits.data(), TRUE,
-                                              kFlushWaitMs) == WAIT_OBJECT_0;
-  bool all = true;
-  for (const std::shared_ptr<FlushShare>& share : shares) {
-    if (share->onItsOwnThread && !ended) {
-      all = all && share->files.empty();
-      continue;
-    }
-    for (size_t index = 0; index < share->files.size(); ++index) {
-      if (share->flushed[index]) {
-        share->copies[index]->file = std::move(share->files[index]);
-      } else {
-        all = false;
-      }
-    }
-  }
-  return all;
-}
-
 CopyOutcome CopyBatch(std::vector<PendingCopy>& batch, const std::wstring& folder,
                       const CopyObserver& before, const ContentCheck& check) {
   CopyOutcome result = CopyOutcome::kCopied;
@@ -399,7 +317,12 @@ CopyOutcome CopyBatch(std::vector<PendingCopy>& batch, const std::wstring& folde
     }
   }
   // Every file's content is on the disk before any of them takes its name.
-  if (!FlushTogether(announced)) result = CopyOutcome::kNotCopied;
+  for (PendingCopy& copy : announced) {
+    if (copy.file && !copy.file->Flush()) {
+      copy.file.reset();
+      result = CopyOutcome::kNotCopied;
+    }
+  }
   for (PendingCopy& copy : announced) {
     if (copy.file && !copy.file->Commit()) result = CopyOutcome::kNotCopied;
   }

@@ -21,8 +21,7 @@ using install_test::ReadText;
 using install_test::ScratchFolder;
 using install_test::WriteText;
 
-// More than two batches of a folder's files, the last one short, so that the files of a batch
-// are flushed by every thread that flushes them.
+// More than two batches of a folder's files, the last one short.
 constexpr int kFiles = 150;
 
 std::string Content(int index) {
