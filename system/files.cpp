@@ -91,15 +91,16 @@ bool WriteAll(HANDLE file, const BYTE* bytes, size_t size) {
 // handle that made it new, so that the digest the check sees is that of the very bytes the
 // destination gets, whoever changes the source meanwhile, and no name is opened again (a link
 // put in the temporary file's place by then is never written through).
+// `chunk`: the caller's buffer of kCopyChunkBytes, one for many files (a new one for each would
+// be filled with zeros each time).
 CopyOutcome WriteThrough(const std::wstring& source, ReplacementFile& replacement,
-                         const ContentCheck& check) {
+                         const ContentCheck& check, std::vector<BYTE>& chunk) {
   FileHandle from(CreateFileW(ExtendedLengthPath(source).c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!from) return CopyOutcome::kNotCopied;
   Sha256 sha;
   if (check && sha.Start().Failed()) return CopyOutcome::kNotCopied;
-  std::vector<BYTE> chunk(kCopyChunkBytes);
   uint64_t size = 0;
   for (;;) {
     DWORD read = 0;
@@ -126,7 +127,8 @@ CopyOutcome WriteThrough(const std::wstring& source, ReplacementFile& replacemen
 
 CopyOutcome CopyThrough(const std::wstring& source, ReplacementFile& replacement,
                         const ContentCheck& check) {
-  const CopyOutcome written = WriteThrough(source, replacement, check);
+  std::vector<BYTE> chunk(kCopyChunkBytes);
+  const CopyOutcome written = WriteThrough(source, replacement, check, chunk);
   if (written != CopyOutcome::kCopied) return written;
   return replacement.Commit().Succeeded() ? CopyOutcome::kCopied : CopyOutcome::kNotCopied;
 }
@@ -302,10 +304,12 @@ CopyOutcome CopyBatch(std::vector<PendingCopy>& batch, const std::wstring& folde
         return before(path, CopyItem::kTemporary) && before(folder, CopyItem::kBatch);
       })
              : TemporaryObserver();
+  std::vector<BYTE> chunk(kCopyChunkBytes);
   for (PendingCopy& copy : announced) {
     copy.file = std::make_unique<ReplacementFile>(copy.to, copy.temporary, another);
-    const CopyOutcome written =
-        copy.file->Created() ? WriteThrough(copy.from, *copy.file, check) : CopyOutcome::kNotCopied;
+    const CopyOutcome written = copy.file->Created()
+                                    ? WriteThrough(copy.from, *copy.file, check, chunk)
+                                    : CopyOutcome::kNotCopied;
     // The batch's temporary files go with it; what earlier batches copied stays.
     if (written == CopyOutcome::kContentRefused) return written;
     if (written != CopyOutcome::kCopied) {

@@ -504,10 +504,31 @@ Transaction::Transaction(std::function<bool()> writeAhead) : writeAhead_(std::mo
 // run journal on the disk still says what the next run must undo.
 Transaction::~Transaction() = default;
 
+namespace {
+
+// The key of a target in the index: upper case as the system's ordinal comparison without case
+// folds it. A character the two fold apart only costs a look-up that misses; SameEntry decides.
+std::wstring FoldedTarget(const std::wstring& target) {
+  if (target.empty()) return target;
+  std::wstring folded(target.size(), L'\0');
+  const int length = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, target.c_str(),
+                                   static_cast<int>(target.size()), folded.data(),
+                                   static_cast<int>(folded.size()), nullptr, nullptr, 0);
+  return length == static_cast<int>(target.size()) ? folded : target;
+}
+
+}  // namespace
+
+bool Transaction::Known(const journal::Entry& entry) const {
+  const auto [first, last] = index_.equal_range(FoldedTarget(entry.target));
+  return std::any_of(first, last, [this, &entry](const auto& known) {
+    return journal::SameEntry(entries_[known.second], entry);
+  });
+}
+
 bool Transaction::Record(journal::Entry entry) {
-  for (const journal::Entry& known : entries_) {
-    if (known == entry) return false;
-  }
+  if (Known(entry)) return false;
+  index_.emplace(FoldedTarget(entry.target), entries_.size());
   entries_.push_back(std::move(entry));
   return true;
 }
@@ -520,10 +541,9 @@ void Transaction::Add(std::unique_ptr<Undo> undo) {
 std::vector<RunRecord> Transaction::TakeRecords() { return std::exchange(records_, {}); }
 
 bool Transaction::BeforeFileWrite(const std::wstring& path, bool native) {
-  // Kept aside once: a second write in the same run replaces this run's own file.
-  for (const journal::Entry& known : entries_) {
-    if (known.kind == journal::Kind::kFile && known.target == path) return true;
-  }
+  // Kept aside once: a second write in the same run replaces this run's own file, whatever the
+  // case its path is written in.
+  if (Known(FileEntry(path, native))) return true;
   bool present = false;
   {
     INSTALL_MGR::FsRedirectionSwitch redirection = INSTALL_MGR::SwitchOffFsRedirection(native);

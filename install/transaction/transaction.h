@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "install/journal/journal_file.h"
@@ -103,10 +104,16 @@ class Transaction {
  private:
   // false when the entry is known already (the change was recorded before).
   bool Record(journal::Entry entry);
+  // Whether the change was recorded: the same kind, view and value name, and the same target
+  // without regard to case (journal::SameEntry), as the machine sees it.
+  bool Known(const journal::Entry& entry) const;
   void Add(std::unique_ptr<Undo> undo);
 
   std::function<bool()> writeAhead_;
   std::vector<journal::Entry> entries_;
+  // The positions in entries_ by their target folded to upper case: a tree of thousands of files
+  // is recorded with one look-up per file, not a pass over every file recorded before.
+  std::unordered_multimap<std::wstring, size_t> index_;
   std::vector<std::unique_ptr<Undo>> undos_;
   std::vector<std::unique_ptr<Undo>> held_;
   // What Rollback left to the next restart, for the folders RollbackHeld takes off after it.
