@@ -87,6 +87,26 @@ bool WriteAll(HANDLE file, const BYTE* bytes, size_t size) {
   return true;
 }
 
+// Moves the open file over `destination` (a full path), replacing a file of that name.
+Result RenameOver(HANDLE file, const std::wstring& destination) {
+  const size_t nameBytes = destination.size() * sizeof(wchar_t);
+  if (nameBytes > MAXDWORD - sizeof(FILE_RENAME_INFO))
+    return Result::Failure(ERROR_FILENAME_EXCED_RANGE);
+  // FILE_RENAME_INFO ends in the name, with room for its terminating null already in it.
+  std::vector<uint64_t> storage((sizeof(FILE_RENAME_INFO) + nameBytes) / sizeof(uint64_t) + 1);
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(storage.data());
+  rename->ReplaceIfExists = TRUE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(nameBytes);
+  std::copy(destination.begin(), destination.end(), rename->FileName);
+  rename->FileName[destination.size()] = L'\0';
+  if (!SetFileInformationByHandle(file, FileRenameInfo, rename,
+                                  static_cast<DWORD>(storage.size() * sizeof(uint64_t)))) {
+    return Result::LastError();
+  }
+  return Result::Success();
+}
+
 // The source is read once: each chunk is hashed and written to the temporary file through the
 // handle that made it new, so that the digest the check sees is that of the very bytes the
 // destination gets, whoever changes the source meanwhile, and no name is opened again (a link
@@ -191,7 +211,8 @@ ReplacementFile::ReplacementFile(const std::wstring& destination, const std::wst
 
 Result ReplacementFile::CreateAt(const std::wstring& name) {
   temporary_ = ExtendedLengthPath(name);
-  file_.Reset(CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  // DELETE, so that Commit can rename the file through this handle.
+  file_.Reset(CreateFileW(temporary_.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                           FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file_) return Result::LastError();
   removal_.Reset(temporary_.c_str());
@@ -202,20 +223,27 @@ Result ReplacementFile::CreateAt(const std::wstring& name) {
 Result ReplacementFile::Flush() {
   if (!Created() || !file_) return Result::Failure(ERROR_INVALID_HANDLE);
   if (!FlushFileBuffers(file_.Get())) return Result::LastError();
-  file_.Reset();
+  flushed_ = true;
   return Result::Success();
 }
 
 Result ReplacementFile::Commit() {
   if (!Created()) return Result::Failure(ERROR_INVALID_HANDLE);
+  const std::wstring destination = ExtendedLengthPath(destination_);
   if (file_) {
     // The rename may reach the disk before the data does; a power cut in between would leave
     // an empty file in the destination's place.
-    if (!FlushFileBuffers(file_.Get())) return Result::LastError();
+    if (!flushed_) {
+      if (const Result flushed = Flush(); flushed.Failed()) return flushed;
+    }
+    // Through the handle that wrote it: no second open of the file by its name, which cost
+    // more than the rename itself in a copy of many small files.
+    if (const Result renamed = RenameOver(file_.Get(), destination); renamed.Failed()) {
+      return renamed;
+    }
     file_.Reset();
-  }
-  if (!MoveFileExW(temporary_.c_str(), ExtendedLengthPath(destination_).c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  } else if (!MoveFileExW(temporary_.c_str(), destination.c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return Result::LastError();
   }
   removal_.Release();

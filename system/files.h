@@ -29,8 +29,10 @@ using TemporaryObserver = std::function<bool(const std::wstring& temporaryPath)>
 
 // New content for a file without a moment in which the file is half written: the content goes
 // to a temporary file in the destination's folder, which then takes the destination's place in
-// one rename (MoveFileExW, replacing, write-through). Until then the old file is untouched; if
-// the object goes without a successful Commit, the temporary file is removed.
+// one rename through the handle that wrote it, replacing (a rename within one volume is one
+// step of the file system's own log, which MoveFileExW's write-through would not change: that
+// flag flushes only a move done as a copy). Until then the old file is untouched; if the object
+// goes without a successful Commit, the temporary file is removed.
 class ReplacementFile {
  public:
   // Creates the empty temporary file, open for writing without sharing, and traces its name.
@@ -52,11 +54,12 @@ class ReplacementFile {
   ReplacementFile(const std::wstring& destination, const std::wstring& announced,
                   const TemporaryObserver& beforeTemporary);
 
-  // Puts the content written so far on the disk and closes the temporary file, so that files
-  // written one after the other are flushed one after the other.
+  // Puts the content written so far on the disk, so that the files of a batch can be flushed
+  // together before any of them takes its name. Write nothing more after it.
   Result Flush();
-  // Flushes and closes the temporary file if still open, then moves it over the destination.
-  // A failure leaves the destination as it was.
+  // Flushes the temporary file if still open and not flushed, then moves it over the
+  // destination (through its handle while open) and closes it. A failure leaves the
+  // destination as it was.
   Result Commit();
 
  private:
@@ -66,6 +69,7 @@ class ReplacementFile {
   std::wstring temporary_;
   UniqueOwner<NullEmptyTraits<const wchar_t*, &DeleteTemporaryFile>> removal_;
   FileHandle file_;  // after removal_: closed before the file is deleted
+  bool flushed_ = false;
 };
 
 // How a copy ended; only kCopied is a success.
