@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <exception>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "app/verify.h"
 #include "base/command_line.h"
 #include "base/exit_codes.h"
+#include "base/fault.h"
 #include "base/handles.h"
 #include "base/product_names.h"
 #include "base/trace.h"
@@ -27,17 +27,28 @@
 #include "system/machine_facts.h"
 #include "system/safe_loading.h"
 #include "ui/application.h"
-#include "ui/error.h"
 #include "ui/message_box.h"
 
-// The C++ runtime's default terminate handler prints the exception's demangled type to stderr
-// before it aborts. A windowed program has no stderr, and linking that handler statically pulls
-// in the runtime's demangler and printf (about 60 KB of the stub). This definition takes the
-// place of the runtime's own in the link; what is left is the same abort. wWinMain catches
-// everything the setup throws, so it is reached only from a noexcept path.
-void __gnu_cxx::__verbose_terminate_handler() { std::abort(); }
-
 namespace {
+
+// How a fault (base/fault.h) ends this run: written while the program has one thread, as the
+// arguments become known, and only read after.
+struct FaultMode {
+  DWORD windowThread = 0;
+  bool silent = false;
+  bool any = false;
+};
+FaultMode faultMode;
+
+// A wizard run shows the fault in a box, from the thread of its windows only: the install
+// worker never shows a window of its own. The exit code follows the run's rule: without
+// arguments the setup ends with 0 whatever happened.
+unsigned int ReportFault(const wchar_t* message) {
+  if (!faultMode.silent && GetCurrentThreadId() == faultMode.windowThread) {
+    ui::ShowErrorMessage(nullptr, message);
+  }
+  return faultMode.any ? static_cast<unsigned int>(exit_code::kFailed) : 0u;
+}
 
 // The longest program path the setup runs from.
 constexpr size_t kMaxProgramPathChars = 180;
@@ -243,20 +254,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // Every later load names the system folder itself (LoadSystemLibrary): a search that could not
   // be narrowed (traced) leaves nothing the setup loads to a planted DLL.
   static_cast<void>(RestrictDllSearch());
-  CommandLine arguments;
-  try {
-    arguments = ParseCommandLine(ProcessArguments());
-    const RunAccount account = ReadRunAccount();
-    SilentInSessionZero(arguments, account);
-    return RunSetup(arguments, account);
-  } catch (...) {
-    if (arguments.silent) {
-      Trace(L"***** Setup FAIL!: %ls *****\n", ui::CurrentExceptionMessage().c_str());
-    } else {
-      ui::Application::ShowException();
-    }
-    // Every way out ends the log with the outcome.
-    Trace(L"##### Exit code %d #####\n", exit_code::kFailed);
-    return arguments.any ? exit_code::kFailed : 0;
-  }
+  faultMode.windowThread = GetCurrentThreadId();
+  SetFaultReporter(ReportFault);
+  CommandLine arguments = ParseCommandLine(ProcessArguments());
+  const RunAccount account = ReadRunAccount();
+  SilentInSessionZero(arguments, account);
+  faultMode.silent = arguments.silent;
+  faultMode.any = arguments.any;
+  return RunSetup(arguments, account);
 }

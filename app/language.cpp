@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/main_form.h"
-#include "ui/error.h"
 #include "ui/screen.h"
 
 int TMainForm::FillLanguageList() {
@@ -54,6 +53,9 @@ void TMainForm::ComboBoxChange() {
   const install::RunView& view = Engine_.ChooseLanguage(LanguageFolderAt(ComboBox.ItemIndex()));
   // A numeric field that is no number ends the change here: the texts are not applied and the
   // choice is not remembered.
-  if (!view.TextsError.empty()) throw ui::Error(view.TextsError);
+  if (!view.TextsError.empty()) {
+    ReportError(view.TextsError);
+    return;
+  }
   ApplyLanguageTexts();
 }

@@ -14,7 +14,6 @@
 #include "base/trace.h"
 #include "system/restart.h"
 #include "ui/application.h"
-#include "ui/error.h"
 #include "ui/message_box.h"
 
 namespace {
@@ -303,7 +302,10 @@ void TMainForm::FormShow() {
   FillLanguageList();
   // A numeric field that is no number ends the show here, as the framework's conversion error
   // did; the window stays usable.
-  if (!view.TextsError.empty()) throw ui::Error(view.TextsError);
+  if (!view.TextsError.empty()) {
+    ReportError(view.TextsError);
+    return;
+  }
   ApplyLanguageTexts();
   Sleep(kShowSettleMs);
 }

@@ -2,8 +2,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <exception>
-#include <new>
 
 #include "config/file_open.h"
 #include "config/text.h"
@@ -143,14 +141,10 @@ int CIniMgr::OpenFromFile(const std::wstring& path) {
   if (std::fseek(file.get(), 0, SEEK_END) != 0) return kIniNoLength;
   const long length = std::ftell(file.get());
   if (length < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) return kIniNoLength;
-  std::vector<unsigned char> buffer;
-  try {
-    buffer.resize(static_cast<size_t>(length));
-  } catch (const std::exception&) {
-    // No memory, or a length past the vector's largest (the shipped program raises the latter
-    // as its own class, see base/runtime_errors.cpp).
-    return kIniNoMemory;
-  }
+  // Bounded before anything is allocated: memory that cannot be had ends the program
+  // (base/fault.h), and no configuration or language file comes near this.
+  if (static_cast<unsigned long>(length) > kLargestIniBytes) return kIniTooLarge;
+  std::vector<unsigned char> buffer(static_cast<size_t>(length));
   const size_t read = buffer.empty() ? 0 : std::fread(buffer.data(), 1, buffer.size(), file.get());
   // A file that shrank after its length was taken counts as a read error too.
   if (read != buffer.size() || std::ferror(file.get())) return kIniReadError;
@@ -174,76 +168,68 @@ void CIniMgr::Clear() {
 }
 
 bool CIniMgr::DecodeLines(const unsigned char* bytes, size_t count) {
-  try {
-    size_t markLength = 0;
-    encoding_ = DetectIniEncoding(bytes, count, markLength);
-    const unsigned char* body = bytes + markLength;
-    const size_t bodyCount = count - markLength;
-    std::wstring text;
-    bool decoded = true;
-    switch (encoding_) {
-      case Ansi: DecodeAnsi(body, bodyCount, text); break;
-      case Utf8: decoded = DecodeUtf8(body, bodyCount, text); break;
-      case Utf16Le:
-      case Utf16Be: decoded = DecodeUtf16(body, bodyCount, encoding_ == Utf16Be, text); break;
-      case Utf32Le:
-      case Utf32Be: decoded = DecodeUtf32(body, bodyCount, encoding_ == Utf32Be, text); break;
-    }
-    if (!decoded) return false;
-    const size_t nul = text.find(L'\0');
-    if (nul != std::wstring::npos) text.resize(nul);
-    size_t start = 0;
-    while (start <= text.size()) {
-      size_t end = text.find(L'\n', start);
-      if (end == std::wstring::npos) end = text.size();
-      if (end > start) {
-        std::wstring line = text.substr(start, end - start);
-        TrimChar(line, L' ');
-        TrimChar(line, L'\r');
-        lines_.push_back(std::move(line));
-      }
-      start = end + 1;
-    }
-    return true;
-  } catch (const std::exception&) {  // no memory, or a string past its largest length
-    return false;
+  size_t markLength = 0;
+  encoding_ = DetectIniEncoding(bytes, count, markLength);
+  const unsigned char* body = bytes + markLength;
+  const size_t bodyCount = count - markLength;
+  std::wstring text;
+  bool decoded = true;
+  switch (encoding_) {
+    case Ansi: DecodeAnsi(body, bodyCount, text); break;
+    case Utf8: decoded = DecodeUtf8(body, bodyCount, text); break;
+    case Utf16Le:
+    case Utf16Be: decoded = DecodeUtf16(body, bodyCount, encoding_ == Utf16Be, text); break;
+    case Utf32Le:
+    case Utf32Be: decoded = DecodeUtf32(body, bodyCount, encoding_ == Utf32Be, text); break;
   }
+  if (!decoded) return false;
+  const size_t nul = text.find(L'\0');
+  if (nul != std::wstring::npos) text.resize(nul);
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(L'\n', start);
+    if (end == std::wstring::npos) end = text.size();
+    if (end > start) {
+      std::wstring line = text.substr(start, end - start);
+      TrimChar(line, L' ');
+      TrimChar(line, L'\r');
+      lines_.push_back(std::move(line));
+    }
+    start = end + 1;
+  }
+  return true;
 }
 
 bool CIniMgr::ParseSections() {
-  try {
-    CIniSectionDefine* open = nullptr;
-    for (const std::wstring& line : lines_) {
+  CIniSectionDefine* open = nullptr;
+  for (const std::wstring& line : lines_) {
+    if (line.empty() || line.front() == L';') continue;
+    if (IsHeader(line)) {
+      auto record = std::make_unique<CIniSectionDefine>();
+      record->name = HeaderName(line);
+      record->lines.push_back(line);
+      open = record.get();
+      sections_.push_back(std::move(record));
+    } else if (open != nullptr) {
+      open->lines.push_back(line);
+    }
+  }
+  for (const std::unique_ptr<CIniSectionDefine>& record : sections_) {
+    for (std::wstring line : record->lines) {
+      TrimChar(line, L' ');
+      TrimChar(line, L'\r');
+      TrimChar(line, L'\n');
       if (line.empty() || line.front() == L';') continue;
       if (IsHeader(line)) {
-        auto record = std::make_unique<CIniSectionDefine>();
-        record->name = HeaderName(line);
-        record->lines.push_back(line);
-        open = record.get();
-        sections_.push_back(std::move(record));
-      } else if (open != nullptr) {
-        open->lines.push_back(line);
+        record->section.name = HeaderName(line);
+        continue;
       }
+      const size_t equals = line.find(L'=');
+      if (equals == std::wstring::npos || equals == 0) continue;
+      record->section.values.push_back({line.substr(0, equals), line.substr(equals + 1)});
     }
-    for (const std::unique_ptr<CIniSectionDefine>& record : sections_) {
-      for (std::wstring line : record->lines) {
-        TrimChar(line, L' ');
-        TrimChar(line, L'\r');
-        TrimChar(line, L'\n');
-        if (line.empty() || line.front() == L';') continue;
-        if (IsHeader(line)) {
-          record->section.name = HeaderName(line);
-          continue;
-        }
-        const size_t equals = line.find(L'=');
-        if (equals == std::wstring::npos || equals == 0) continue;
-        record->section.values.push_back({line.substr(0, equals), line.substr(equals + 1)});
-      }
-    }
-    return true;
-  } catch (const std::bad_alloc&) {
-    return false;
   }
+  return true;
 }
 
 const CIniSectionDefine* CIniMgr::FindSection(const std::wstring& section) const {

@@ -45,6 +45,9 @@ constexpr int kIniNoMemory = 3;
 constexpr int kIniReadError = 4;
 constexpr int kIniCannotDecode = 5;
 constexpr int kIniNoSectionMemory = 6;
+constexpr int kIniTooLarge = 7;  // past kLargestIniBytes
+
+constexpr unsigned long kLargestIniBytes = 64UL * 1024 * 1024;
 
 class CIniMgr {
  public:

@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "ui/error.h"
 #include "ui/message_box.h"
 
 namespace ui {
@@ -99,7 +98,5 @@ void Application::ProcessMessages() {
     Dispatch(message);
   }
 }
-
-void Application::ShowException(HWND owner) { ShowErrorMessage(owner, CurrentExceptionMessage()); }
 
 }  // namespace ui

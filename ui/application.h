@@ -53,10 +53,6 @@ class Application {
   // Handles every message that is waiting, then returns (a quit request is kept for Run).
   static void ProcessMessages();
 
-  // Shows the exception being handled in a message box owned by `owner`; call inside a catch
-  // block (the program entry's last resort).
-  static void ShowException(HWND owner = nullptr);
-
  private:
   Form* mainForm_ = nullptr;
   bool showMainForm_ = true;

@@ -1,6 +1,6 @@
 // The standard controls of the wizard, each with what the setup needs of it. Every control is
 // made by Create on a parent (a form or a notebook page), takes the parent's font and colour,
-// and throws ui::Error when the window cannot be created.
+// and ends the program (EndOnFault) when the system will not make the window.
 #pragma once
 
 #include <functional>

@@ -2,32 +2,7 @@
 
 #include <windows.h>
 
-#include <vector>
-
 namespace ui {
-namespace {
-
-std::wstring FromUtf8(const char* text) {
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-  if (length <= 1) return std::wstring();
-  std::vector<wchar_t> buffer(static_cast<size_t>(length));
-  MultiByteToWideChar(CP_UTF8, 0, text, -1, buffer.data(), length);
-  return std::wstring(buffer.data());
-}
-
-}  // namespace
-
-std::wstring CurrentExceptionMessage() {
-  try {
-    throw;
-  } catch (const Error& error) {
-    return error.Message();
-  } catch (const std::exception& error) {
-    return FromUtf8(error.what());
-  } catch (...) {
-    return std::wstring();
-  }
-}
 
 std::wstring SystemErrorText(unsigned long code) {
   wchar_t* text = nullptr;

@@ -137,7 +137,7 @@ bool Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
       if (OnClose) OnClose();
       return false;
     case WM_DESTROY:
-      // First, so that a throwing OnDestroy still ends the loop.
+      // First, so that the loop ends whatever OnDestroy does.
       if (quitOnDestroy_) PostQuitMessage(0);
       if (OnDestroy) OnDestroy();
       return false;
@@ -147,12 +147,7 @@ bool Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
         HDC dc = BeginPaint(Handle(), &paint);
         RECT area{};
         GetClientRect(Handle(), &area);
-        try {
-          OnPaint(dc, area);
-        } catch (...) {
-          EndPaint(Handle(), &paint);
-          throw;
-        }
+        OnPaint(dc, area);
         EndPaint(Handle(), &paint);
         result = 0;
         return true;

@@ -41,10 +41,10 @@ class Form : public Window {
 
   Form() = default;
 
-  // Makes the (hidden) window. Throws ui::Error when it cannot be created.
+  // Makes the (hidden) window; one the system will not make ends the program (EndOnFault).
   void Create(const FormDesign& design);
 
-  // Events; a handler may throw ui::Error, which is shown and ends only that handler.
+  // Events; a handler that cannot finish shows why through ReportError and returns.
   std::function<void()> OnCreate;      // after Create has made the window
   std::function<void()> OnShow;        // once: the first time the form becomes visible
   std::function<bool()> OnCloseQuery;  // on a close request; false keeps the form open
@@ -93,13 +93,13 @@ class Form : public Window {
   // How this form shows a handler's error: by default a message box "Install" owned by the
   // form (ShowErrorMessage). Replaceable so that tests can watch errors without a modal box.
   void SetErrorDisplay(ErrorDisplay display);
+  void ReportError(const std::wstring& message) override;
 
   // The form ends the message loop when its window is destroyed (the main form).
   void SetQuitOnDestroy(bool quit) { quitOnDestroy_ = quit; }
 
  protected:
   bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
-  void ReportError(const std::wstring& message) override;
 
  private:
   std::map<UINT, MessageHandler> messageHandlers_;

@@ -1,6 +1,6 @@
 #include "ui/notebook.h"
 
-#include "ui/error.h"
+#include "base/fault.h"
 
 namespace ui {
 
@@ -33,7 +33,7 @@ Page& Notebook::AddPage(const std::wstring& name) {
 }
 
 Page& Notebook::PageAt(int index) {
-  if (index < 0 || index >= PageCount()) throw Error(L"List index out of bounds.");
+  if (index < 0 || index >= PageCount()) EndOnFault(L"List index out of bounds.");
   return *pages_[static_cast<size_t>(index)];
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/fault.h"
 #include "system/display_dpi.h"
 #include "ui/error.h"
 #include "ui/message_box.h"
@@ -64,12 +65,12 @@ bool Window::IsOwnClass(const wchar_t* className) {
 void Window::CreateHandle(const wchar_t* className, DWORD exStyle, DWORD style,
                           const std::wstring& text, const Rect& bounds, Window* parent,
                           HWND owner) {
-  if (handle_ != nullptr) throw Error(L"The window has been created already.");
+  if (handle_ != nullptr) EndOnFault(L"The window has been created already.");
   HWND parentHandle = owner;
   HMENU childId = nullptr;
   if ((style & WS_CHILD) != 0) {
     if (parent == nullptr || parent->handle_ == nullptr) {
-      throw Error(L"A control needs a parent window.");
+      EndOnFault(L"A control needs a parent window.");
     }
     parentHandle = parent->handle_;
     // For a child the menu argument is its control id, which DM_GETDEFID uses to name the
@@ -87,13 +88,13 @@ void Window::CreateHandle(const wchar_t* className, DWORD exStyle, DWORD style,
                                 bounds.width, bounds.height, parentHandle, childId,
                                 GetModuleHandleW(nullptr), nullptr);
   if (handle == nullptr) {
-    throw Error(L"Cannot create a window: " + SystemErrorText(GetLastError()));
+    EndOnFault((L"Cannot create a window: " + SystemErrorText(GetLastError())).c_str());
   }
   if (!SetWindowSubclass(handle, Procedure, kSubclassId, reinterpret_cast<DWORD_PTR>(this)) ||
       !SetPropW(handle, kObjectProperty, this)) {
     RemoveWindowSubclass(handle, Procedure, kSubclassId);
     DestroyWindow(handle);
-    throw Error(L"Cannot attach to a window.");
+    EndOnFault(L"Cannot attach to a window.");
   }
   handle_ = handle;
   paintsBackground_ = IsOwnClass(className);
@@ -111,16 +112,7 @@ LRESULT CALLBACK Window::Procedure(HWND handle, UINT message, WPARAM wParam, LPA
     return DefSubclassProc(handle, message, wParam, lParam);
   }
   LRESULT result = 0;
-  try {
-    if (window->HandleMessage(message, wParam, lParam, result)) return result;
-  } catch (...) {
-    // The handler's remaining work is skipped; the message counts as handled.
-    try {
-      window->ReportError(CurrentExceptionMessage());
-    } catch (...) {
-    }
-    return 0;
-  }
+  if (window->HandleMessage(message, wParam, lParam, result)) return result;
   return DefSubclassProc(handle, message, wParam, lParam);
 }
 

@@ -34,6 +34,10 @@ class Window {
 
   HWND Handle() const noexcept { return handle_; }
 
+  // Shows an error of a handler of this window, which then returns; by default through the
+  // top-level window's display.
+  virtual void ReportError(const std::wstring& message);
+
   // Destroys the window without running any handler of this object (the destructor does the
   // same). A class derived from Form calls it first in its destructor, so that no message of
   // the dying window reaches members that are already gone.
@@ -86,7 +90,8 @@ class Window {
   HBRUSH BackgroundBrush() const noexcept { return brush_.Get(); }
 
  protected:
-  // Makes the window and attaches this object to it; throws ui::Error on failure. Children
+  // Makes the window and attaches this object to it; a window the system will not make ends
+  // the program (EndOnFault). Children
   // take the parent's font and colour.
   // A child (WS_CHILD in `style`) gets `parent` as its parent and a control id of its own;
   // a top-level window gets `owner` as its owner.
@@ -94,8 +99,7 @@ class Window {
                     const Rect& bounds, Window* parent, HWND owner = nullptr);
 
   // A message of this window. Return true when handled, with the result in `result`;
-  // false passes it on to the window's own procedure. A C++ exception thrown here is shown by
-  // ReportError and the message counts as handled with result 0.
+  // false passes it on to the window's own procedure.
   virtual bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
   // A notification from the parent about this child (WM_COMMAND code).
@@ -105,9 +109,6 @@ class Window {
 
   // What a window that holds controls does with their notifications; true when handled.
   bool RouteChildMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
-
-  // Shows an error of a handler of this window; by default the top-level window's display.
-  virtual void ReportError(const std::wstring& message);
 
   // The font has changed: applied to the window already; labels resize themselves.
   virtual void FontChanged() {}

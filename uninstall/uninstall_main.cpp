@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
-#include <exception>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +23,7 @@
 #include "base/command_line.h"
 #include "base/decimal.h"
 #include "base/exit_codes.h"
+#include "base/fault.h"
 #include "base/handles.h"
 #include "base/product_names.h"
 #include "base/trace.h"
@@ -47,10 +47,22 @@
 #include "system/safe_loading.h"
 #include "ui/application.h"
 
-// As in the setup: no demangling terminate handler linked into a windowed program.
-void __gnu_cxx::__verbose_terminate_handler() { std::abort(); }
-
 namespace {
+
+// What a fault (base/fault.h) in the copy does before the process ends, as an uninstall that
+// stopped on an error: logged, and told to the first process, which is waiting for the code.
+// Set once before the copy's work starts a second thread.
+struct CopyFault {
+  const UninstallLog* log = nullptr;
+  ResultReport* report = nullptr;
+};
+CopyFault copyFault;
+
+unsigned int ReportCopyFault(const wchar_t*) {
+  if (copyFault.log != nullptr) copyFault.log->Line(L"the uninstaller stopped on an error");
+  if (copyFault.report != nullptr) copyFault.report->Send(exit_code::kFailed);
+  return exit_code::kFailed;
+}
 
 // The copy's last log line: after it, the run has changed all it will.
 constexpr const wchar_t* kCopyEndsLine = L"the temporary copy ends";
@@ -374,21 +386,18 @@ int RunCopy(const Arguments& args, const UninstallLog& log) {
     std::wstring refusal;
     if (FileHandle trace = OpenLogFile(args.logPath, refusal)) SetTraceLog(std::move(trace));
   }
-  CopyRun run;
-  try {
-    run = Uninstall(args, log);
-    // Done, but not whole before the restart.
-    if (run.restartPending && run.exitCode == exit_code::kSuccess) {
-      run.exitCode = exit_code::kRestartNeeded;
-    }
-  } catch (...) {
-    // A window that could not be made (ui::Error) or no memory: nothing more is done.
-    log.Line(L"the uninstaller stopped on an error");
-    run.exitCode = exit_code::kFailed;
-    run.removeOriginal = false;
+  // A window that could not be made or no memory: nothing more is done.
+  copyFault = CopyFault{&log, &report};
+  SetFaultReporter(ReportCopyFault);
+  CopyRun run = Uninstall(args, log);
+  // Done, but not whole before the restart.
+  if (run.restartPending && run.exitCode == exit_code::kSuccess) {
+    run.exitCode = exit_code::kRestartNeeded;
   }
   log.Line(L"exit code " + DecimalText(run.exitCode));
   report.Send(run.exitCode);
+  // Told already: a later fault only ends the process.
+  copyFault.report = nullptr;
   const bool firstEnded = (run.removeOriginal || run.held) && report.WaitForFirstProcess();
   if (run.held) {
     // What the recovery held back: the first process's file, and the folders that held it.

@@ -9,7 +9,6 @@
 
 #include "ui/application.h"
 #include "ui/controls.h"
-#include "ui/error.h"
 #include "ui/form.h"
 #include "ui/message_box.h"
 #include "ui/notebook.h"
@@ -173,43 +172,21 @@ TEST_F(FormTest, EnterPressesTheDefaultButton) {
   EXPECT_EQ(clicks, 1);
 }
 
-struct ThrownCase {
-  const char* name;
-  void (*raise)();
-  std::wstring shown;
-};
-
-TEST_F(FormTest, ErrorInHandlerIsShownAndEndsOnlyThatHandler) {
-  const ThrownCase cases[] = {
-      {"ui::Error", [] { throw ui::Error(L"'12a' is not a valid integer value"); },
-       L"'12a' is not a valid integer value"},
-      {"std::exception", [] { throw std::runtime_error("caf\xC3\xA9"); }, L"caf\u00E9"},
-      {"other", [] { throw 42; }, L""},
-  };
+TEST_F(FormTest, ErrorInHandlerIsShownByTheFormAndTheFormGoesOn) {
   std::vector<std::wstring> shown;
   form.SetErrorDisplay([&](const std::wstring& message) { shown.push_back(message); });
   ui::Button next;
   next.Create(notebook.PageAt(0), L"Next >", ui::Rect{120, 19, 75, 25});
-  for (const ThrownCase& thrown : cases) {
-    shown.clear();
-    bool before = false;
-    bool after = false;
-    next.OnClick = [&] {
-      before = true;
-      thrown.raise();
-      after = true;
-    };
-    Press(next);
-    EXPECT_TRUE(before) << thrown.name;
-    EXPECT_FALSE(after) << thrown.name;
-    ASSERT_EQ(shown.size(), 1u) << thrown.name;
-    EXPECT_EQ(shown[0], thrown.shown) << thrown.name;
-  }
-  // The form goes on working.
+  // Reported by the control on a page: it reaches the display of the form above it.
+  next.OnClick = [&] { next.ReportError(L"'12a' is not a valid integer value"); };
+  Press(next);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], L"'12a' is not a valid integer value");
   int clicks = 0;
   next.OnClick = [&] { ++clicks; };
   Press(next);
   EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(shown.size(), 1u);
 }
 
 // What the watcher thread saw of the message box; the main thread checks it.
@@ -238,17 +215,12 @@ TEST_F(FormTest, DefaultErrorDisplayIsInstallBoxOwnedByForm) {
   });
   ui::Button next;
   next.Create(form, L"Next >", ui::Rect{120, 119, 75, 25});
-  bool after = false;
-  next.OnClick = [&] {
-    throw ui::Error(L"Cannot open file");
-    after = true;
-  };
+  next.OnClick = [&] { next.ReportError(L"Cannot open file"); };
   Press(next);
   watcher.join();
   ASSERT_TRUE(seen.found);
   EXPECT_EQ(seen.owner, form.Handle());
   EXPECT_EQ(seen.text, L"Cannot open file");
-  EXPECT_FALSE(after);
 }
 
 TEST_F(FormTest, PostedMessageReachesHandlerThroughTheLoop) {
@@ -366,10 +338,11 @@ void WriteIcon(const std::wstring& path) {
 TEST_F(FormTest, IconFromFileOrError) {
   const std::wstring icon = TempPath(L"ui_test_setup.ico");
   WriteIcon(icon);
-  EXPECT_NO_THROW(form.SetIconFromFile(icon));
+  EXPECT_TRUE(form.SetIconFromFile(icon));
   EXPECT_NE(SendMessageW(form.Handle(), WM_GETICON, ICON_BIG, 0), 0);
   application.SetMainForm(form);
-  EXPECT_NO_THROW(application.SetIconFromFile(icon));
+  application.SetIconFromFile(icon);
+  EXPECT_TRUE(application.StartupError().empty());
   DeleteFileW(icon.c_str());
 
   const std::wstring missing = TempPath(L"ui_test_missing.ico");
@@ -377,8 +350,8 @@ TEST_F(FormTest, IconFromFileOrError) {
   EXPECT_FALSE(form.SetIconFromFile(missing));
   EXPECT_EQ(SendMessageW(form.Handle(), WM_GETICON, ICON_BIG, 0), shown);
   EXPECT_TRUE(application.StartupError().empty());
-  // Nothing is thrown through the program's start-up: Run shows the error instead.
-  EXPECT_NO_THROW(application.SetIconFromFile(missing));
+  // The program's start-up goes on: Run shows the error instead.
+  application.SetIconFromFile(missing);
   EXPECT_NE(application.StartupError().find(L"Cannot open file \"" + missing + L"\"."),
             std::wstring::npos);
   EXPECT_EQ(SendMessageW(form.Handle(), WM_GETICON, ICON_BIG, 0), shown);
