@@ -158,7 +158,7 @@ int CIniMgr::LoadFromBytes(const unsigned char* bytes, size_t count) {
     Clear();
     return kIniCannotDecode;
   }
-  if (!ParseSections()) return kIniNoSectionMemory;
+  ParseSections();
   return kIniOk;
 }
 
@@ -200,7 +200,7 @@ bool CIniMgr::DecodeLines(const unsigned char* bytes, size_t count) {
   return true;
 }
 
-bool CIniMgr::ParseSections() {
+void CIniMgr::ParseSections() {
   CIniSectionDefine* open = nullptr;
   for (const std::wstring& line : lines_) {
     if (line.empty() || line.front() == L';') continue;
@@ -229,7 +229,6 @@ bool CIniMgr::ParseSections() {
       record->section.values.push_back({line.substr(0, equals), line.substr(equals + 1)});
     }
   }
-  return true;
 }
 
 const CIniSectionDefine* CIniMgr::FindSection(const std::wstring& section) const {

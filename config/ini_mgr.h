@@ -41,10 +41,9 @@ struct CIniSectionDefine {
 constexpr int kIniOk = 0;
 constexpr int kIniCannotOpen = 1;
 constexpr int kIniNoLength = 2;
-constexpr int kIniNoMemory = 3;
+// Memory that cannot be had is no result: it ends the program (base/fault.h). 3 and 6 unused.
 constexpr int kIniReadError = 4;
 constexpr int kIniCannotDecode = 5;
-constexpr int kIniNoSectionMemory = 6;
 constexpr int kIniTooLarge = 7;  // past kLargestIniBytes
 
 constexpr unsigned long kLargestIniBytes = 64UL * 1024 * 1024;
@@ -80,7 +79,7 @@ class CIniMgr {
  private:
   const CIniSectionDefine* FindSection(const std::wstring& section) const;
   bool DecodeLines(const unsigned char* bytes, size_t count);
-  bool ParseSections();
+  void ParseSections();
 
   IniTextEncoding encoding_ = Ansi;
   std::wstring fileName_;
