@@ -12,8 +12,8 @@ namespace {
 // Tab, Enter (the default button) and the arrow keys within a form, as in a dialog.
 void Dispatch(MSG& message) {
   HWND root = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
-  if (root != nullptr && dynamic_cast<Form*>(Window::FromHandle(root)) != nullptr &&
-      IsDialogMessageW(root, &message)) {
+  const Window* window = root != nullptr ? Window::FromHandle(root) : nullptr;
+  if (window != nullptr && window->TakesDialogKeys() && IsDialogMessageW(root, &message)) {
     return;
   }
   TranslateMessage(&message);

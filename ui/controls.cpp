@@ -175,9 +175,21 @@ int ProgressBar::Position() const {
 
 // ---- RadioButton ----
 
+namespace {
+
+// A button control of the automatic radio kind, as RadioButton makes them, whoever made it.
+bool IsRadioButton(HWND window) {
+  wchar_t className[16] = {};
+  return window != nullptr && GetClassNameW(window, className, 16) > 0 &&
+         lstrcmpiW(className, WC_BUTTONW) == 0 &&
+         (GetWindowLongW(window, GWL_STYLE) & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
+}
+
+}  // namespace
+
 void RadioButton::Create(Window& parent, const std::wstring& text, const Rect& bounds) {
   HWND last = GetWindow(GetWindow(parent.Handle(), GW_CHILD), GW_HWNDLAST);
-  const bool groupStart = dynamic_cast<RadioButton*>(FromHandle(last)) == nullptr;
+  const bool groupStart = !IsRadioButton(last);
   // The button control moves WS_TABSTOP to the checked button of an automatic group itself.
   CreateHandle(WC_BUTTONW, 0,
                kChild | BS_AUTORADIOBUTTON | (groupStart ? WS_GROUP | WS_TABSTOP : 0), text, bounds,
@@ -189,7 +201,7 @@ void RadioButton::SetChecked(bool checked) {
     // BM_SETCHECK alone leaves the others checked; a click would have unchecked them.
     for (HWND sibling = GetWindow(GetParent(Handle()), GW_CHILD); sibling != nullptr;
          sibling = GetWindow(sibling, GW_HWNDNEXT)) {
-      if (sibling != Handle() && dynamic_cast<RadioButton*>(FromHandle(sibling)) != nullptr) {
+      if (sibling != Handle() && IsRadioButton(sibling)) {
         SendMessageW(sibling, BM_SETCHECK, BST_UNCHECKED, 0);
       }
     }

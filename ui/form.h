@@ -94,6 +94,7 @@ class Form : public Window {
   // form (ShowErrorMessage). Replaceable so that tests can watch errors without a modal box.
   void SetErrorDisplay(ErrorDisplay display);
   void ReportError(const std::wstring& message) override;
+  bool TakesDialogKeys() const override { return true; }
 
   // The form ends the message loop when its window is destroyed (the main form).
   void SetQuitOnDestroy(bool quit) { quitOnDestroy_ = quit; }

@@ -46,6 +46,10 @@ class Window {
   // The object of a window made by this layer; null for any other window.
   static Window* FromHandle(HWND handle) noexcept;
 
+  // Whether the message loop gives this top-level window the keys of a dialog (Tab, Enter,
+  // the arrows): a form's, not a bare window's.
+  virtual bool TakesDialogKeys() const { return false; }
+
   void SetText(const std::wstring& text);  // then TextChanged
   std::wstring Text() const;
 
