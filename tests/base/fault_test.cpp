@@ -9,15 +9,9 @@
 #include <string>
 
 #include "base/handles.h"
+#include "tests/support/scratch_files.h"
 
 namespace {
-
-std::wstring ProgramFolder() {
-  wchar_t path[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring folder = path;
-  return folder.substr(0, folder.find_last_of(L'\\') + 1);
-}
 
 struct ChildEnd {
   DWORD exitCode = 0;
@@ -26,11 +20,10 @@ struct ChildEnd {
 
 ChildEnd RunChild(const std::wstring& fault) {
   ChildEnd end;
-  wchar_t temporary[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, temporary);
-  const std::wstring log = std::wstring(temporary) + L"fault_child_" + fault + L".log";
-  std::wstring command =
-      L"\"" + ProgramFolder() + L"base_fault_child.exe\" " + fault + L" \"" + log + L"\"";
+  test_files::ScratchFolder scratch(L"fault child");
+  const std::wstring log = scratch.Path() + L"trace.log";
+  std::wstring command = L"\"" + test_files::ProgramFolder() + L"base_fault_child.exe\" " + fault +
+                         L" \"" + log + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};
@@ -43,15 +36,7 @@ ChildEnd RunChild(const std::wstring& fault) {
   KernelHandle thread(process.hThread);
   EXPECT_EQ(WaitForSingleObject(child.Get(), 60000), WAIT_OBJECT_0);
   GetExitCodeProcess(child.Get(), &end.exitCode);
-  FileHandle file(CreateFileW(log.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  char chunk[4096];
-  DWORD read = 0;
-  while (file && ReadFile(file.Get(), chunk, sizeof(chunk), &read, nullptr) && read > 0) {
-    end.log.append(chunk, read);
-  }
-  file.Reset();
-  DeleteFileW(log.c_str());
+  end.log = test_files::ReadText(log);
   return end;
 }
 

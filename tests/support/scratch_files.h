@@ -17,6 +17,8 @@ DWORD Attributes(const std::wstring& path);
 void WriteText(const std::wstring& path, const std::string& text);
 // "<missing>" when the file cannot be opened.
 std::string ReadText(const std::wstring& path);
+// The folder of this test program, with a trailing backslash.
+std::wstring ProgramFolder();
 // Removes a folder tree, clearing read-only attributes on the way.
 void RemoveTree(const std::wstring& folder);
 

@@ -15,9 +15,6 @@ namespace core_test {
 // "NvqCoreTest_<tag>_<process id>": unique per test program run in the shared prefix.
 std::wstring UniqueName(const std::wstring& tag);
 
-// The folder of this test program, with a trailing backslash.
-std::wstring ProgramFolder();
-
 // What FILE_ATTRIBUTE_NORMAL clears; Wine reports plain files as archive files.
 constexpr DWORD kRestrictingAttributes =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
@@ -25,6 +22,7 @@ constexpr DWORD kRestrictingAttributes =
 using test_files::Attributes;
 using test_files::Exists;
 using test_files::Long;
+using test_files::ProgramFolder;
 using test_files::ReadText;
 using test_files::RemoveTree;
 using test_files::ScratchFolder;
